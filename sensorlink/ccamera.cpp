@@ -1,0 +1,167 @@
+#include "ccamera.h"
+#include "commandpayload.h"
+#include "framecodec.h"
+#include "statuscodes.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+// One counter for the whole process; only command 0 sets it back.
+std::atomic<uint32_t> g_hostCnt{0};
+
+std::string addressText(uint32_t address)
+{
+    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.'
+           + std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
+}
+} // namespace
+
+CCamera::CCamera() = default;
+
+uint32_t CCamera::hostCounter() { return g_hostCnt.load(); }
+
+uint32_t CCamera::messageCounter() const { return link ? link->messageCounter : 0; }
+
+bool CCamera::Connect()
+{
+    const std::string host = addressText(address);
+    if (connected)
+        Disconnect();
+    if (OpenLink(host, uint16_t(port), link) != LinkStatus::Ok)
+        return false;
+    connected = true;
+    // Whatever an earlier connection left waiting is dropped.
+    wire::ByteView stale;
+    do {
+        ReadSensorResponse(stale);
+    } while (stale.size != 0);
+    return true;
+}
+
+bool CCamera::Disconnect()
+{
+    if (connected)
+        CloseLink(link);
+    connected = false;
+    return true;
+}
+
+int CCamera::ReadSensorResponse(wire::ByteView& payload)
+{
+    payload = {};
+    if (!link || BytesAvailable(*link) < int(MessageHeader::kSize))
+        return LinkStatus::NoMessageWaiting;
+    size_t received = 0;
+    const int status = ReadMessage(*link, payloadBuffer, received);
+    if (status == LinkStatus::Ok)
+        payload = payloadBuffer.view(received);
+    return status;
+}
+
+int CCamera::SendStringCommand(int parId, const QString& text)
+{
+    QString ignored;
+    return SendStringCommand(parId, text, ignored);
+}
+
+int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
+{
+    if (parId == CAM_CMD_RESET)
+        g_hostCnt = 0;
+    if (!link)
+        return LinkStatus::SendIncomplete;
+
+    const uint32_t hostCnt = g_hostCnt.load();
+    const auto request = CommandPayload::buildRequest(uint32_t(parId), hostCnt,
+                                                      text.toLatin1().toStdString());
+    const int written = WriteMessage(*link, request.data(), uint32_t(request.size()));
+    if (written < 0) {
+        if (parId == CAM_CMD_RESET)
+            link->messageCounter = 0;
+        return written;
+    }
+
+    int status = LinkStatus::Ok;
+    uint32_t lastParId = 0;
+    uint32_t lastCnt = 0;
+    for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
+        if (BytesAvailable(*link) < int(MessageHeader::kSize)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReplyPollIntervalMs));
+            continue;
+        }
+        wire::ByteView payload;
+        status = ReadSensorResponse(payload);
+        lastParId = payload.u32(PayloadWord::ParId);
+        lastCnt = payload.u32(PayloadWord::Cnt);
+        if (!payload.has(0, 12))
+            break;
+        if (payload.u32(PayloadWord::CmdTyp) == CmdTyp::Reply && lastParId == uint32_t(parId)
+            && lastCnt == hostCnt) {
+            if (payload.size > PayloadWord::ReplyText)
+                reply = QString::fromStdString(CommandPayload::replyText(payload));
+            break;
+        }
+        // Anything else (a data frame still in flight, a stale reply) is dropped.
+    }
+
+    const bool parIdDiffers = lastParId != uint32_t(parId);
+    const bool cntDiffers = lastCnt != hostCnt;
+    if (status == LinkStatus::Ok && (parIdDiffers || cntDiffers)) {
+        status = parIdDiffers && cntDiffers ? LinkStatus::ReplyBothDiffer
+                 : parIdDiffers            ? LinkStatus::ReplyParIdDiffers
+                                           : LinkStatus::ReplyHostCntDiffers;
+    }
+    ++g_hostCnt;
+    if (parId == CAM_CMD_RESET)
+        link->messageCounter = 0;
+    return status;
+}
+
+bool CCamera::SendFlashCommand()
+{
+    const int first = SendStringCommand(CAM_CMD_FLASH_PREPARE);
+    const int second = SendStringCommand(CAM_CMD_FLASH_STORE);
+    return first == LinkStatus::Ok && second == LinkStatus::Ok;
+}
+
+bool CCamera::ReceiveOneImage(unsigned char* pixels, int& width, int& height)
+{
+    if (!connected)
+        return false;
+    wire::ByteView payload;
+    receiveStatus = ReadSensorResponse(payload);
+    if (receiveStatus == LinkStatus::Ok)
+        receiveStatus = DecodeImageFrame(payload, pixels, width, height);
+    return receiveStatus == LinkStatus::Ok;
+}
+
+bool CCamera::ReceiveOneLineOfPoints(int* intDataX, short* intDataZ, float* floatDataX,
+                                     float* floatDataZ, unsigned char* pointBytes, int& dataMode,
+                                     bool& isInteger, int& points)
+{
+    if (!connected)
+        return false;
+    wire::ByteView payload;
+    receiveStatus = ReadSensorResponse(payload);
+    if (receiveStatus == LinkStatus::Ok)
+        receiveStatus = DecodeProfileFrame(payload, intDataX, intDataZ, floatDataX, floatDataZ,
+                                           pointBytes, dataMode, isInteger, points);
+    return receiveStatus == LinkStatus::Ok;
+}
+
+bool CCamera::ReceiveOneLineProduct(float* floatDataX, float* floatDataZ, int& points,
+                                    unsigned char* text, int& dataMode)
+{
+    if (!connected)
+        return false;
+    wire::ByteView payload;
+    receiveStatus = ReadSensorResponse(payload);
+    if (receiveStatus != LinkStatus::Ok) {
+        receiveStatus = LinkStatus::ProfileModeUnknown;
+        return false;
+    }
+    receiveStatus = DecodeProductFrame(payload, floatDataX, floatDataZ, points, text, dataMode);
+    return receiveStatus == LinkStatus::Ok;
+}

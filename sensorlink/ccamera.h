@@ -1,0 +1,76 @@
+#pragma once
+
+#include "messageframing.h"
+#include "sensorlink.h"
+#include "wire.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// Where a new connection points until the registry says otherwise.
+constexpr uint32_t kDefaultSensorAddress = (192u << 24) | (168u << 16) | (100u << 8) | 1u; // 192.168.100.1
+constexpr int kDefaultSensorPort = 1096;
+
+// Command numbers of the client.
+constexpr int CAM_CMD_RESET = 0;
+constexpr int CAM_CMD_FLASH_PREPARE = 33;
+constexpr int CAM_CMD_SET_PRODUCT_DATA = 40;
+constexpr int CAM_CMD_GET_PRODUCT_DATA = 41;
+constexpr int CAM_CMD_SET_SENSOR_DATA = 43;
+constexpr int CAM_CMD_GET_SENSOR_DATA = 44;
+constexpr int CAM_CMD_FLASH_STORE = 45;
+
+// Waiting for a command reply: this many polls, this far apart.
+constexpr int kReplyPollAttempts = 100;
+constexpr int kReplyPollIntervalMs = 10;
+
+// The connection to one sensor: string commands with reply matching, and the
+// receivers of data frames. Not thread-safe; one thread at a time uses it.
+class CCamera {
+public:
+    CCamera();
+
+    // Opens the link to address:port and drops anything already waiting on it.
+    bool Connect();
+    bool Disconnect();
+    bool isConnected() const { return connected; }
+
+    // One message, when at least a header's worth of bytes is waiting: 0 or a
+    // negative code. The payload view stays valid until the next read.
+    int ReadSensorResponse(wire::ByteView& payload);
+
+    // Sends ParID with text and waits about a second for the matching reply.
+    // The reply text is set only when a matching reply carried one.
+    int SendStringCommand(int parId, const QString& text, QString& reply);
+    int SendStringCommand(int parId, const QString& text = QString());
+
+    // Commands 33 then 45 (the second even when the first failed).
+    bool SendFlashCommand();
+
+    // Each reads at most one message; false when none is waiting or it is not a
+    // frame of the receiver's kind. Buffers have the capacities of framelayout.h.
+    bool ReceiveOneImage(unsigned char* pixels, int& width, int& height);
+    bool ReceiveOneLineOfPoints(int* intDataX, short* intDataZ, float* floatDataX,
+                                float* floatDataZ, unsigned char* pointBytes, int& dataMode,
+                                bool& isInteger, int& points);
+    bool ReceiveOneLineProduct(float* floatDataX, float* floatDataZ, int& points,
+                               unsigned char* text, int& dataMode);
+
+    // Status of the last receiver call (why a frame was not stored).
+    int lastReceiveStatus() const { return receiveStatus; }
+    // MsgCnt of the next message, 0 when not connected.
+    uint32_t messageCounter() const;
+    // The process-wide HostCnt of the next command.
+    static uint32_t hostCounter();
+
+    uint32_t address = kDefaultSensorAddress; // a.b.c.d as (a << 24) + (b << 16) + (c << 8) + d
+    int port = kDefaultSensorPort;
+
+private:
+    bool connected = false;
+    std::unique_ptr<SensorLink> link;
+    PayloadBuffer payloadBuffer;
+    int receiveStatus = 0;
+};

@@ -1,0 +1,124 @@
+#include "sensorlink.h"
+#include "statuscodes.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+bool resolveIPv4(const std::string& host, in_addr& address)
+{
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return true;
+    if (host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+// connect with an upper bound: non-blocking connect, wait for writability,
+// then back to blocking mode for the rest of the link's life.
+bool connectWithin(int fd, const sockaddr_in& address, int timeoutMs)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (rc < 0 && errno == EINPROGRESS) {
+        pollfd pfd{fd, POLLOUT, 0};
+        do {
+            rc = poll(&pfd, 1, timeoutMs);
+        } while (rc < 0 && errno == EINTR);
+        if (rc <= 0)
+            return false;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)
+            return false;
+        rc = 0;
+    }
+    return rc == 0 && fcntl(fd, F_SETFL, flags) == 0;
+}
+
+} // namespace
+
+SensorLink::~SensorLink()
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link)
+{
+    link.reset();
+    in_addr resolved{};
+    if (!resolveIPv4(host, resolved))
+        return LinkStatus::HostNotFound;
+
+    auto opened = std::make_unique<SensorLink>();
+    opened->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (opened->socket < 0)
+        return LinkStatus::ConnectFailed;
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr = resolved;
+    if (!connectWithin(opened->socket, address, kLinkConnectTimeoutMs))
+        return LinkStatus::ConnectFailed;
+
+    timeval timeout{};
+    timeout.tv_sec = kLinkReceiveTimeoutMs / 1000;
+    timeout.tv_usec = (kLinkReceiveTimeoutMs % 1000) * 1000;
+    setsockopt(opened->socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    opened->messageCounter = 0;
+    link = std::move(opened);
+    return LinkStatus::Ok;
+}
+
+void CloseLink(std::unique_ptr<SensorLink>& link)
+{
+    link.reset();
+}
+
+long SendBytes(SensorLink& link, const void* data, size_t count)
+{
+    long sent;
+    do {
+        sent = ::send(link.socket, data, count, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount)
+{
+    long received;
+    do {
+        received = ::recv(link.socket, buffer, maxCount, 0);
+    } while (received < 0 && errno == EINTR);
+    return received;
+}
+
+int BytesAvailable(const SensorLink& link)
+{
+    int waiting = 0;
+    if (::ioctl(link.socket, FIONREAD, &waiting) < 0)
+        return 0;
+    return waiting & 0x7FFFFFFF;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One TCP connection to a sensor over POSIX sockets. Nothing above this layer
+// touches a socket.
+
+// Bounds every single receive, so an idle or dead sensor cannot block a caller
+// for longer.
+constexpr int kLinkReceiveTimeoutMs = 10000;
+// Bounds connect; the platform's own limit is minutes for an address nobody answers.
+constexpr int kLinkConnectTimeoutMs = 10000;
+
+struct SensorLink {
+    SensorLink() = default;
+    ~SensorLink();
+    SensorLink(const SensorLink&) = delete;
+    SensorLink& operator=(const SensorLink&) = delete;
+
+    int socket = -1;
+    uint32_t messageCounter = 0; // MsgCnt of the next outgoing message
+};
+
+// Opens a link to a dotted IPv4 address, or failing that a host name.
+// Returns 0 and sets link, -5012 when the name does not resolve (no connect is
+// tried), or -5011 when connect fails.
+int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link);
+
+// Closes the socket; the link is gone afterwards.
+void CloseLink(std::unique_ptr<SensorLink>& link);
+
+// One send: the count the socket accepted, or negative on error. A closed peer
+// yields an error, never SIGPIPE.
+long SendBytes(SensorLink& link, const void* data, size_t count);
+
+// One receive: bytes received (> 0), 0 when the peer closed, negative on error
+// or when the receive time-out expired.
+long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount);
+
+// Bytes that can be read without blocking; never negative.
+int BytesAvailable(const SensorLink& link);
