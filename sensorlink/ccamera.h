@@ -36,6 +36,8 @@ public:
     bool Connect();
     bool Disconnect();
     bool isConnected() const { return connected; }
+    // Bytes waiting on the link (0 when not connected).
+    int bytesWaiting() const { return link ? BytesAvailable(*link) : 0; }
 
     // One message, when at least a header's worth of bytes is waiting: 0 or a
     // negative code. The payload view stays valid until the next read.

@@ -1,0 +1,249 @@
+// The socket layer and message framing, against a scripted loopback peer.
+#include "framelayout.h"
+#include "messageframing.h"
+#include "scriptedpeer.h"
+#include "sensorlink.h"
+#include "statuscodes.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+std::unique_ptr<SensorLink> openTo(const ScriptedPeer& peer)
+{
+    std::unique_ptr<SensorLink> link;
+    if (OpenLink("127.0.0.1", peer.port(), link) != LinkStatus::Ok)
+        return nullptr;
+    return link;
+}
+
+// Waits until the peer's bytes are in the socket, so reads never race the script.
+void waitForBytes(const SensorLink& link, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (BytesAvailable(link) < count && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+QByteArray payloadOf(int size, char fill = 'p')
+{
+    return QByteArray(size, fill);
+}
+
+} // namespace
+
+class TransportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openLinkResolvesAndFails();
+    void bytesAvailableOnIdleLinkDoesNotBlock();
+    void sendToClosedPeerReturnsError();
+    void writeMessageStampsHeaderAndCounter();
+    void readMessage_data();
+    void readMessage();
+    void slowPayloadIsCutAtItsAllowance();
+    void oversizedSizeIsRefusedBeforeAllocating();
+    void stalledPayloadEndsAtReceiveTimeout();
+};
+
+void TransportTest::openLinkResolvesAndFails()
+{
+    ScriptedPeer peer;
+    std::unique_ptr<SensorLink> link;
+    QCOMPARE(OpenLink("127.0.0.1", peer.port(), link), LinkStatus::Ok);
+    QVERIFY(link);
+    QCOMPARE(link->messageCounter, 0u);
+    CloseLink(link);
+    QVERIFY(!link);
+
+    QCOMPARE(OpenLink("localhost", peer.port(), link), LinkStatus::Ok); // a name, resolved
+    CloseLink(link);
+
+    QCOMPARE(OpenLink("no-such-sensor.invalid", peer.port(), link), LinkStatus::HostNotFound);
+    QVERIFY(!link);
+    QCOMPARE(OpenLink("", peer.port(), link), LinkStatus::HostNotFound);
+
+    // Nothing listens on the port a closed listener had.
+    uint16_t freePort;
+    {
+        ScriptedPeer gone;
+        freePort = gone.port();
+    }
+    QCOMPARE(OpenLink("127.0.0.1", freePort, link), LinkStatus::ConnectFailed);
+    QVERIFY(!link);
+}
+
+void TransportTest::bytesAvailableOnIdleLinkDoesNotBlock()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(BytesAvailable(*link), 0);
+    QVERIFY(clock.elapsed() < 1000);
+
+    peer.send("abc");
+    waitForBytes(*link, 3);
+    QCOMPARE(BytesAvailable(*link), 3);
+}
+
+void TransportTest::sendToClosedPeerReturnsError()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    peer.closeConnection();
+    QVERIFY(peer.waitScriptDone());
+
+    // The first sends may still be accepted; once the peer's reset is back, send
+    // fails. Without protection this would raise SIGPIPE and end the test process.
+    long result = 0;
+    for (int i = 0; i < 50 && result >= 0; ++i) {
+        result = SendBytes(*link, "data", 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QVERIFY(result < 0);
+}
+
+void TransportTest::writeMessageStampsHeaderAndCounter()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    const QByteArray first = "hello";
+    QCOMPARE(WriteMessage(*link, reinterpret_cast<const uint8_t*>(first.constData()), 5), 37);
+    QCOMPARE(WriteMessage(*link, nullptr, 0), 32);
+    QCOMPARE(link->messageCounter, 2u);
+    QVERIFY(peer.waitForMessages(2));
+    const auto messages = peer.messages();
+    QCOMPARE(messages[0].msgCnt, 0u);
+    QCOMPARE(messages[0].timeout, 1000u);
+    QCOMPARE(messages[0].payload, first);
+    QCOMPARE(messages[1].msgCnt, 1u);
+    QVERIFY(messages[1].payload.isEmpty());
+}
+
+void TransportTest::readMessage_data()
+{
+    QTest::addColumn<QList<QByteArray>>("segments"); // sent with a pause in between
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("payload");
+
+    const QByteArray body = payloadOf(100);
+    const QByteArray whole = framedMessage(body);
+
+    QTest::newRow("plain") << QList<QByteArray>{whole} << false << LinkStatus::Ok << body;
+    QTest::newRow("garbage and partial markers first")
+        << QList<QByteArray>{QByteArray("\x01\x02\xF0\x55\xF0\xF0\x55\x0F\x00\xF0\xAA", 11) + whole}
+        << false << LinkStatus::Ok << body;
+    QTest::newRow("F0 55 F0 55 0F AA")
+        << QList<QByteArray>{QByteArray("\xF0\x55", 2) + whole} << false << LinkStatus::Ok << body;
+    QTest::newRow("marker split from header")
+        << QList<QByteArray>{whole.left(4), whole.mid(4)} << false << LinkStatus::Ok << body;
+    QTest::newRow("header in two segments")
+        << QList<QByteArray>{whole.left(17), whole.mid(17)} << false << LinkStatus::Ok << body;
+    QTest::newRow("payload in three segments")
+        << QList<QByteArray>{whole.left(50), whole.mid(50, 40), whole.mid(90)} << false
+        << LinkStatus::Ok << body;
+    QTest::newRow("empty payload") << QList<QByteArray>{framedMessage({})} << false
+                                   << LinkStatus::Ok << QByteArray();
+    QTest::newRow("stream ends before a marker")
+        << QList<QByteArray>{QByteArray("\xF0\x55\x0F", 3)} << true << LinkStatus::MarkerNotFound
+        << QByteArray();
+    QTest::newRow("stream ends right after the marker")
+        << QList<QByteArray>{whole.left(4)} << true << LinkStatus::NoMemory << QByteArray();
+    QTest::newRow("stream ends inside the header")
+        << QList<QByteArray>{whole.left(20)} << true << LinkStatus::HeaderIncomplete << QByteArray();
+    QTest::newRow("stream ends inside the payload")
+        << QList<QByteArray>{whole.left(60)} << true << LinkStatus::PayloadInterrupted << QByteArray();
+}
+
+void TransportTest::readMessage()
+{
+    QFETCH(QList<QByteArray>, segments);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, status);
+    QFETCH(QByteArray, payload);
+
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    for (const QByteArray& segment : segments) {
+        peer.send(segment);
+        peer.pause(30);
+    }
+    if (closeAfter)
+        peer.closeConnection();
+
+    PayloadBuffer buffer;
+    size_t received = 0;
+    QCOMPARE(ReadMessage(*link, buffer, received), status);
+    if (status == LinkStatus::Ok) {
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), int(received)), payload);
+        QCOMPARE(BytesAvailable(*link), 0);
+    }
+}
+
+void TransportTest::slowPayloadIsCutAtItsAllowance()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    const QByteArray body = payloadOf(1000);
+    const QByteArray whole = framedMessage(body, 100);
+    peer.send(whole.left(132));
+    for (int offset = 132; offset < whole.size(); offset += 100) {
+        peer.pause(60);
+        peer.send(whole.mid(offset, 100));
+    }
+
+    PayloadBuffer buffer;
+    size_t received = 0;
+    QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::Ok);
+    QVERIFY2(received > 0 && received < size_t(body.size()), qPrintable(QString::number(received)));
+}
+
+void TransportTest::oversizedSizeIsRefusedBeforeAllocating()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    const QByteArray body = payloadOf(64, 'n');
+    peer.send(messageHeader(0xFFFFFFF0u) + framedMessage(body));
+    peer.send(messageHeader(kMaxPayloadBytes + 1) + framedMessage(body));
+
+    PayloadBuffer buffer;
+    size_t received = 0;
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::NoMemory);
+        // The stream is searched again for the next marker.
+        QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::Ok);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), int(received)), body);
+    }
+}
+
+// The only test that waits out the link's receive time-out.
+void TransportTest::stalledPayloadEndsAtReceiveTimeout()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    peer.send(framedMessage(payloadOf(100)).left(50));
+
+    QElapsedTimer clock;
+    clock.start();
+    PayloadBuffer buffer;
+    size_t received = 0;
+    QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::PayloadInterrupted);
+    QVERIFY(clock.elapsed() >= kLinkReceiveTimeoutMs - 500);
+    QVERIFY(clock.elapsed() < kLinkReceiveTimeoutMs + 5000);
+}
+
+QTEST_GUILESS_MAIN(TransportTest)
+#include "tst_transport.moc"
