@@ -3,42 +3,118 @@
 #include "sensorparametertable.h"
 
 #include <QDebug>
-#include <QRegularExpression>
+#include <QLocale>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-// The first number at or after from; false when the rest of the text holds none.
+bool isDigit(ushort c)
+{
+    return ushort(c - '0') < 10;
+}
+
+// The first match at or after from of the number pattern ([-+]?\d*\.?\d+):
+// optional sign, digits, optional point, digits, no exponent. Scanned by hand
+// because a regular expression engine validates the whole rest of the text on
+// every call, which costs far too much for a large text read key by key.
+// False when the rest of the text holds no number.
 bool numberFrom(const QString& text, int from, double& number)
 {
-    static const QRegularExpression pattern(QStringLiteral("([-+]?\\d*\\.?\\d+)"));
-    const QRegularExpressionMatch match = pattern.match(text, from);
-    if (!match.hasMatch())
-        return false;
-    // The match is plain ASCII; strtod would follow the process locale.
-    number = QLocale::c().toDouble(match.capturedRef(1));
-    return true;
+    const ushort* c = text.utf16();
+    const int size = text.size();
+    const auto digitAt = [&](int i) { return i < size && isDigit(c[i]); };
+    const auto pointNumberAt = [&](int i) { return i < size && c[i] == '.' && digitAt(i + 1); };
+    for (int start = from; start < size; ++start) {
+        const ushort first = c[start];
+        if (!isDigit(first) && first != '.' && first != '+' && first != '-')
+            continue;
+        int i = start;
+        if (first == '+' || first == '-')
+            ++i;
+        if (!digitAt(i) && !pointNumberAt(i))
+            continue;
+        while (digitAt(i))
+            ++i;
+        if (pointNumberAt(i)) {
+            ++i;
+            while (digitAt(i))
+                ++i;
+        }
+        // Digits only, so the conversion cannot fail; too many give +-inf.
+        number = QLocale::c().toDouble(text.midRef(start, i - start));
+        return true;
+    }
+    return false;
+}
+
+// Nearest integer, halves towards positive infinity; saturates at the int range.
+int roundToInt(double v)
+{
+    double r = std::floor(v);
+    if (v - r >= 0.5)
+        r += 1.0;
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    if (r > double(INT_MIN))
+        return int(r);
+    return INT_MIN;
+}
+
+// Saturates at the float range; an infinite field could not be written back.
+float toFloat(double v)
+{
+    if (v > double(FLT_MAX))
+        return FLT_MAX;
+    if (v < -double(FLT_MAX))
+        return -FLT_MAX;
+    return float(v);
+}
+
+double clamp(double v, double minimum, double maximum)
+{
+    if (v < minimum)
+        return minimum;
+    if (v > maximum)
+        return maximum;
+    return v;
+}
+
+// Finds key in text and logs the outcome when asked to.
+int findAndReport(const QString& text, const QString& key, bool report, double& value, double& minimum, double& maximum)
+{
+    const int result = FindParameter(text, key, value, minimum, maximum);
+    if (report)
+        qDebug("Error=%3d: %s = %f [%f .. %f]", result, key.toLatin1().constData(), value, minimum, maximum);
+    return result;
 }
 
 } // namespace
 
 void StripComments(QString& text)
 {
+    // Built in one pass: removing in place would move the rest of the text
+    // once per comment.
+    QString kept;
     int from = 0;
     for (;;) {
         const int hash = text.indexOf(QLatin1Char('#'), from);
         if (hash < 0)
-            return;
+            break;
         const int lineEnd = text.indexOf(QLatin1Char('\n'), hash);
         if (lineEnd < 0)
-            return;
-        text.remove(hash, lineEnd - hash);
-        from = hash;
+            break;
+        if (kept.isNull())
+            kept.reserve(text.size());
+        kept.append(text.midRef(from, hash - from));
+        from = lineEnd;
     }
+    if (from == 0)
+        return;
+    kept.append(text.midRef(from));
+    text = kept;
 }
 
 int FindParameter(const QString& text, const QString& key, double& value, double& minimum, double& maximum)
@@ -51,18 +127,76 @@ int FindParameter(const QString& text, const QString& key, double& value, double
     const int e = text.indexOf(QLatin1Char('\n'), s);
     if (e < 0)
         return -1;
-    numberFrom(text, s, value);
-    return 2;
+    const QStringRef line = text.midRef(s, e - s);
+    const int minAt = line.indexOf(QLatin1String("Min"));
+    const int maxAt = line.indexOf(QLatin1String("Max"));
+    // A key without any number after it is as malformed as a "Min" or "Max"
+    // without one: its parameter must stay as it was.
+    const bool parsed = numberFrom(text, s, value)
+                        && (minAt < 0 || numberFrom(text, s + minAt + 3, minimum))
+                        && (maxAt < 0 || numberFrom(text, s + maxAt + 3, maximum));
+    if (!parsed) {
+        value = minimum = maximum = 0;
+        return -1;
+    }
+    if (maxAt < 0)
+        return 2;
+    if (minAt < 0)
+        return 1;
+    return 0;
 }
 
 int SensorParameterExchange(SensorParameterSet& set, int kind, QString& text, bool report)
 {
-    Q_UNUSED(set) Q_UNUSED(kind) Q_UNUSED(text) Q_UNUSED(report)
+    if (kind == 1 || kind == 2) {
+        text.clear();
+        for (const SensorParameterKey& k : sensorParameterKeys()) {
+            if (kind == 1 || k.sentToSensor)
+                text += QString::asprintf("%s=%d\n", k.key, set.*k.value);
+        }
+    } else if (kind == 0 || kind == 3) {
+        for (const SensorParameterKey& k : sensorParameterKeys()) {
+            double value, minimum, maximum;
+            const int result = findAndReport(text, QLatin1String(k.key), report, value, minimum, maximum);
+            if (result < 0)
+                continue;
+            if (result == 0) {
+                value = clamp(value, minimum, maximum);
+                if (k.rangeFromText) {
+                    set.*k.min = roundToInt(minimum);
+                    set.*k.max = roundToInt(maximum);
+                }
+            }
+            set.*k.value = roundToInt(value);
+        }
+    }
     return 0;
 }
 
 int ProductParameterExchange(ProductParameterSet& set, int kind, QString& text, bool report)
 {
-    Q_UNUSED(set) Q_UNUSED(kind) Q_UNUSED(text) Q_UNUSED(report)
+    if (kind == 1 || kind == 2) {
+        text.clear();
+        for (const ProductParameterKey& k : productParameterKeys()) {
+            const QByteArray key = k.key.toLatin1();
+            if (const float* f = k.floatField(set))
+                text += QString::asprintf("%s=%3.1f\n", key.constData(), double(*f));
+            else
+                text += QString::asprintf("%s=%d\n", key.constData(), *k.intField(set));
+        }
+    } else if (kind == 0 || kind == 3) {
+        for (const ProductParameterKey& k : productParameterKeys()) {
+            double value, minimum, maximum;
+            const int result = findAndReport(text, k.key, report, value, minimum, maximum);
+            if (result < 0)
+                continue;
+            if (result == 0)
+                value = clamp(value, minimum, maximum);
+            if (float* f = k.floatField(set))
+                *f = toFloat(value);
+            else
+                *k.intField(set) = roundToInt(value);
+        }
+    }
     return 0;
 }
