@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -16,10 +17,31 @@ bool isDigit(ushort c)
     return ushort(c - '0') < 10;
 }
 
+// Characters are looked at in blocks first: a text holds long stretches in
+// which no number can start, and a whole block is ruled out at once.
+constexpr int kBlock = 32;
+
+// Start of the first block at or after from that holds a '+', '-', '.' or
+// digit (with ',' and '/', which sit among them), or the short tail.
+int candidateBlock(const ushort* c, int from, int size)
+{
+    while (from + kBlock <= size) {
+        ushort block[kBlock];
+        std::memcpy(block, c + from, sizeof block);
+        unsigned hits = 0;
+        for (ushort u : block)
+            hits |= unsigned(ushort(u - '+') <= '9' - '+');
+        if (hits)
+            break;
+        from += kBlock;
+    }
+    return from;
+}
+
 // The first match at or after from of the number pattern ([-+]?\d*\.?\d+):
-// optional sign, digits, optional point, digits, no exponent. Scanned by hand
-// because a regular expression engine validates the whole rest of the text on
-// every call, which costs far too much for a large text read key by key.
+// optional sign, digits, optional point, digits, no exponent. Matched by hand:
+// a regular expression engine checks the whole rest of the text on every
+// call, which is far too slow for a large text read key by key.
 // False when the rest of the text holds no number.
 bool numberFrom(const QString& text, int from, double& number)
 {
@@ -27,25 +49,26 @@ bool numberFrom(const QString& text, int from, double& number)
     const int size = text.size();
     const auto digitAt = [&](int i) { return i < size && isDigit(c[i]); };
     const auto pointNumberAt = [&](int i) { return i < size && c[i] == '.' && digitAt(i + 1); };
-    for (int start = from; start < size; ++start) {
-        const ushort first = c[start];
-        if (!isDigit(first) && first != '.' && first != '+' && first != '-')
-            continue;
-        int i = start;
-        if (first == '+' || first == '-')
-            ++i;
-        if (!digitAt(i) && !pointNumberAt(i))
-            continue;
-        while (digitAt(i))
-            ++i;
-        if (pointNumberAt(i)) {
-            ++i;
+    int start = from;
+    while (start < size) {
+        start = candidateBlock(c, start, size);
+        for (const int blockEnd = qMin(start + kBlock, size); start < blockEnd; ++start) {
+            int i = start;
+            if (c[i] == '+' || c[i] == '-')
+                ++i;
+            if (!digitAt(i) && !pointNumberAt(i))
+                continue;
             while (digitAt(i))
                 ++i;
+            if (pointNumberAt(i)) {
+                ++i;
+                while (digitAt(i))
+                    ++i;
+            }
+            // Digits only, so the conversion cannot fail; too many give +-inf.
+            number = QLocale::c().toDouble(text.midRef(start, i - start));
+            return true;
         }
-        // Digits only, so the conversion cannot fail; too many give +-inf.
-        number = QLocale::c().toDouble(text.midRef(start, i - start));
-        return true;
     }
     return false;
 }
@@ -111,7 +134,7 @@ void StripComments(QString& text)
         kept.append(text.midRef(from, hash - from));
         from = lineEnd;
     }
-    if (from == 0)
+    if (kept.isNull())
         return;
     kept.append(text.midRef(from));
     text = kept;
