@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <set>
 

@@ -3,6 +3,7 @@
 #include "sensorparametertable.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <climits>
