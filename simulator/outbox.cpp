@@ -1,0 +1,73 @@
+#include "outbox.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+
+void Outbox::pushReply(OutgoingMessage message) { replies_.push_back(std::move(message)); }
+
+void Outbox::pushFrames(OutgoingMessage message) { frames_.push_back(std::move(message)); }
+
+void Outbox::dropWaitingFrames() { frames_.clear(); }
+
+void Outbox::clear()
+{
+    replies_.clear();
+    frames_.clear();
+    current_.reset();
+}
+
+Outbox::Result Outbox::flush(int socket)
+{
+    Result result;
+    for (;;) {
+        if (!current_) {
+            std::deque<OutgoingMessage>& next = !replies_.empty() ? replies_ : frames_;
+            if (next.empty()) {
+                result.state = State::Idle;
+                return result;
+            }
+            current_ = std::move(next.front());
+            next.pop_front();
+            chunk_ = 0;
+            offset_ = 0;
+            if (current_->chunks.empty()) {
+                current_.reset();
+                continue;
+            }
+            due_ = Clock::now() + std::chrono::milliseconds(current_->chunks[0].pauseBeforeMs);
+        }
+
+        const OutgoingChunk& chunk = current_->chunks[chunk_];
+        if (Clock::now() < due_) {
+            result.state = State::Paused;
+            result.resumeAt = due_;
+            return result;
+        }
+        if (offset_ < chunk.bytes.size()) {
+            const ssize_t sent = ::send(socket, chunk.bytes.data() + offset_, chunk.bytes.size() - offset_,
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.state = (errno == EAGAIN || errno == EWOULDBLOCK) ? State::WantWrite : State::Failed;
+                return result;
+            }
+            offset_ += size_t(sent);
+            if (offset_ < chunk.bytes.size())
+                continue;
+        }
+
+        if (chunk.closeAfter) {
+            current_.reset();
+            result.state = State::Close;
+            return result;
+        }
+        offset_ = 0;
+        if (++chunk_ < current_->chunks.size()) {
+            due_ = Clock::now() + std::chrono::milliseconds(current_->chunks[chunk_].pauseBeforeMs);
+        } else {
+            result.framesWritten += current_->frames;
+            current_.reset();
+        }
+    }
+}
