@@ -7,6 +7,13 @@
 // Outgoing messages as sequences of chunks: how a message (header and payload)
 // leaves the simulator, whole or shaped by a fault.
 
+// Chunks of frames hold whole messages and at most kChunkBytes unless one
+// message is larger. Each chunk leaves in segments of its own: a client that
+// waits for a whole header before reading never finds the start of a message
+// stuck behind a buffer that the kernel counts as full (large loopback
+// segments cost far more buffer than the bytes they carry).
+constexpr size_t kChunkBytes = 32 * 1024;
+
 struct OutgoingChunk {
     std::vector<uint8_t> bytes;
     int pauseBeforeMs = 0;   // after the previous chunk has gone out

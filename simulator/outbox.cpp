@@ -44,8 +44,10 @@ Outbox::Result Outbox::flush(int socket)
             return result;
         }
         if (offset_ < chunk.bytes.size()) {
+            // MSG_EOR keeps the kernel from merging the next chunk into the same
+            // segment, so segments end where messages end (see messageshaping.h).
             const ssize_t sent = ::send(socket, chunk.bytes.data() + offset_, chunk.bytes.size() - offset_,
-                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+                                        MSG_NOSIGNAL | MSG_DONTWAIT | MSG_EOR);
             if (sent < 0) {
                 if (errno == EINTR)
                     continue;

@@ -481,7 +481,8 @@ void SimulatorServer::produceFrames(Clock::time_point now)
         batch.chunks.emplace_back();
     };
 
-    while (run.next < due && batch.chunks.back().bytes.size() < kBatchBytes) {
+    size_t batchBytes = 0;
+    while (run.next < due && batchBytes < kBatchBytes) {
         const uint32_t cnt = uint32_t(run.next);
         const double t = run.unthrottled ? sceneTime : run.sceneStart + double(run.next) / run.fps;
         if (faults_.anyArmed()) {
@@ -502,7 +503,13 @@ void SimulatorServer::produceFrames(Clock::time_point now)
             }
         }
         const std::vector<uint8_t>& payload = run.generator->frame(cnt, t);
-        appendMessage(batch.chunks.back().bytes, payload.data(), payload.size(), msgCnt_++);
+        std::vector<uint8_t>* chunk = &batch.chunks.back().bytes;
+        if (!chunk->empty() && chunk->size() + MessageHeader::kSize + payload.size() > kChunkBytes) {
+            batch.chunks.emplace_back();
+            chunk = &batch.chunks.back().bytes;
+        }
+        appendMessage(*chunk, payload.data(), payload.size(), msgCnt_++);
+        batchBytes += MessageHeader::kSize + payload.size();
         ++batch.frames;
         ++run.next;
     }

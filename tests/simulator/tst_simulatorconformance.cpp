@@ -106,6 +106,7 @@ private slots:
     void productErrors();
     void runStopsAfterNbrLinesAtTheFrameRate();
     void commandsAreAnsweredWhileStreaming();
+    void aFullSpeedStreamNeverStalls();
     void settingsPersistInTheFlashFileAcrossARestart();
     void flashProblems_data();
     void flashProblems();
@@ -504,6 +505,35 @@ void TestSimulatorConformance::commandsAreAnsweredWhileStreaming()
     const uint64_t sent = s.sensor->framesSent();
     QTest::qWait(100);
     QCOMPARE(s.sensor->framesSent(), sent);
+}
+
+void TestSimulatorConformance::aFullSpeedStreamNeverStalls()
+{
+    // The client reads only once a whole header is waiting; a message start cut
+    // off by a full socket buffer would stall it until TCP gives up waiting.
+    SimulatorOptions options = loopbackOptions();
+    options.unthrottled = true;
+    Session s(options);
+    QVERIFY(s.open());
+    constexpr int kFrames = 10000; // the most NbrLines allows
+    // 43 as the first command: the connection state in which the stall showed.
+    SensorParameterSet set = s.sensor->sensorParameters();
+    set.DataMode = 2;
+    set.NbrLines = kFrames;
+    QCOMPARE(s.camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, sensorText(set)), 0);
+    // Polled without pause, as a decode benchmark does: the pattern that ran
+    // into the stall. 10000 frames take well under a second without it, and
+    // less than half of them arrived within the 10 s with it.
+    QElapsedTimer timer;
+    timer.start();
+    int received = 0;
+    while (received < kFrames && !timer.hasExpired(10000)) {
+        if (s.buffers.receive(s.camera, 2))
+            ++received;
+        else
+            QCOMPARE(s.camera.lastReceiveStatus(), LinkStatus::NoMessageWaiting);
+    }
+    QCOMPARE(received, kFrames);
 }
 
 void TestSimulatorConformance::settingsPersistInTheFlashFileAcrossARestart()
