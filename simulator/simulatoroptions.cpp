@@ -23,7 +23,10 @@ QString description()
     return QStringLiteral(
                "A stand-in for a 2048 x 1024 laser line-profile sensor: it speaks the sensor's\n"
                "protocol to one client at a time and streams frames of a simulated V-groove\n"
-               "(opening angle 100 degrees) in the data mode the client selects.\n"
+               "(opening angle 100 degrees) in the data mode the client selects:\n"
+               "  1 camera image of the line, 6 its binary image, 2 and 3 the line's row per\n"
+               "  column (3 with its brightness), 4 calibrated points in mm, 9 those points\n"
+               "  with two line fits and the angle between them.\n"
                "\n"
                "Faults (--fault NAME or NAME:COUNT; without a count it stays armed):\n")
            + faultList();
@@ -125,8 +128,8 @@ ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOpti
         } else {
             bool ok = false;
             const double rate = value.toDouble(&ok);
-            if (!ok || !std::isfinite(rate) || rate <= 0 || rate > 1e6) {
-                message = QStringLiteral("--fps must be a positive number up to 1000000 or 'max', not '%1'").arg(value);
+            if (!ok || !std::isfinite(rate) || rate < SimulatorOptions::kMinFps || rate > SimulatorOptions::kMaxFps) {
+                message = QStringLiteral("--fps must be a number from 0.01 to 1000000, or 'max', not '%1'").arg(value);
                 return ParseOutcome::Error;
             }
             parsed.fps = rate;

@@ -12,10 +12,11 @@
 
 struct SimulatorOptions {
     static constexpr uint16_t kDefaultPort = 1096;
+    static constexpr double kMinFps = 0.01, kMaxFps = 1e6;
 
     uint16_t port = kDefaultPort; // 0: any free port (see SimulatedSensor::port)
     std::string bindAddress = "127.0.0.1";
-    double fps = 0;               // frames per second; 0: AutoTriggerFPS / 10
+    double fps = 0;               // frames per second (kept within kMinFps..kMaxFps); 0: AutoTriggerFPS / 10
     bool unthrottled = false;     // frames as fast as the client takes them
     uint64_t seed = 1;
     QString flashPath;            // empty: the flash lives in memory

@@ -24,7 +24,6 @@ constexpr size_t kBatchBytes = 256 * 1024; // frames made at once when the outbo
 constexpr size_t kReadBytesPerTurn = 1 << 20;
 constexpr size_t kKeptCommands = 1000;
 constexpr double kMaxLagS = 0.25;           // a client slower than this loses frames
-constexpr double kMinFps = 0.1;
 
 std::string describeCommand(const ReceivedCommand& command)
 {
@@ -416,7 +415,8 @@ void SimulatorServer::startRun()
         std::lock_guard<std::mutex> lock(stateMutex_);
         const SensorParameterSet& sensor = state_.sensor();
         run->generator = std::make_unique<FrameGenerator>(scene_, sensor, state_.product());
-        run->fps = options_.fps > 0 ? options_.fps : std::max(kMinFps, sensor.AutoTriggerFPS / 10.0);
+        const double fps = options_.fps > 0 ? options_.fps : sensor.AutoTriggerFPS / 10.0;
+        run->fps = std::clamp(fps, SimulatorOptions::kMinFps, SimulatorOptions::kMaxFps);
         run->limit = sensor.NbrLines > 0 ? uint64_t(sensor.NbrLines) : 0;
     }
     run->unthrottled = options_.unthrottled;

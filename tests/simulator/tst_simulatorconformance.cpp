@@ -220,7 +220,8 @@ void TestSimulatorConformance::settingsAreClampedIntoTheSensorsOwnRanges()
     // keys only the sensor may set.
     const QString text = QStringLiteral("GainVal=5000 Min=0 Max=9000\nROI_X_PIX=3000\nROI_DX_PIX=2048\n"
                                         "ROI_Y_PIX=-5\nDataMode=5\nLibVersion=0\nCameraSNR=1\n"
-                                        "ROI_X_MM=7\nSubSample=9\nNbrLines=1\nLaserMode=1\n");
+                                        "ROI_X_MM=7\nSubSample=9\nNbrLines=1\nLaserMode=1\n"
+                                        "ShutterTime=999999999999999999999999999999\n");
     QCOMPARE(s.camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, text), 0);
 
     SensorParameterSet set;
@@ -237,6 +238,7 @@ void TestSimulatorConformance::settingsAreClampedIntoTheSensorsOwnRanges()
     QCOMPARE(set.ROI_X_MM, -250);
     QCOMPARE(set.SubSample, 2);
     QCOMPARE(set.NbrLines, 1);
+    QCOMPARE(set.ShutterTime, 500000);
 }
 
 void TestSimulatorConformance::dataModes_data()

@@ -282,6 +282,7 @@ void TestSimulatorParts::argumentErrors_data()
     QTest::newRow("fps zero") << QStringList{"--fps", "0"} << "--fps";
     QTest::newRow("fps not a number") << QStringList{"--fps", "fast"} << "--fps";
     QTest::newRow("fps not finite") << QStringList{"--fps", "inf"} << "--fps";
+    QTest::newRow("fps too small to schedule") << QStringList{"--fps", "1e-300"} << "--fps";
     QTest::newRow("bind not an address") << QStringList{"--bind", "localhost"} << "--bind";
     QTest::newRow("bind incomplete") << QStringList{"--bind", "127.0.1"} << "--bind";
     QTest::newRow("unknown fault") << QStringList{"--fault", "late"} << "late";
