@@ -2,6 +2,7 @@
 
 #include "faultplan.h"
 #include "productparameterset.h"
+#include "receivedcommand.h"
 #include "sensorparameterset.h"
 #include "simulatoroptions.h"
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 class SimulatorServer;
-struct ReceivedCommand;
 
 // A simulated sensor in this process, for tests and the orvane-sensor-sim
 // program: it listens on a loopback port, answers the client's commands and

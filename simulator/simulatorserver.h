@@ -3,6 +3,7 @@
 #include "faultplan.h"
 #include "flashstore.h"
 #include "outbox.h"
+#include "receivedcommand.h"
 #include "requestparser.h"
 #include "sensorscene.h"
 #include "sensorstate.h"
@@ -20,13 +21,6 @@
 #include <vector>
 
 class FrameGenerator;
-
-struct ReceivedCommand {
-    uint32_t parId = 0;
-    uint32_t hostCnt = 0;
-    uint32_t msgCnt = 0;
-    std::string text;
-};
 
 // The socket side of the simulated sensor: one thread, one listening socket,
 // at most one client. Commands are read and answered while frames stream;

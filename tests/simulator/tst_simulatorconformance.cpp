@@ -8,7 +8,7 @@
 #include "sensorparametertable.h"
 #include "sensorscene.h"
 #include "simtestsupport.h"
-#include "simulatorserver.h"
+#include "sensorstate.h"
 
 #include <QFile>
 #include <QRegularExpression>
