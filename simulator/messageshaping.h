@@ -11,8 +11,9 @@
 // message is larger. Each chunk leaves in segments of its own: a client that
 // waits for a whole header before reading never finds the start of a message
 // stuck behind a buffer that the kernel counts as full (large loopback
-// segments cost far more buffer than the bytes they carry).
-constexpr size_t kChunkBytes = 32 * 1024;
+// segments cost far more buffer than the bytes they carry). 60 KB stays below
+// the loopback segment size, so a chunk of frames travels as one segment.
+constexpr size_t kChunkBytes = 60 * 1024;
 
 struct OutgoingChunk {
     std::vector<uint8_t> bytes;

@@ -16,6 +16,33 @@ void Outbox::clear()
     current_.reset();
 }
 
+std::vector<uint8_t> Outbox::takeBuffer()
+{
+    if (spare_.empty()) {
+        std::vector<uint8_t> fresh;
+        fresh.reserve(kChunkBytes);
+        return fresh;
+    }
+    std::vector<uint8_t> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    spareBytes_ -= buffer.capacity();
+    return buffer;
+}
+
+void Outbox::recycle(OutgoingMessage& message)
+{
+    // Enough for a few batches of profiles or a few images.
+    constexpr size_t kMaxSpare = 64;
+    constexpr size_t kMaxSpareBytes = 16u << 20;
+    for (OutgoingChunk& chunk : message.chunks) {
+        if (spare_.size() >= kMaxSpare || spareBytes_ + chunk.bytes.capacity() > kMaxSpareBytes)
+            return;
+        chunk.bytes.clear();
+        spareBytes_ += chunk.bytes.capacity();
+        spare_.push_back(std::move(chunk.bytes));
+    }
+}
+
 Outbox::Result Outbox::flush(int socket)
 {
     Result result;
@@ -69,6 +96,7 @@ Outbox::Result Outbox::flush(int socket)
             due_ = Clock::now() + std::chrono::milliseconds(current_->chunks[chunk_].pauseBeforeMs);
         } else {
             result.framesWritten += current_->frames;
+            recycle(*current_);
             current_.reset();
         }
     }

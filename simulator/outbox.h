@@ -38,7 +38,15 @@ public:
     // Writes what it can without blocking.
     Result flush(int socket);
 
+    // An empty buffer for the next chunk of frames; buffers of chunks already
+    // written come back here, so a fast stream does not allocate per chunk.
+    std::vector<uint8_t> takeBuffer();
+
 private:
+    void recycle(OutgoingMessage& message);
+
+    std::vector<std::vector<uint8_t>> spare_;
+    size_t spareBytes_ = 0;
     std::deque<OutgoingMessage> replies_;
     std::deque<OutgoingMessage> frames_;
     std::optional<OutgoingMessage> current_;

@@ -473,12 +473,16 @@ void SimulatorServer::produceFrames(Clock::time_point now)
         due = std::min(due, run.limit);
 
     OutgoingMessage batch;
-    batch.chunks.emplace_back();
+    auto newChunk = [&] {
+        batch.chunks.emplace_back();
+        batch.chunks.back().bytes = outbox_.takeBuffer();
+    };
+    newChunk();
     auto flushBatch = [&] {
         if (batch.frames > 0)
             outbox_.pushFrames(std::move(batch));
         batch = OutgoingMessage();
-        batch.chunks.emplace_back();
+        newChunk();
     };
 
     size_t batchBytes = 0;
@@ -505,7 +509,7 @@ void SimulatorServer::produceFrames(Clock::time_point now)
         const std::vector<uint8_t>& payload = run.generator->frame(cnt, t);
         std::vector<uint8_t>* chunk = &batch.chunks.back().bytes;
         if (!chunk->empty() && chunk->size() + MessageHeader::kSize + payload.size() > kChunkBytes) {
-            batch.chunks.emplace_back();
+            newChunk();
             chunk = &batch.chunks.back().bytes;
         }
         appendMessage(*chunk, payload.data(), payload.size(), msgCnt_++);
