@@ -68,15 +68,23 @@ struct Throughput {
     double megabytesPerSecond = 0;
 };
 
+// A bare link on which the sensor streams with the given settings; its reply
+// to the command is simply part of the stream.
+std::unique_ptr<SensorLink> openRawStream(const SimulatedSensor& sensor, const QString& settings)
+{
+    std::unique_ptr<SensorLink> link;
+    if (OpenLink("127.0.0.1", sensor.port(), link) != LinkStatus::Ok)
+        std::exit(1);
+    const auto request = CommandPayload::buildRequest(CAM_CMD_SET_SENSOR_DATA, 0, settings.toStdString());
+    WriteMessage(*link, request.data(), uint32_t(request.size()));
+    return link;
+}
+
 // The ceiling: the same stream read with plain recv calls into one buffer.
 Throughput plainReceive(const QString& settings, size_t frameBytes, double seconds)
 {
     auto sensor = startSensor(0, true);
-    std::unique_ptr<SensorLink> link;
-    if (OpenLink("127.0.0.1", sensor->port(), link) != LinkStatus::Ok)
-        std::exit(1);
-    const auto request = CommandPayload::buildRequest(CAM_CMD_SET_SENSOR_DATA, 0, settings.toStdString());
-    WriteMessage(*link, request.data(), uint32_t(request.size()));
+    const auto link = openRawStream(*sensor, settings);
 
     std::vector<uint8_t> buffer(1 << 20);
     uint64_t bytes = 0;
@@ -98,11 +106,7 @@ template <typename DecodeOne>
 Throughput bufferedDecode(const QString& settings, size_t frameBytes, double seconds, DecodeOne decodeOne)
 {
     auto sensor = startSensor(0, true);
-    std::unique_ptr<SensorLink> link;
-    if (OpenLink("127.0.0.1", sensor->port(), link) != LinkStatus::Ok)
-        std::exit(1);
-    const auto request = CommandPayload::buildRequest(CAM_CMD_SET_SENSOR_DATA, 0, settings.toStdString());
-    WriteMessage(*link, request.data(), uint32_t(request.size()));
+    const auto link = openRawStream(*sensor, settings);
 
     static const uint8_t marker[4] = {0xF0, 0x55, 0x0F, 0xAA};
     std::vector<uint8_t> buffer(8 << 20);
