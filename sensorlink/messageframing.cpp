@@ -10,7 +10,6 @@
 
 namespace {
 constexpr size_t kPayloadPieceBytes = 64240;
-constexpr uint8_t kMarkerBytes[4] = {0xF0, 0x55, 0x0F, 0xAA};
 } // namespace
 
 bool PayloadBuffer::reserve(size_t bytes)
@@ -42,15 +41,16 @@ int WriteMessage(SensorLink& link, const uint8_t* payload, uint32_t n)
 
 int FindFrameStart(SensorLink& link)
 {
+    const uint8_t* marker = MessageHeader::kMarkerBytes;
     size_t matched = 0;
     uint8_t byte = 0;
-    while (matched < sizeof kMarkerBytes) {
+    while (matched < 4) {
         if (ReceiveBytes(link, &byte, 1) <= 0)
             return LinkStatus::MarkerNotFound;
-        if (byte == kMarkerBytes[matched])
+        if (byte == marker[matched])
             ++matched;
         else
-            matched = (byte == kMarkerBytes[0]) ? 1 : 0;
+            matched = (byte == marker[0]) ? 1 : 0;
     }
     return LinkStatus::Ok;
 }

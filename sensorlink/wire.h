@@ -58,6 +58,7 @@ struct ByteView {
 // The 32-byte header in front of every message, both directions.
 struct MessageHeader {
     static constexpr uint32_t kMarker = 0xAA0F55F0; // bytes F0 55 0F AA on the wire
+    static constexpr uint8_t kMarkerBytes[4] = {0xF0, 0x55, 0x0F, 0xAA};
     static constexpr size_t kSize = 32;
     static constexpr size_t kSizeAfterMarker = kSize - 4;
     static constexpr uint32_t kClientTimeoutMs = 1000;   // Timeout of what the client sends

@@ -3,7 +3,21 @@
 #include <cerrno>
 #include <sys/socket.h>
 
-void Outbox::pushReply(OutgoingMessage message) { replies_.push_back(std::move(message)); }
+namespace {
+size_t byteCount(const OutgoingMessage& message)
+{
+    size_t bytes = 0;
+    for (const OutgoingChunk& chunk : message.chunks)
+        bytes += chunk.bytes.size();
+    return bytes;
+}
+} // namespace
+
+void Outbox::pushReply(OutgoingMessage message)
+{
+    queuedReplyBytes_ += byteCount(message);
+    replies_.push_back(std::move(message));
+}
 
 void Outbox::pushFrames(OutgoingMessage message) { frames_.push_back(std::move(message)); }
 
@@ -12,6 +26,7 @@ void Outbox::dropWaitingFrames() { frames_.clear(); }
 void Outbox::clear()
 {
     replies_.clear();
+    queuedReplyBytes_ = 0;
     frames_.clear();
     current_.reset();
 }
@@ -55,6 +70,8 @@ Outbox::Result Outbox::flush(int socket)
             }
             current_ = std::move(next.front());
             next.pop_front();
+            if (&next == &replies_)
+                queuedReplyBytes_ -= byteCount(*current_);
             chunk_ = 0;
             offset_ = 0;
             if (current_->chunks.empty()) {

@@ -20,6 +20,8 @@ public:
     void clear();
 
     bool empty() const { return !current_ && replies_.empty() && frames_.empty(); }
+    // Bytes of replies not yet started.
+    size_t queuedReplyBytes() const { return queuedReplyBytes_; }
     // Whether any frame is queued or on its way.
     bool holdsFrames() const { return (current_ && current_->frames > 0) || !frames_.empty(); }
 
@@ -48,6 +50,7 @@ private:
     std::vector<std::vector<uint8_t>> spare_;
     size_t spareBytes_ = 0;
     std::deque<OutgoingMessage> replies_;
+    size_t queuedReplyBytes_ = 0;
     std::deque<OutgoingMessage> frames_;
     std::optional<OutgoingMessage> current_;
     size_t chunk_ = 0;

@@ -6,6 +6,7 @@
 #include "sensorparameterset.h"
 #include "simulatoroptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,5 +68,5 @@ public:
 
 private:
     std::unique_ptr<SimulatorServer> server_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
 };

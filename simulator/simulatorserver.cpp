@@ -22,6 +22,12 @@ namespace {
 
 constexpr size_t kBatchBytes = 256 * 1024; // frames made at once when the outbox is empty
 constexpr size_t kReadBytesPerTurn = 1 << 20;
+// A client that sends commands but does not read the replies is not read
+// either once this much waits for it, so TCP slows it down instead of the
+// replies filling memory.
+constexpr size_t kMaxQueuedReplyBytes = 1 << 20;
+// What closing reads of a client's unsent input at most.
+constexpr size_t kMaxDrainBytes = 1 << 20;
 constexpr size_t kKeptCommands = 1000;
 constexpr double kMaxLagS = 0.25;           // a client slower than this loses frames
 
@@ -160,6 +166,7 @@ void SimulatorServer::loop()
         Clock::time_point deadline{};
 
         if (client_ >= 0) {
+            serveCommands();
             produceFrames(Clock::now());
             const Outbox::Result result = outbox_.flush(client_);
             if (result.framesWritten > 0) {
@@ -192,7 +199,8 @@ void SimulatorServer::loop()
             }
         }
 
-        pollfd fds[3] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {client_, POLLIN, 0}};
+        const short clientInput = repliesBacklogged() ? 0 : POLLIN;
+        pollfd fds[3] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {client_, clientInput, 0}};
         if (wantWrite)
             fds[2].events |= POLLOUT;
         const nfds_t count = client_ >= 0 ? 3 : 2;
@@ -261,7 +269,11 @@ void SimulatorServer::closeClient(const char* why)
     // does not turn into a reset that could destroy data still in flight.
     ::shutdown(client_, SHUT_WR);
     uint8_t sink[4096];
-    while (::recv(client_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    for (size_t drained = 0; drained < kMaxDrainBytes;) {
+        const ssize_t got = ::recv(client_, sink, sizeof sink, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        drained += size_t(got);
     }
     ::close(client_);
     client_ = -1;
@@ -289,13 +301,23 @@ bool SimulatorServer::readClient()
             open = false;
         break;
     }
-    RequestParser::Message message;
-    while (client_ >= 0 && parser_.next(message))
-        handleMessage(message);
+    serveCommands();
     return open;
 }
 
-void SimulatorServer::handleMessage(const RequestParser::Message& message)
+bool SimulatorServer::repliesBacklogged() const
+{
+    return outbox_.queuedReplyBytes() > kMaxQueuedReplyBytes;
+}
+
+void SimulatorServer::serveCommands()
+{
+    MessageStreamParser::Message message;
+    while (client_ >= 0 && !repliesBacklogged() && parser_.next(message))
+        handleMessage(message);
+}
+
+void SimulatorServer::handleMessage(const MessageStreamParser::Message& message)
 {
     CommandPayload::Request request;
     if (!CommandPayload::parseRequest({message.payload.data(), message.payload.size()}, request)) {

@@ -4,7 +4,7 @@
 #include "flashstore.h"
 #include "outbox.h"
 #include "receivedcommand.h"
-#include "requestparser.h"
+#include "messagestreamparser.h"
 #include "sensorscene.h"
 #include "sensorstate.h"
 #include "simulatoroptions.h"
@@ -26,6 +26,9 @@ class FrameGenerator;
 // at most one client. Commands are read and answered while frames stream;
 // the next frames are made only once the previous ones are in the socket.
 // Everything public is safe to call from other threads.
+// The largest command payload taken from a client.
+constexpr uint32_t kMaxRequestBytes = 1u << 20;
+
 class SimulatorServer {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -62,7 +65,10 @@ private:
     void acceptClient();
     void closeClient(const char* why);
     bool readClient();
-    void handleMessage(const RequestParser::Message& message);
+    // Answers the commands already received, as long as the replies are read.
+    void serveCommands();
+    bool repliesBacklogged() const;
+    void handleMessage(const MessageStreamParser::Message& message);
     void reply(uint32_t parId, uint32_t hostCnt, const std::string& text);
     void startRun();
     void endRun();
@@ -91,7 +97,7 @@ private:
     std::atomic<uint16_t> port_{0};
 
     // Owned by the server thread.
-    RequestParser parser_;
+    MessageStreamParser parser_{kMaxRequestBytes};
     Outbox outbox_;
     uint32_t msgCnt_ = 0;
     bool flashArmed_ = false;

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+
 #include <arpa/inet.h>
 #include <cmath>
 #include <netinet/in.h>
@@ -76,6 +78,17 @@ struct RawClient {
     {
         return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
+    // The payload of the next message (empty on failure); the stream is clean here.
+    std::vector<uint8_t> receiveMessage()
+    {
+        uint8_t header[MessageHeader::kSize];
+        if (::recv(fd, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
+            return {};
+        std::vector<uint8_t> payload(MessageHeader::decodeAfterMarker(header + 4).size);
+        if (::recv(fd, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
+            return {};
+        return payload;
+    }
 };
 
 std::vector<uint8_t> requestMessage(uint32_t parId, uint32_t hostCnt, const std::string& text = {})
@@ -112,6 +125,7 @@ private slots:
     void flashProblems();
     void aSecondClientIsTurnedAway();
     void malformedInputIsSkipped();
+    void aClientThatDoesNotReadIsNotServed();
     void faults_data();
     void faults();
 };
@@ -653,22 +667,50 @@ void TestSimulatorConformance::malformedInputIsSkipped()
             QVERIFY(raw.send(part));
         QVERIFY(s.sensor->waitForCommands(1, 5000));
 
-        std::vector<uint8_t> reply(64);
-        QVERIFY(::recv(raw.fd, reply.data(), reply.size(), MSG_WAITALL) == ssize_t(reply.size()));
-        const wire::ByteView payload{reply.data() + MessageHeader::kSize, reply.size() - MessageHeader::kSize};
+        std::vector<uint8_t> reply = raw.receiveMessage();
+        wire::ByteView payload{reply.data(), reply.size()};
         QCOMPARE(payload.u32(PayloadWord::ParId), 41u);
         QCOMPARE(payload.u32(PayloadWord::Cnt), 3u);
-        // A header announcing far more than any command ends the message stream
-        // of this connection, not the simulator.
+        // A header announcing far more than any command is refused, and the
+        // next command on the same connection is answered.
         MessageHeader huge;
         huge.size = 0xFFFFFFFFu;
         std::vector<uint8_t> bytes(MessageHeader::kSize);
         huge.encode(bytes.data());
         QVERIFY(raw.send(bytes));
+        QVERIFY(raw.send(requestMessage(41, 4)));
+        QVERIFY(s.sensor->waitForCommands(2, 5000));
+        reply = raw.receiveMessage();
+        payload = {reply.data(), reply.size()};
+        QCOMPARE(payload.u32(PayloadWord::Cnt), 4u);
     }
     QVERIFY(connectTo(s.camera, *s.sensor));
     QCOMPARE(s.camera.SendStringCommand(CAM_CMD_GET_SENSOR_DATA), 0);
-    QCOMPARE(s.sensor->receivedCommands().size(), size_t(2));
+    QCOMPARE(s.sensor->receivedCommands().size(), size_t(3));
+}
+
+void TestSimulatorConformance::aClientThatDoesNotReadIsNotServed()
+{
+    Session s;
+    QVERIFY(s.sensor->start());
+    RawClient raw;
+    QVERIFY(raw.connect(s.sensor->port()));
+    // Each 44 costs a reply of a few kilobytes; none is read. The simulator stops
+    // taking commands once a megabyte of replies waits, and TCP holds the rest.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 1000; ++i) {
+        const auto one = requestMessage(44, uint32_t(i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    const int flags = fcntl(raw.fd, F_GETFL, 0);
+    fcntl(raw.fd, F_SETFL, flags | O_NONBLOCK);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500)
+        ::send(raw.fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+    // Kernel buffers hold some thousands of replies; unchecked, tens of
+    // thousands are answered in that time.
+    QVERIFY(!s.sensor->waitForCommands(20000, 0));
 }
 
 void TestSimulatorConformance::faults_data()

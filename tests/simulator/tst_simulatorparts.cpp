@@ -3,7 +3,8 @@
 
 #include "messageshaping.h"
 #include "productevaluator.h"
-#include "requestparser.h"
+#include "messagestreamparser.h"
+#include "simulatorserver.h"
 #include "sensorscene.h"
 #include "simtestsupport.h"
 #include "simulatoroptions.h"
@@ -202,18 +203,18 @@ void TestSimulatorParts::parserFindsEveryMessage()
     appendMessage(stream, payloads[0].data(), payloads[0].size(), 0);
     stream.insert(stream.end(), {0xF0, 0x55, 0xF0, 0x55, 0x0F});
     appendMessage(stream, payloads[1].data(), payloads[1].size(), 1);
-    // Announces more than a command may have: its payload is passed over unread.
-    const std::vector<uint8_t> tooLarge(RequestParser::kMaxRequestBytes + 1, 0xF0);
+    // Announces more than a command may have: refused, and the marker search goes on.
+    const std::vector<uint8_t> tooLarge(kMaxRequestBytes + 1, 0xF0);
     appendMessage(stream, tooLarge.data(), tooLarge.size(), 2);
     appendMessage(stream, payloads[2].data(), payloads[2].size(), 3);
 
-    RequestParser parser;
+    MessageStreamParser parser(kMaxRequestBytes);
     std::vector<std::vector<uint8_t>> found;
     std::vector<uint32_t> counts;
     const size_t step = piece > 0 ? size_t(piece) : stream.size();
     for (size_t at = 0; at < stream.size(); at += step) {
         parser.feed(stream.data() + at, std::min(step, stream.size() - at));
-        RequestParser::Message message;
+        MessageStreamParser::Message message;
         while (parser.next(message)) {
             found.push_back(message.payload);
             counts.push_back(message.header.msgCnt);
@@ -252,16 +253,13 @@ void TestSimulatorParts::shapedMessagesStillCarryTheirPayload()
     const OutgoingMessage message = shapeMessage(payload, 42, shaping);
     QCOMPARE(int(message.chunks.size()), chunks);
 
-    // What a reader finds in the bytes (the oversized header swallows the rest
-    // of the stream for a reader that takes it; skip it as the client does).
-    std::vector<uint8_t> bytes = joined(message);
-    if (oversized) {
+    // What a reader finds in the bytes; an oversized header in front is refused.
+    const std::vector<uint8_t> bytes = joined(message);
+    if (oversized)
         QCOMPARE(wire::getU32(bytes.data() + 28), kOversizedSize);
-        bytes.erase(bytes.begin(), bytes.begin() + MessageHeader::kSize);
-    }
-    RequestParser parser;
+    MessageStreamParser parser(kMaxRequestBytes);
     parser.feed(bytes.data(), bytes.size());
-    RequestParser::Message found;
+    MessageStreamParser::Message found;
     QVERIFY(parser.next(found));
     QVERIFY(found.payload == payload);
     QCOMPARE(found.header.msgCnt, 42u);

@@ -223,23 +223,14 @@ void ScriptedPeer::readAvailable(int waitMs)
     if (got <= 0)
         return;
     std::lock_guard<std::mutex> lock(mutex);
-    inbound.append(buffer, int(got));
-    // The client always sends whole, well-formed messages: parse them as they complete.
-    for (;;) {
-        const int start = inbound.indexOf(QByteArray("\xF0\x55\x0F\xAA", 4));
-        if (start < 0 || inbound.size() - start < int(MessageHeader::kSize))
-            break;
-        const auto* header = reinterpret_cast<const uint8_t*>(inbound.constData() + start);
-        const MessageHeader decoded = MessageHeader::decodeAfterMarker(header + 4);
-        const int total = int(MessageHeader::kSize + decoded.size);
-        if (inbound.size() - start < total)
-            break;
+    inbound.feed(reinterpret_cast<const uint8_t*>(buffer), size_t(got));
+    MessageStreamParser::Message parsed;
+    while (inbound.next(parsed)) {
         Message message;
-        message.msgCnt = decoded.msgCnt;
-        message.timeout = decoded.timeout;
-        message.payload = inbound.mid(start + int(MessageHeader::kSize), int(decoded.size));
+        message.msgCnt = parsed.header.msgCnt;
+        message.timeout = parsed.header.timeout;
+        message.payload = toBytes(parsed.payload);
         received.append(message);
-        inbound.remove(0, start + total);
     }
     changed.notify_all();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messagestreamparser.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -67,7 +69,7 @@ private:
     std::deque<Step> steps;
     bool stepRunning = false;
     bool stopping = false;
-    QByteArray inbound;
+    MessageStreamParser inbound{1u << 24};
     QList<Message> received;
     size_t consumedMessages = 0; // messages already claimed by AwaitMessage steps
 };

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-// Splits the byte stream from the client into messages, whatever arrives:
-// bytes before a marker are skipped, and a header announcing more than
-// kMaxRequestBytes has its payload skipped unread.
-class RequestParser {
+// Splits a byte stream into messages, whatever arrives and however it is cut:
+// bytes before a marker are skipped, and a header announcing more than the
+// largest payload accepted is dropped and the search for the next marker goes
+// on, as the client's own reader does.
+class MessageStreamParser {
 public:
-    static constexpr uint32_t kMaxRequestBytes = 1u << 20;
+    explicit MessageStreamParser(uint32_t maxPayloadBytes) : maxPayload_(maxPayloadBytes) {}
 
     struct Message {
         MessageHeader header;
@@ -22,17 +23,17 @@ public:
     // The next complete message, if one is there.
     bool next(Message& message);
 
-    // Bytes skipped so far (outside messages, or payloads too large to keep).
+    // Bytes skipped so far (outside messages, and refused headers).
     uint64_t skippedBytes() const { return skipped_; }
     void reset();
 
 private:
     void compact();
 
+    uint32_t maxPayload_;
     std::vector<uint8_t> buffer_;
-    size_t start_ = 0;        // first unconsumed byte
+    size_t start_ = 0; // first unconsumed byte
     bool haveHeader_ = false;
     MessageHeader header_;
-    uint64_t skipPayload_ = 0; // bytes of an oversized payload still to drop
     uint64_t skipped_ = 0;
 };

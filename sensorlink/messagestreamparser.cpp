@@ -1,26 +1,21 @@
-#include "requestparser.h"
+#include "messagestreamparser.h"
 
 #include <algorithm>
 
-namespace {
-constexpr uint8_t kMarkerBytes[4] = {0xF0, 0x55, 0x0F, 0xAA};
-}
-
-void RequestParser::reset()
+void MessageStreamParser::reset()
 {
     buffer_.clear();
     start_ = 0;
     haveHeader_ = false;
-    skipPayload_ = 0;
 }
 
-void RequestParser::feed(const uint8_t* data, size_t count)
+void MessageStreamParser::feed(const uint8_t* data, size_t count)
 {
     compact();
     buffer_.insert(buffer_.end(), data, data + count);
 }
 
-void RequestParser::compact()
+void MessageStreamParser::compact()
 {
     if (start_ > 0 && (start_ >= buffer_.size() || start_ > 65536)) {
         buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(start_));
@@ -28,20 +23,13 @@ void RequestParser::compact()
     }
 }
 
-bool RequestParser::next(Message& message)
+bool MessageStreamParser::next(Message& message)
 {
+    const uint8_t* marker = MessageHeader::kMarkerBytes;
     for (;;) {
-        if (skipPayload_ > 0) {
-            const size_t dropped = size_t(std::min<uint64_t>(skipPayload_, buffer_.size() - start_));
-            skipPayload_ -= dropped;
-            skipped_ += dropped;
-            start_ += dropped;
-            if (skipPayload_ > 0)
-                return false;
-        }
         if (!haveHeader_) {
             const auto begin = buffer_.begin() + std::ptrdiff_t(start_);
-            const auto found = std::search(begin, buffer_.end(), std::begin(kMarkerBytes), std::end(kMarkerBytes));
+            const auto found = std::search(begin, buffer_.end(), marker, marker + 4);
             // Keep a possible marker start at the end for the next feed.
             const size_t markerAt = size_t(found - buffer_.begin());
             const size_t keepFrom = found == buffer_.end() ? std::max(start_, buffer_.size() >= 3 ? buffer_.size() - 3 : 0)
@@ -52,12 +40,11 @@ bool RequestParser::next(Message& message)
                 return false;
             header_ = MessageHeader::decodeAfterMarker(buffer_.data() + start_ + 4);
             start_ += MessageHeader::kSize;
-            haveHeader_ = true;
-            if (header_.size > kMaxRequestBytes) {
-                haveHeader_ = false;
-                skipPayload_ = header_.size;
+            if (header_.size > maxPayload_) {
+                skipped_ += MessageHeader::kSize;
                 continue;
             }
+            haveHeader_ = true;
         }
         if (buffer_.size() - start_ < header_.size)
             return false;
