@@ -307,14 +307,16 @@ void TcpThreadTest::runModeSelectsFrames()
 
     Rig rig(200);
     QVERIFY(rig.connect());
-    QVERIFY(rig.stream(sensorMode, -1, 256));
+    constexpr int kFrames = 30;
+    QVERIFY(rig.stream(sensorMode, kFrames, 256));
     rig.run(runMode);
     if (delivered) {
         QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, 3000);
     } else {
-        QTest::qWait(600);
+        // A frame the run does not take ends the pass's reads, so they go one a pass.
+        QVERIFY(rig.sensor->waitForFramesSent(kFrames, 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.thread.camera.bytesWaiting(), 0, 3000 + kFrames * 100);
         QVERIFY(rig.sink.deliveries.isEmpty());
-        QVERIFY(rig.sensor->framesSent() > 20); // they were sent, read and dropped
     }
     QVERIFY(rig.stopRun());
 }

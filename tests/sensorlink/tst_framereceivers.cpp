@@ -193,7 +193,7 @@ void FrameReceiversTest::profile()
     Bench bench;
     QVERIFY(bench.deliver(framedMessage(payload)));
     Buffers b;
-    int mode = 0, count = 0;
+    int mode = 0, count = -1;
     bool integer = true;
     QCOMPARE(bench.camera.ReceiveOneLineOfPoints(b.intX.data(), b.intZ.data(), b.floatX.data(),
                                                  b.floatZ.data(), b.bytes.data(), mode, integer, count),
@@ -201,7 +201,8 @@ void FrameReceiversTest::profile()
     QCOMPARE(mode, dataMode); // reported for every payload read
     QCOMPARE(bench.camera.bytesWaiting(), 0);
     if (!accepted) {
-        QCOMPARE(count, 0);
+        QCOMPARE(count, -1);
+        QCOMPARE(integer, true);
         QCOMPARE(b.intX[0], -77);
         QCOMPARE(b.floatZ[0], -77.0f);
         QCOMPARE(b.bytes[0], 0xEE);
@@ -325,11 +326,11 @@ void FrameReceiversTest::notConnectedReadsNothing()
 void FrameReceiversTest::payloadCutByItsAllowanceIsRefused()
 {
     Bench bench;
-    // 50 ms allowed, 100 bytes every 30 ms: the read gives up part-way.
+    // 50 ms allowed, 100 bytes every 80 ms: the read gives up part-way.
     const QByteArray whole = framedMessage(pairPayload(200), 50);
     for (int offset = 0; offset < whole.size(); offset += 100) {
         bench.peer.send(whole.mid(offset, 100));
-        bench.peer.pause(30);
+        bench.peer.pause(80);
     }
     bench.peer.send(framedMessage(pairPayload(2)));
     QElapsedTimer clock;

@@ -130,7 +130,7 @@ void TransportTest::writeMessageStampsHeaderAndCounter()
 
 void TransportTest::readMessage_data()
 {
-    QTest::addColumn<QList<QByteArray>>("segments"); // sent with a pause in between
+    QTest::addColumn<QList<QByteArray>>("segments"); // sent 100 ms apart, so they arrive apart
     QTest::addColumn<bool>("closeAfter");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("payload");
@@ -176,7 +176,7 @@ void TransportTest::readMessage()
     QVERIFY(link);
     for (const QByteArray& segment : segments) {
         peer.send(segment);
-        peer.pause(30);
+        peer.pause(100);
     }
     if (closeAfter)
         peer.closeConnection();
@@ -196,10 +196,11 @@ void TransportTest::slowPayloadIsCutAtItsAllowance()
     auto link = openTo(peer);
     QVERIFY(link);
     const QByteArray body = payloadOf(1000);
+    // 100 ms allowed; the payload trickles in over 1.5 s.
     const QByteArray whole = framedMessage(body, 100);
     peer.send(whole.left(132));
     for (int offset = 132; offset < whole.size(); offset += 100) {
-        peer.pause(60);
+        peer.pause(150);
         peer.send(whole.mid(offset, 100));
     }
 
