@@ -63,10 +63,6 @@ std::unique_ptr<SimulatedSensor> startSensor(double fps, bool unthrottled)
     return sensor;
 }
 
-struct Throughput {
-    double framesPerSecond = 0;
-    double megabytesPerSecond = 0;
-};
 
 // A bare link on which the sensor streams with the given settings; its reply
 // to the command is simply part of the stream.
@@ -81,7 +77,7 @@ std::unique_ptr<SensorLink> openRawStream(const SimulatedSensor& sensor, const Q
 }
 
 // The ceiling: the same stream read with plain recv calls into one buffer.
-Throughput plainReceive(const QString& settings, size_t frameBytes, double seconds)
+double plainReceive(const QString& settings, size_t frameBytes, double seconds)
 {
     auto sensor = startSensor(0, true);
     const auto link = openRawStream(*sensor, settings);
@@ -97,13 +93,13 @@ Throughput plainReceive(const QString& settings, size_t frameBytes, double secon
         bytes += uint64_t(got);
     }
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    return {double(bytes) / double(frameBytes) / elapsed, double(bytes) / 1e6 / elapsed};
+    return double(bytes) / double(frameBytes) / elapsed;
 }
 
 // Reads the stream with large receives and finds messages in memory; the
 // frame decoder is the client's own. Only here to measure an alternative.
 template <typename DecodeOne>
-Throughput bufferedDecode(const QString& settings, size_t frameBytes, double seconds, DecodeOne decodeOne)
+double bufferedDecode(const QString& settings, double seconds, DecodeOne decodeOne)
 {
     auto sensor = startSensor(0, true);
     const auto link = openRawStream(*sensor, settings);
@@ -142,12 +138,12 @@ Throughput bufferedDecode(const QString& settings, size_t frameBytes, double sec
         }
     }
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    return {double(frames) / elapsed, double(frames) * double(frameBytes) / 1e6 / elapsed};
+    return double(frames) / elapsed;
 }
 
 // The client's own receiver on the same stream.
 template <typename ReceiveOne>
-Throughput decode(const QString& settings, size_t frameBytes, double seconds, ReceiveOne receiveOne)
+double decode(const QString& settings, double seconds, ReceiveOne receiveOne)
 {
     auto sensor = startSensor(0, true);
     CCamera camera;
@@ -163,7 +159,7 @@ Throughput decode(const QString& settings, size_t frameBytes, double seconds, Re
             ++frames;
     }
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    return {double(frames) / elapsed, double(frames) * double(frameBytes) / 1e6 / elapsed};
+    return double(frames) / elapsed;
 }
 
 // Rounds of the readers in turn on fresh connections, so that a noisy machine
@@ -219,17 +215,17 @@ void measureProfiles(double seconds)
     bool isInteger = false;
     Comparison c;
     for (int round = 0; round < kRounds; ++round) {
-        c.ceiling.push_back(plainReceive(settings, frameBytes, seconds).framesPerSecond);
-        c.decoded.push_back(decode(settings, frameBytes, seconds, [&](CCamera& camera) {
+        c.ceiling.push_back(plainReceive(settings, frameBytes, seconds));
+        c.decoded.push_back(decode(settings, seconds, [&](CCamera& camera) {
                                 return camera.ReceiveOneLineOfPoints(intX.data(), intZ.data(), x.data(), z.data(),
                                                                      bytes.data(), mode, isInteger, points)
                                        && points == kPoints;
-                            }).framesPerSecond);
-        c.buffered.push_back(bufferedDecode(settings, frameBytes, seconds, [&](wire::ByteView payload) {
+                            }));
+        c.buffered.push_back(bufferedDecode(settings, seconds, [&](wire::ByteView payload) {
                                  return DecodeProfileFrame(payload, intX.data(), intZ.data(), x.data(), z.data(),
                                                            bytes.data(), mode, isInteger, points) == LinkStatus::Ok
                                         && points == kPoints;
-                             }).framesPerSecond);
+                             }));
     }
     c.print("1. Profiles, DataMode 4, 2048 points (16,440 bytes a frame)", frameBytes);
 }
@@ -243,10 +239,10 @@ void measureImages(double seconds)
     int width = 0, height = 0;
     Comparison c;
     for (int round = 0; round < kRounds; ++round) {
-        c.ceiling.push_back(plainReceive(settings, frameBytes, seconds).framesPerSecond);
-        c.decoded.push_back(decode(settings, frameBytes, seconds, [&](CCamera& camera) {
+        c.ceiling.push_back(plainReceive(settings, frameBytes, seconds));
+        c.decoded.push_back(decode(settings, seconds, [&](CCamera& camera) {
                                 return camera.ReceiveOneImage(pixels.data(), width, height) && width == kWidth;
-                            }).framesPerSecond);
+                            }));
     }
     c.print("2. Images, DataMode 1, 1280 x 1024", frameBytes);
 }

@@ -34,16 +34,13 @@ bool MessageStreamParser::next(Message& message)
             const size_t markerAt = size_t(found - buffer_.begin());
             const size_t keepFrom = found == buffer_.end() ? std::max(start_, buffer_.size() >= 3 ? buffer_.size() - 3 : 0)
                                                            : markerAt;
-            skipped_ += keepFrom - start_;
             start_ = keepFrom;
             if (found == buffer_.end() || buffer_.size() - start_ < MessageHeader::kSize)
                 return false;
             header_ = MessageHeader::decodeAfterMarker(buffer_.data() + start_ + 4);
             start_ += MessageHeader::kSize;
-            if (header_.size > maxPayload_) {
-                skipped_ += MessageHeader::kSize;
+            if (header_.size > maxPayload_)
                 continue;
-            }
             haveHeader_ = true;
         }
         if (buffer_.size() - start_ < header_.size)

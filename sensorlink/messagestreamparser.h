@@ -23,8 +23,6 @@ public:
     // The next complete message, if one is there.
     bool next(Message& message);
 
-    // Bytes skipped so far (outside messages, and refused headers).
-    uint64_t skippedBytes() const { return skipped_; }
     void reset();
 
 private:
@@ -35,5 +33,4 @@ private:
     size_t start_ = 0; // first unconsumed byte
     bool haveHeader_ = false;
     MessageHeader header_;
-    uint64_t skipped_ = 0;
 };
