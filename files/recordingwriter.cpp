@@ -1,0 +1,128 @@
+#include "recordingwriter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+
+bool RecordingWriter::start(const QString& path, int maxProfilesToSave)
+{
+    stop();
+    m_savedProfileCount = 0;
+    m_maxProfilesToSave = maxProfilesToSave;
+    m_failed = false;
+    m_failureTaken = false;
+    m_error.clear();
+
+    m_file.setFileName(path);
+    // Unbuffered: each write reaches the system at once, which is the flush
+    // every line needs. The line end is written as the platform's, so no
+    // text-mode translation is wanted either.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = QCoreApplication::translate("Tavilon", "The recording file %1 could not be opened:\n%2")
+                      .arg(path, m_file.errorString());
+        return false;
+    }
+    m_fileSize = m_file.size();
+    return true;
+}
+
+void RecordingWriter::stop()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+bool RecordingWriter::writeProfile(const double* x, const double* z, int points)
+{
+    if (!canWrite() || !fileStillThere())
+        return false;
+    if (!writePoints(x, z, points))
+        return false;
+    ++m_savedProfileCount;
+    return true;
+}
+
+bool RecordingWriter::writeProfile(const QVector<double>& x, const QVector<double>& z)
+{
+    return writeProfile(x.constData(), z.constData(), std::min(x.size(), z.size()));
+}
+
+bool RecordingWriter::writeProduct(const double* x, const double* z, int points, const QByteArray& resultText)
+{
+    if (!canWrite() || !fileStillThere())
+        return false;
+    if (!writePoints(x, z, points))
+        return false;
+    QByteArray line = resultText;
+    line += kRecordingLineEnd;
+    if (!writeBytes(line.constData(), line.size()))
+        return false;
+    ++m_savedProfileCount;
+    return true;
+}
+
+bool RecordingWriter::writeProduct(const QVector<double>& x, const QVector<double>& z, const QByteArray& resultText)
+{
+    return writeProduct(x.constData(), z.constData(), std::min(x.size(), z.size()), resultText);
+}
+
+bool RecordingWriter::takeFailure(QString* message)
+{
+    if (!m_failed || m_failureTaken)
+        return false;
+    m_failureTaken = true;
+    if (message)
+        *message = m_error;
+    return true;
+}
+
+bool RecordingWriter::canWrite() const
+{
+    return m_file.isOpen() && !m_failed && m_savedProfileCount < m_maxProfilesToSave;
+}
+
+// Where a removed file can stay open (POSIX), writes to it succeed but reach
+// no file anyone can see; one look per profile tells.
+bool RecordingWriter::fileStillThere()
+{
+    if (QFileInfo::exists(m_file.fileName()))
+        return true;
+    fail(QCoreApplication::translate("Tavilon", "The file was removed."));
+    return false;
+}
+
+bool RecordingWriter::writePoints(const double* x, const double* z, int points)
+{
+    for (int i = 0; i < points; ++i) {
+        const int size = formatPointLine(m_line, x[i], m_savedProfileCount, z[i]);
+        if (!writeBytes(m_line, size))
+            return false;
+    }
+    return true;
+}
+
+bool RecordingWriter::writeBytes(const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 written = m_file.write(data + done, size - done);
+        if (written <= 0) {
+            fail(m_file.errorString());
+            // A line cut short would read as a wrong point later.
+            if (done > 0)
+                m_file.resize(m_fileSize);
+            return false;
+        }
+        done += written;
+    }
+    m_fileSize += size;
+    return true;
+}
+
+void RecordingWriter::fail(const QString& reason)
+{
+    m_failed = true;
+    m_error = QCoreApplication::translate("Tavilon", "Writing the recording file %1 failed:\n%2")
+                  .arg(m_file.fileName(), reason);
+}

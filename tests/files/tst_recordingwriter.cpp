@@ -1,0 +1,288 @@
+#include "filelimit.h"
+#include "recordingformat.h"
+#include "recordingwriter.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+class TestRecordingWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void pointLine_data();
+    void pointLine();
+    void fileName_data();
+    void fileName();
+    void profilesInPixelAndMillimetre();
+    void limitStopsWritingButNotRecording();
+    void sameFileIsExtended();
+    void productResults();
+    void unopenablePath_data();
+    void unopenablePath();
+    void failureOnFirstWriteIsReportedOnce();
+    void failureMidProfileKeepsWholeLines();
+    void removedFileStopsWriting();
+
+private:
+    QString path(const QString& name = "rec.txt") const { return m_dir->filePath(name); }
+    static QByteArray fileBytes(const QString& path);
+    static QByteArray lines(std::initializer_list<const char*> list);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestRecordingWriter::initTestCase()
+{
+    // A decimal comma anywhere would show up in the lines.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void TestRecordingWriter::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QByteArray TestRecordingWriter::fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+QByteArray TestRecordingWriter::lines(std::initializer_list<const char*> list)
+{
+    QByteArray bytes;
+    for (const char* line : list)
+        bytes += QByteArray(line) + kRecordingLineEnd;
+    return bytes;
+}
+
+void TestRecordingWriter::pointLine_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<double>("z");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("example") << 12.5 << 0 << 3.125 << QByteArray("12.500; 0; 3.125;");
+    QTest::newRow("pixel z 40 / 16") << 1023.0 << 17 << 40 * 0.0625 << QByteArray("1023.000; 17; 2.500;");
+    QTest::newRow("negative") << -12.5 << 3 << -0.25 << QByteArray("-12.500; 3; -0.250;");
+    QTest::newRow("no thousands separator") << 1234567.0 << 123456 << 0.0 << QByteArray("1234567.000; 123456; 0.000;");
+    QTest::newRow("rounds to three decimals") << 0.1 + 0.2 << 2147483647 << 2.0004999 << QByteArray("0.300; 2147483647; 2.000;");
+    QTest::newRow("rounds up") << 9.9996 << 1 << -9.9996 << QByteArray("10.000; 1; -10.000;");
+}
+
+void TestRecordingWriter::pointLine()
+{
+    QFETCH(double, x);
+    QFETCH(int, number);
+    QFETCH(double, z);
+    QFETCH(QByteArray, line);
+    char buffer[kMaxPointLineSize];
+    const int size = formatPointLine(buffer, x, number, z);
+    QCOMPARE(QByteArray(buffer, size), line + kRecordingLineEnd);
+
+    // And the reader's side takes it back.
+    PointLine point;
+    QVERIFY(parsePointLine(buffer, size, &point));
+    QCOMPARE(point.profile, number);
+    QVERIFY(std::fabs(point.x - x) <= 0.0005 && std::fabs(point.z - z) <= 0.0005);
+}
+
+void TestRecordingWriter::fileName_data()
+{
+    QTest::addColumn<int>("dataMode");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pixel") << 2 << "/data/profile_pixel_20240305-070809.txt";
+    QTest::newRow("mm") << 4 << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("product") << 9 << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("image") << 1 << "/data/profile_mm_20240305-070809.txt";
+}
+
+void TestRecordingWriter::fileName()
+{
+    QFETCH(int, dataMode);
+    QFETCH(QString, name);
+    const QDateTime start(QDate(2024, 3, 5), QTime(7, 8, 9));
+    QCOMPARE(recordingFileName("/data", dataMode, start), name);
+}
+
+// Each profile is in the file as soon as writeProfile returns, before stop.
+void TestRecordingWriter::profilesInPixelAndMillimetre()
+{
+    RecordingWriter writer;
+    QVERIFY2(writer.start(path(), 1000), qPrintable(writer.errorString()));
+    QVERIFY(writer.isRecording());
+    QCOMPARE(fileBytes(path()), QByteArray()); // created empty, as for an image mode
+
+    // Pixel values as the plot shows them: z = raw / 16, negative raw z as 0.
+    QVERIFY(writer.writeProfile(QVector<double>{0, 1, 2}, QVector<double>{40 * 0.0625, 0, 1000 * 0.0625}));
+    QCOMPARE(fileBytes(path()), lines({"0.000; 0; 2.500;", "1.000; 0; 0.000;", "2.000; 0; 62.500;"}));
+
+    // Millimetre values, an out-of-range x already replaced by 0.
+    QVERIFY(writer.writeProfile(QVector<double>{-20.0, 20.0, 0}, QVector<double>{5.25, -3.0625, 7}));
+    QCOMPARE(writer.savedProfileCount(), 2);
+    QCOMPARE(fileBytes(path()), lines({"0.000; 0; 2.500;", "1.000; 0; 0.000;", "2.000; 0; 62.500;",
+                                       "-20.000; 1; 5.250;", "20.000; 1; -3.062;", "0.000; 1; 7.000;"}));
+    writer.stop();
+    QVERIFY(!writer.isRecording());
+    QVERIFY(!writer.writeProfile(QVector<double>{1}, QVector<double>{1}));
+    QCOMPARE(writer.savedProfileCount(), 2);
+}
+
+void TestRecordingWriter::limitStopsWritingButNotRecording()
+{
+    RecordingWriter writer;
+    QVERIFY(writer.start(path(), 3));
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(writer.writeProfile(QVector<double>{double(i)}, QVector<double>{0.5}), i < 3);
+    QCOMPARE(writer.savedProfileCount(), 3);
+    QVERIFY(writer.isRecording());
+    QVERIFY(!writer.hasFailed());
+    QCOMPARE(fileBytes(path()), lines({"0.000; 0; 0.500;", "1.000; 1; 0.500;", "2.000; 2; 0.500;"}));
+
+    QVERIFY(writer.start(path("none.txt"), 0));
+    QVERIFY(!writer.writeProfile(QVector<double>{1}, QVector<double>{1}));
+    QCOMPARE(fileBytes(path("none.txt")), QByteArray());
+}
+
+void TestRecordingWriter::sameFileIsExtended()
+{
+    RecordingWriter writer;
+    QVERIFY(writer.start(path(), 100));
+    writer.writeProfile(QVector<double>{1}, QVector<double>{1});
+    writer.writeProfile(QVector<double>{2}, QVector<double>{2});
+    writer.stop();
+    QVERIFY(writer.start(path(), 100));
+    QCOMPARE(writer.savedProfileCount(), 0);
+    writer.writeProfile(QVector<double>{3}, QVector<double>{3});
+    writer.stop();
+    QCOMPARE(fileBytes(path()), lines({"1.000; 0; 1.000;", "2.000; 1; 2.000;", "3.000; 0; 3.000;"}));
+}
+
+void TestRecordingWriter::productResults()
+{
+    RecordingWriter writer;
+    QVERIFY(writer.start(path(), 1000));
+    QVector<double> x(100), z(100);
+    for (int i = 0; i < 100; ++i)
+        x[i] = i - 50, z[i] = i * 0.5;
+    const QByteArray first = "Phi=145.000 Cx=-0.819 Cy=0.574 B=3.0 Error=0 Phi=45.000 Cx=0.707 Cy=0.707 B=1.0 Error=0 DiffAngle=100.000 ";
+    const QByteArray second = "Phi=0 Cx=0 Cy=0 B=0 Error=3; DiffAngle=0";
+    QVERIFY(writer.writeProduct(x, z, first));
+    QVERIFY(writer.writeProduct(x, z, second));
+    QCOMPARE(writer.savedProfileCount(), 2);
+    writer.stop();
+
+    const QList<QByteArray> fileLines = fileBytes(path()).split('\n');
+    QCOMPARE(fileLines.size(), 203); // 202 lines and what follows the last line end
+    QCOMPARE(fileLines.last(), QByteArray());
+    for (int result = 0; result < 2; ++result) {
+        const int base = result * 101;
+        QCOMPARE(fileLines[base], QByteArray("-50.000; %1; 0.000;").replace("%1", QByteArray::number(result)));
+        QCOMPARE(fileLines[base + 99], QByteArray("49.000; %1; 49.500;").replace("%1", QByteArray::number(result)));
+    }
+    QCOMPARE(fileLines[100], first);
+    QCOMPARE(fileLines[201], second);
+}
+
+void TestRecordingWriter::unopenablePath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "nowhere/rec.txt";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestRecordingWriter::unopenablePath()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir("folder"));
+    RecordingWriter writer;
+    QVERIFY(!writer.start(path(name), 10));
+    QVERIFY(!writer.isRecording());
+    QVERIFY2(writer.errorString().contains(path(name)), qPrintable(writer.errorString()));
+    QVERIFY(writer.errorString().section(path(name), 1).trimmed().size() > 3);
+    QVERIFY(!writer.writeProfile(QVector<double>{1}, QVector<double>{1}));
+    QCOMPARE(writer.savedProfileCount(), 0);
+    QVERIFY(!writer.takeFailure(nullptr)); // told by start, not again later
+}
+
+void TestRecordingWriter::failureOnFirstWriteIsReportedOnce()
+{
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    RecordingWriter writer;
+    QVERIFY(writer.start("/dev/full", 10));
+    QVERIFY(!writer.writeProfile(QVector<double>{1, 2}, QVector<double>{1, 2}));
+    QVERIFY(writer.hasFailed());
+    QCOMPARE(writer.savedProfileCount(), 0);
+
+    QString message;
+    QVERIFY(writer.takeFailure(&message));
+    QVERIFY2(message.contains("/dev/full"), qPrintable(message));
+    QVERIFY(!writer.takeFailure(&message));
+    QVERIFY(!writer.writeProduct(QVector<double>{1}, QVector<double>{1}, "text"));
+    QVERIFY(!writer.takeFailure(&message));
+    writer.stop();
+}
+
+// A full disk in the middle of a profile: the lines before stay, the line it
+// cut is taken out again, nothing is written twice or after.
+void TestRecordingWriter::failureMidProfileKeepsWholeLines()
+{
+#ifdef ORVANE_HAVE_FILE_SIZE_LIMIT
+    RecordingWriter writer;
+    QVERIFY(writer.start(path(), 10));
+    QVERIFY(writer.writeProfile(QVector<double>{1, 2}, QVector<double>{1, 2}));
+    const QByteArray before = fileBytes(path());
+    bool written = true;
+    {
+        FileSizeLimit limit(rlim_t(before.size()) + 30); // the third profile's first line, and a cut second
+        QVERIFY(limit.isActive());
+        written = writer.writeProfile(QVector<double>{3, 4, 5}, QVector<double>{3, 4, 5});
+    }
+    QVERIFY(!written);
+    QVERIFY(writer.hasFailed());
+    QCOMPARE(writer.savedProfileCount(), 1);
+    QCOMPARE(fileBytes(path()), before + lines({"3.000; 1; 3.000;"}));
+
+    QVERIFY(!writer.writeProfile(QVector<double>{6}, QVector<double>{6}));
+    QCOMPARE(fileBytes(path()), before + lines({"3.000; 1; 3.000;"}));
+    QString message;
+    QVERIFY(writer.takeFailure(&message));
+    QVERIFY2(message.contains(path()), qPrintable(message));
+    QVERIFY(!writer.takeFailure(&message));
+
+    // A new start clears the failure.
+    QVERIFY(writer.start(path("next.txt"), 10));
+    QVERIFY(!writer.hasFailed());
+    QVERIFY(writer.writeProfile(QVector<double>{1}, QVector<double>{1}));
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void TestRecordingWriter::removedFileStopsWriting()
+{
+    RecordingWriter writer;
+    QVERIFY(writer.start(path(), 10));
+    QVERIFY(writer.writeProfile(QVector<double>{1}, QVector<double>{1}));
+    if (!QFile::remove(path()))
+        QSKIP("an open file cannot be removed here");
+    QVERIFY(!writer.writeProfile(QVector<double>{2}, QVector<double>{2}));
+    QString message;
+    QVERIFY(writer.takeFailure(&message));
+    QVERIFY2(message.contains(path()), qPrintable(message));
+    QVERIFY(!QFile::exists(path()));
+    writer.stop();
+    QVERIFY(!QFile::exists(path()));
+}
+
+QTEST_GUILESS_MAIN(TestRecordingWriter)
+#include "tst_recordingwriter.moc"
