@@ -391,5 +391,5 @@ void SensorRegistryTest::dataDirectory()
     QCOMPARE(dataDirectoryFor(dir->path() + working), dir->path() + expected);
 }
 
-QTEST_MAIN(SensorRegistryTest)
+QTEST_GUILESS_MAIN(SensorRegistryTest)
 #include "tst_sensorregistry.moc"
