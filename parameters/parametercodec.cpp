@@ -1,5 +1,6 @@
 #include "parametercodec.h"
 
+#include "cformat.h"
 #include "sensorparametertable.h"
 
 #include <QDebug>
@@ -65,8 +66,12 @@ bool numberFrom(const QString& text, int from, double& number)
                 while (digitAt(i))
                     ++i;
             }
-            // Digits only, so the conversion cannot fail; too many give +-inf.
-            number = QLocale::c().toDouble(text.midRef(start, i - start));
+            // Digits only, so the conversion fails only out of the double
+            // range: with +-inf above, but +0 below whatever the sign.
+            bool inRange = false;
+            number = QLocale::c().toDouble(text.midRef(start, i - start), &inRange);
+            if (!inRange && number == 0 && c[start] == '-')
+                number = -0.0;
             return true;
         }
     }
@@ -110,7 +115,8 @@ int findAndReport(const QString& text, const QString& key, bool report, double& 
 {
     const int result = FindParameter(text, key, value, minimum, maximum);
     if (report)
-        qDebug("Error=%3d: %s = %f [%f .. %f]", result, key.toLatin1().constData(), value, minimum, maximum);
+        qDebug("%s", formatC("Error=%3d: %s = %f [%f .. %f]", result, key.toLatin1().constData(), value, minimum,
+                             maximum).constData());
     return result;
 }
 
@@ -175,7 +181,7 @@ int SensorParameterExchange(SensorParameterSet& set, int kind, QString& text, bo
         text.clear();
         for (const SensorParameterKey& k : sensorParameterKeys()) {
             if (kind == 1 || k.sentToSensor)
-                text += QString::asprintf("%s=%d\n", k.key, set.*k.value);
+                text += QLatin1String(formatC("%s=%d\n", k.key, set.*k.value));
         }
     } else if (kind == 0 || kind == 3) {
         for (const SensorParameterKey& k : sensorParameterKeys()) {
@@ -203,9 +209,9 @@ int ProductParameterExchange(ProductParameterSet& set, int kind, QString& text, 
         for (const ProductParameterKey& k : productParameterKeys()) {
             const QByteArray key = k.key.toLatin1();
             if (const float* f = k.floatField(set))
-                text += QString::asprintf("%s=%3.1f\n", key.constData(), double(*f));
+                text += QLatin1String(formatC("%s=%3.1f\n", key.constData(), double(*f)));
             else
-                text += QString::asprintf("%s=%d\n", key.constData(), *k.intField(set));
+                text += QLatin1String(formatC("%s=%d\n", key.constData(), *k.intField(set)));
         }
     } else if (kind == 0 || kind == 3) {
         for (const ProductParameterKey& k : productParameterKeys()) {

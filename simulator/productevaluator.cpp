@@ -1,8 +1,9 @@
 #include "productevaluator.h"
 
+#include "cformat.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -86,14 +87,12 @@ ProductResult evaluate(const float* x, const float* z, int count, const ProductR
 
 std::string ProductResult::text() const
 {
+    // In the C locale: a reader takes a comma for the end of the number.
     std::string out;
-    char buffer[160];
     for (const LineFit& fit : line) {
-        std::snprintf(buffer, sizeof buffer, "Phi=%.3f Cx=%.6f Cy=%.6f B=%.4f Error=%d ", fit.phi,
-                      fit.cx, fit.cy, fit.b, fit.error);
-        out += buffer;
+        out += formatC("Phi=%.3f Cx=%.6f Cy=%.6f B=%.4f Error=%d ", fit.phi, fit.cx, fit.cy, fit.b, fit.error)
+                   .constData();
     }
-    std::snprintf(buffer, sizeof buffer, "DiffAngle=%.3f \n", diffAngle);
-    out += buffer;
+    out += formatC("DiffAngle=%.3f \n", diffAngle).constData();
     return out;
 }

@@ -42,7 +42,8 @@ public:
     // The port it listens on (the chosen one when started on port 0).
     uint16_t port() const;
 
-    // Commands received, oldest first (the last 1000 are kept).
+    // Commands received, oldest first: the last 1000, fewer when their texts
+    // together pass 4 MB.
     std::vector<ReceivedCommand> receivedCommands() const;
     // Until at least count commands have been received in all; false on time-out.
     bool waitForCommands(size_t count, int timeoutMs) const;

@@ -28,7 +28,11 @@ constexpr size_t kReadBytesPerTurn = 1 << 20;
 constexpr size_t kMaxQueuedReplyBytes = 1 << 20;
 // What closing reads of a client's unsent input at most.
 constexpr size_t kMaxDrainBytes = 1 << 20;
+// The command log keeps the last commands up to both limits; one command's
+// text may be as large as a request.
 constexpr size_t kKeptCommands = 1000;
+constexpr size_t kKeptCommandBytes = 4 << 20;
+static_assert(kKeptCommandBytes >= kMaxRequestBytes, "the newest command is always kept");
 constexpr double kMaxLagS = 0.25;           // a client slower than this loses frames
 
 std::string describeCommand(const ReceivedCommand& command)
@@ -199,7 +203,10 @@ void SimulatorServer::loop()
             }
         }
 
-        const short clientInput = repliesBacklogged() ? 0 : POLLIN;
+        // Input is read only once every message received has been answered:
+        // the parser then holds less than one request, and a client that
+        // sends faster than it reads is slowed down by TCP, not buffered here.
+        const short clientInput = repliesBacklogged() || messageWaiting() ? 0 : POLLIN;
         pollfd fds[3] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {client_, clientInput, 0}};
         if (wantWrite)
             fds[2].events |= POLLOUT;
@@ -243,8 +250,14 @@ void SimulatorServer::acceptClient()
     const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    if (client_ >= 0 && !readClient())
+    // A client that closed and reconnects at once must find its old
+    // connection gone; what it sent last is still served where it can be.
+    // A client still there is not read for this: nobody can make the
+    // simulator take input by knocking.
+    if (client_ >= 0 && clientHasLeft()) {
+        readClient();
         closeClient("client closed the connection");
+    }
     if (client_ >= 0) {
         ::close(fd);
         note("refused a second client from " + peerText(peer) + ": one client at a time");
@@ -254,6 +267,7 @@ void SimulatorServer::acceptClient()
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     client_ = fd;
     parser_.reset();
+    waiting_.reset();
     outbox_.clear();
     msgCnt_ = 0;
     flashArmed_ = false;
@@ -280,6 +294,7 @@ void SimulatorServer::closeClient(const char* why)
     endRun();
     outbox_.clear();
     parser_.reset();
+    waiting_.reset();
     note(std::string("client gone: ") + why);
 }
 
@@ -305,16 +320,34 @@ bool SimulatorServer::readClient()
     return open;
 }
 
+bool SimulatorServer::clientHasLeft() const
+{
+    pollfd fd = {client_, POLLRDHUP, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 bool SimulatorServer::repliesBacklogged() const
 {
     return outbox_.queuedReplyBytes() > kMaxQueuedReplyBytes;
 }
 
+bool SimulatorServer::messageWaiting()
+{
+    if (!waiting_) {
+        MessageStreamParser::Message message;
+        if (parser_.next(message))
+            waiting_ = std::move(message);
+    }
+    return waiting_.has_value();
+}
+
 void SimulatorServer::serveCommands()
 {
-    MessageStreamParser::Message message;
-    while (client_ >= 0 && !repliesBacklogged() && parser_.next(message))
+    while (client_ >= 0 && !repliesBacklogged() && messageWaiting()) {
+        const MessageStreamParser::Message message = std::move(*waiting_);
+        waiting_.reset();
         handleMessage(message);
+    }
 }
 
 void SimulatorServer::handleMessage(const MessageStreamParser::Message& message)
@@ -329,14 +362,18 @@ void SimulatorServer::handleMessage(const MessageStreamParser::Message& message)
     note(describeCommand(command));
     {
         std::lock_guard<std::mutex> lock(logMutex_);
-        if (commands_.size() >= kKeptCommands)
-            commands_.erase(commands_.begin());
-        commands_.push_back(command);
+        commandBytes_ += command.text.size();
+        commands_.push_back(std::move(command));
+        while (commands_.size() > kKeptCommands || commandBytes_ > kKeptCommandBytes) {
+            commandBytes_ -= commands_.front().text.size();
+            commands_.pop_front();
+        }
         ++commandTotal_;
         logChanged_.notify_all();
     }
 
-    const QString text = QString::fromLatin1(request.text.c_str());
+    // Only the settings commands read their text, which may be a megabyte.
+    const auto text = [&request] { return QString::fromLatin1(request.text.c_str()); };
     std::string replyText;
     bool answer = true;
     switch (request.parId) {
@@ -346,7 +383,7 @@ void SimulatorServer::handleMessage(const MessageStreamParser::Message& message)
         break;
     case 40: {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        state_.applyProductText(text);
+        state_.applyProductText(text());
         if (run_)
             run_->generator->setProduct(state_.product());
         break;
@@ -359,7 +396,7 @@ void SimulatorServer::handleMessage(const MessageStreamParser::Message& message)
     case 43:
         {
             std::lock_guard<std::mutex> lock(stateMutex_);
-            state_.applySensorText(text);
+            state_.applySensorText(text());
         }
         outbox_.dropWaitingFrames();
         startRun();
@@ -550,7 +587,7 @@ void SimulatorServer::produceFrames(Clock::time_point now)
 std::vector<ReceivedCommand> SimulatorServer::receivedCommands() const
 {
     std::lock_guard<std::mutex> lock(logMutex_);
-    return commands_;
+    return {commands_.begin(), commands_.end()};
 }
 
 bool SimulatorServer::waitForCommands(size_t count, int timeoutMs) const

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,9 +67,13 @@ private:
     void acceptClient();
     void closeClient(const char* why);
     bool readClient();
+    // Whether the client has closed its side (or the connection is broken).
+    bool clientHasLeft() const;
     // Answers the commands already received, as long as the replies are read.
     void serveCommands();
     bool repliesBacklogged() const;
+    // Whether a complete message has been received and not yet handled.
+    bool messageWaiting();
     void handleMessage(const MessageStreamParser::Message& message);
     void reply(uint32_t parId, uint32_t hostCnt, const std::string& text);
     void startRun();
@@ -98,6 +104,7 @@ private:
 
     // Owned by the server thread.
     MessageStreamParser parser_{kMaxRequestBytes};
+    std::optional<MessageStreamParser::Message> waiting_; // taken from the parser, not yet handled
     Outbox outbox_;
     uint32_t msgCnt_ = 0;
     bool flashArmed_ = false;
@@ -105,7 +112,8 @@ private:
 
     mutable std::mutex logMutex_;
     mutable std::condition_variable logChanged_;
-    std::vector<ReceivedCommand> commands_;
+    std::deque<ReceivedCommand> commands_;
+    size_t commandBytes_ = 0; // text bytes of the commands kept
     size_t commandTotal_ = 0;
     std::atomic<uint64_t> framesSent_{0};
     std::atomic<bool> streaming_{false};

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cmath>
+
 class TestParameterParser : public QObject {
     Q_OBJECT
 private slots:
@@ -47,7 +49,9 @@ void TestParameterParser::findParameter_data()
     QTest::newRow("key ending in Max") << "AutoShutterMax=10000\n" << "AutoShutterMax" << 2 << 10000.0 << 0.0 << 0.0;
     QTest::newRow("32-bit extremes exact") << "X=2147483647 Min=-2147483648 Max=2147483647\n" << "X" << 0 << 2147483647.0 << -2147483648.0 << 2147483647.0;
     QTest::newRow("hundreds of digits") << "X=" + QString(400, '9') + " Min=-" + QString(400, '9') + " Max=1\n" << "X" << 0 << qInf() << -qInf() << 1.0;
+    // Too small for a double: zero, with the sign it was written with.
     QTest::newRow("tiny fraction") << "X=0." + QString(400, '0') + "1\n" << "X" << 2 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("tiny negative fraction") << "X=-0." + QString(330, '0') + "1 Min=-0 Max=+0\n" << "X" << 0 << -0.0 << -0.0 << 0.0;
     QTest::newRow("embedded NUL") << QString::fromLatin1("X=\0 7 Min\0=1 Max=2\n", 19) << "X" << 0 << 7.0 << 1.0 << 2.0;
     QTest::newRow("lone surrogate") << QString("X=") + QChar(0xD800) + QString("5\n") << "X" << 2 << 5.0 << 0.0 << 0.0;
 }
@@ -65,6 +69,10 @@ void TestParameterParser::findParameter()
     QCOMPARE(parsedValue, value);
     QCOMPARE(parsedMinimum, minimum);
     QCOMPARE(parsedMaximum, maximum);
+    // QCOMPARE takes -0 for +0.
+    QCOMPARE(std::signbit(parsedValue), std::signbit(value));
+    QCOMPARE(std::signbit(parsedMinimum), std::signbit(minimum));
+    QCOMPARE(std::signbit(parsedMaximum), std::signbit(maximum));
 }
 
 // The value is the first match of ([-+]?\d*\.?\d+) after the key; the regular

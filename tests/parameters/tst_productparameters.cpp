@@ -1,3 +1,4 @@
+#include "cformat.h"
 #include "debuglog.h"
 #include "parametercodec.h"
 
@@ -5,6 +6,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <clocale>
 #include <functional>
 #include <set>
 
@@ -74,7 +76,12 @@ private slots:
     void read();
     void roundTrip_data();
     void roundTrip();
+    void writtenAsPrintfWritesThem_data();
+    void writtenAsPrintfWritesThem();
     void reportLine();
+    void reportNumbersAsPrintfWritesThem_data();
+    void reportNumbersAsPrintfWritesThem();
+    void numbersIgnoreTheProcessLocale();
     void hostileText_data();
     void hostileText();
     void largeText();
@@ -202,8 +209,36 @@ void TestProductParameters::roundTrip()
     P expected = source;
     for (int g = 0; g < 2; ++g)
         for (int p = 0; p < 2; ++p)
-            expected.PolygonPointZ[g][p] = QString::number(double(source.PolygonPointZ[g][p]), 'f', 1).toFloat();
+            expected.PolygonPointZ[g][p] = formatC("%.1f", double(source.PolygonPointZ[g][p])).toFloat();
     QCOMPARE(bytesOf(set), bytesOf(expected));
+}
+
+// A float read and written back comes out as "%3.1f" prints it.
+void TestProductParameters::writtenAsPrintfWritesThem_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("tie rounds to even, down") << "0.25" << "0.2";
+    QTest::newRow("tie rounds to even, up") << "0.75" << "0.8";
+    QTest::newRow("negative tie") << "-2.25" << "-2.2";
+    QTest::newRow("not a tie in binary") << "0.35" << "0.3"; // 0.3499999940
+    QTest::newRow("negative zero") << "-0" << "-0.0";
+    QTest::newRow("negative, rounds to zero") << "-0.04" << "-0.0";
+    QTest::newRow("negative, too small for a float") << "-0.0000000000000000000000000000000000000000000001" << "-0.0";
+    QTest::newRow("negative, too small for a double") << "-0." + QString(330, '0') + "1" << "-0.0";
+    QTest::newRow("positive, too small for a double") << "0." + QString(330, '0') + "1" << "0.0";
+    QTest::newRow("every digit of a large float") << "99999999999999999999" << "100000002004087734272.0";
+}
+
+void TestProductParameters::writtenAsPrintfWritesThem()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    P set = defaults();
+    QString text = "J00_TargetAngle=" + read + "\n";
+    ProductParameterExchange(set, 3, text, false);
+    const QStringList lines = write(set, 1).split('\n');
+    QCOMPARE(lines[2], "J00_TargetAngle=" + written);
 }
 
 void TestProductParameters::reportLine()
@@ -215,6 +250,56 @@ void TestProductParameters::reportLine()
     QCOMPARE(log.lines().size(), kFieldCount);
     QCOMPARE(log.lines()[0], QString("Error= -2: AdjustSensorRoi = 0.000000 [0.000000 .. 0.000000]"));
     QCOMPARE(log.lines()[8], QString("Error=  0: J00_PhiMax = 200.000000 [0.000000 .. 180.000000]"));
+}
+
+// The report line is "Error=%3d: %s = %f [%f .. %f]" as printf writes it.
+void TestProductParameters::reportNumbersAsPrintfWritesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("tie rounds to even, down") << "J01_PhiMin=0.0078125\n"
+                                             << "Error=  2: J01_PhiMin = 0.007812 [0.000000 .. 0.000000]";
+    QTest::newRow("tie rounds to even, up") << "J01_PhiMin=0.0234375\n"
+                                           << "Error=  2: J01_PhiMin = 0.023438 [0.000000 .. 0.000000]";
+    QTest::newRow("negative zeros keep their sign") << "J01_PhiMin=-0 Min=-0.0000001 Max=-0.0078125\n"
+                                                   << "Error=  0: J01_PhiMin = -0.000000 [-0.000000 .. -0.007812]";
+    QTest::newRow("large number in full") << "J01_PhiMin=123456789012345678901234567890 Max=1\n"
+                                          << "Error=  1: J01_PhiMin = 123456789012345677877719597056.000000 "
+                                             "[0.000000 .. 1.000000]";
+}
+
+void TestProductParameters::reportNumbersAsPrintfWritesThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    DebugLog log;
+    P set = defaults();
+    ProductParameterExchange(set, 3, text, true);
+    QCOMPARE(log.lines().size(), kFieldCount);
+    QCOMPARE(log.lines()[21], line);
+}
+
+// A process in a locale with a decimal comma still writes decimal points.
+void TestProductParameters::numbersIgnoreTheProcessLocale()
+{
+    const QByteArray previous = std::setlocale(LC_ALL, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma)
+        QSKIP("no locale with a decimal comma installed");
+    DebugLog log;
+    P set = defaults();
+    QString text = "J00_TargetAngle=2.5\n";
+    ProductParameterExchange(set, 3, text, true);
+    const QString written = write(set, 1);
+    std::setlocale(LC_ALL, previous.constData());
+    QVERIFY2(written.contains("J00_TargetAngle=2.5\n"), comma);
+    QCOMPARE(log.lines()[2], QString("Error=  2: J00_TargetAngle = 2.500000 [0.000000 .. 0.000000]"));
 }
 
 void TestProductParameters::hostileText_data()

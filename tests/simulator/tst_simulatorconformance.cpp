@@ -124,6 +124,7 @@ private slots:
     void flashProblems_data();
     void flashProblems();
     void aSecondClientIsTurnedAway();
+    void aClientThatLeftMakesWayWithItsInputUnread();
     void malformedInputIsSkipped();
     void aClientThatDoesNotReadIsNotServed();
     void faults_data();
@@ -646,6 +647,28 @@ void TestSimulatorConformance::aSecondClientIsTurnedAway()
     QCOMPARE(::recv(second.fd, &byte, 1, 0), ssize_t(0)); // closed at once
     QCOMPARE(s.camera.SendStringCommand(CAM_CMD_GET_SENSOR_DATA), 0);
     QCOMPARE(s.sensor->connections(), 1);
+}
+
+// A client that stops sending while the replies to its commands wait unread
+// (so the simulator no longer reads it) is not in the way of the next one.
+void TestSimulatorConformance::aClientThatLeftMakesWayWithItsInputUnread()
+{
+    Session s;
+    QVERIFY(s.sensor->start());
+    RawClient raw;
+    QVERIFY(raw.connect(s.sensor->port()));
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 2000; ++i) {
+        const auto one = requestMessage(44, uint32_t(i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    QVERIFY(raw.send(burst));
+    QVERIFY(s.sensor->waitForCommands(500, 5000));
+    ::shutdown(raw.fd, SHUT_WR);
+
+    QVERIFY(connectTo(s.camera, *s.sensor));
+    QCOMPARE(s.camera.SendStringCommand(CAM_CMD_GET_SENSOR_DATA), 0);
+    QCOMPARE(s.sensor->connections(), 2);
 }
 
 void TestSimulatorConformance::malformedInputIsSkipped()
