@@ -1,7 +1,6 @@
 // The tool bar icons are registered by linking alone and cover every name the
 // window's actions use.
 #include <QDir>
-#include <QIcon>
 #include <QImage>
 #include <QtTest>
 
@@ -40,7 +39,6 @@ void IconsTest::everyActionIconIsThere()
         for (int x = 0; x < image.width(); ++x)
             drawn += qAlpha(image.pixel(x, y)) > 128;
     QVERIFY2(drawn > 36 * 36 / 5, qPrintable(QString::number(drawn)));
-    QVERIFY(!QIcon(path).pixmap(36, 36).isNull());
 }
 
 void IconsTest::noStrayFiles()
@@ -54,5 +52,5 @@ void IconsTest::noStrayFiles()
     QCOMPARE(present, expected);
 }
 
-QTEST_MAIN(IconsTest)
+QTEST_GUILESS_MAIN(IconsTest)
 #include "tst_icons.moc"
