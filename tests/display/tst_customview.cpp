@@ -213,6 +213,7 @@ void CustomViewTest::leftDragPansInPanMode()
     f.view.setPanMode(true);
     QCOMPARE(f.view.cursor().shape(), Qt::OpenHandCursor);
     QWidget* port = f.view.viewport();
+    QVERIFY(!port->testAttribute(Qt::WA_SetCursor)); // so the view's cursor is the one shown
     QTest::mouseMove(port, QPoint(200, 150));
     QSignalSpy positions(&f.view, &CustomView::positionMoved);
     QTest::mousePress(port, Qt::LeftButton, {}, QPoint(200, 150));
