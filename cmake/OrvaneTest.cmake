@@ -10,6 +10,7 @@ function(orvane_add_test)
     set(T_TIMEOUT 120)
   endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(NOT T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
