@@ -41,6 +41,7 @@ private slots:
     void init();
     void cleanup();
 
+    void startUp();
     void surfaceOfARecording();
     void startSliderPushesEnd_data();
     void startSliderPushesEnd();
@@ -118,6 +119,28 @@ void SurfaceGraphTest::open(const QString& path)
     QVERIFY(m_graph->loadDataFile().loaded());
     m_graph->setAxisSliders(m_controls.columnStart, m_controls.columnEnd, m_controls.rowStart, m_controls.rowEnd);
     m_graph->showSurface(true);
+}
+
+void SurfaceGraphTest::startUp()
+{
+    auto* view = qobject_cast<QBoxLayout*>(m_window->layout()->itemAt(0)->layout());
+    QCOMPARE(view->count(), 1);
+    QCOMPARE(view->stretch(0), 1);
+    QWidget* container = view->itemAt(0)->widget();
+    QCOMPARE(container->sizePolicy(), QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding));
+    QCOMPARE(m_surface->axisX()->title(), QStringLiteral("X Position"));
+    QCOMPARE(m_surface->axisY()->title(), QStringLiteral("Z Position"));
+    QCOMPARE(m_surface->axisZ()->title(), QStringLiteral("Y Position"));
+    QVERIFY(m_surface->axisZ()->isTitleVisible());
+    QVERIFY(m_surface->seriesList().isEmpty()); // until the first file
+    QCOMPARE(m_controls.themeList->currentIndex(), 2);
+    QCOMPARE(m_surface->activeTheme()->type(), Q3DTheme::ThemeDigia);
+    QVERIFY(m_controls.modeItem->isChecked());
+    QCOMPARE(int(m_surface->selectionMode()), int(QAbstract3DGraph::SelectionItem));
+    QCOMPARE(m_controls.rotationX->minimum(), -180);
+    QCOMPARE(m_controls.gradientBtoY->iconSize(), QSize(24, 100));
+    QVERIFY(!m_controls.gradientGtoR->icon().isNull());
+    QCOMPARE(m_graph->parent(), m_window.get());
 }
 
 void SurfaceGraphTest::surfaceOfARecording()
@@ -257,8 +280,6 @@ void SurfaceGraphTest::controlsWaitForTheFirstFile()
 
 void SurfaceGraphTest::themeBeforeAnyFile()
 {
-    QCOMPARE(m_controls.themeList->count(), 8);
-    QCOMPARE(m_surface->activeTheme()->type(), Q3DTheme::ThemeDigia); // chosen at start-up
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QImage before = m_surface->renderToImage(0, QSize(64, 64));
