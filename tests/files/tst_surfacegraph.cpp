@@ -1,4 +1,5 @@
 // The 3D surface controller on a real graph (needs a display with OpenGL).
+#include "displaytestsupport.h"
 #include "surfacegraph.h"
 #include "surfaceviewsetup.h"
 #include "testrecording.h"
@@ -95,6 +96,7 @@ void SurfaceGraphTest::init()
     m_controls.rotationY = add(new QSlider(Qt::Horizontal));
     m_graph = setUpSurfaceView(view, m_controls, m_window.get());
     m_surface = m_graph->graph();
+    keepOpenGlDriversLoaded();
     m_window->resize(900, 600);
 }
 
@@ -399,25 +401,24 @@ void SurfaceGraphTest::fewProfiles()
     QCOMPARE(m_graph->dataProxy()->rowCount(), rows);
 
     QSlider* sliders[] = {m_controls.rowStart, m_controls.rowEnd, m_controls.columnStart, m_controls.columnEnd};
-    auto checkSane = [&] {
-        for (QSlider* slider : sliders) {
-            QVERIFY(slider->maximum() >= 0);
-            QVERIFY(slider->value() >= 0);
-        }
-        for (QValue3DAxis* axis : {m_surface->axisX(), m_surface->axisY(), m_surface->axisZ()}) {
-            QVERIFY(std::isfinite(axis->min()));
-            QVERIFY(std::isfinite(axis->max()));
-            QVERIFY(axis->max() > axis->min());
-        }
+    // Empty when sliders and axes are sane, else what is wrong.
+    auto insanity = [&]() -> QString {
+        for (QSlider* slider : sliders)
+            if (slider->maximum() < 0 || slider->value() < 0)
+                return QStringLiteral("slider at %1 of %2").arg(slider->value()).arg(slider->maximum());
+        for (QValue3DAxis* axis : {m_surface->axisX(), m_surface->axisY(), m_surface->axisZ()})
+            if (!std::isfinite(axis->min()) || !std::isfinite(axis->max()) || !(axis->max() > axis->min()))
+                return QStringLiteral("axis %1 from %2 to %3").arg(axis->title()).arg(axis->min()).arg(axis->max());
+        return QString();
     };
-    checkSane();
+    QVERIFY2(insanity().isEmpty(), qPrintable(insanity()));
     QCOMPARE(m_controls.rowEnd->maximum(), qMax(0, rows - 1));
     QCOMPARE(m_controls.rowEnd->value(), qMax(0, rows - 1));
     for (QSlider* slider : sliders) {
         slider->setValue(slider->maximum());
-        checkSane();
+        QVERIFY2(insanity().isEmpty(), qPrintable(insanity()));
         slider->setValue(0);
-        checkSane();
+        QVERIFY2(insanity().isEmpty(), qPrintable(insanity()));
     }
     QVERIFY(!m_surface->renderToImage(0, QSize(64, 64)).isNull());
 }

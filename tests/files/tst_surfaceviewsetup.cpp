@@ -1,4 +1,5 @@
 // The start-up pieces of the 3D view that need no graph.
+#include "displaytestsupport.h"
 #include "surfaceviewsetup.h"
 
 #include <QImage>
