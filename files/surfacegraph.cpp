@@ -1,5 +1,6 @@
 #include "surfacegraph.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QSlider>
 #include <QtDataVisualization/Q3DCamera>
@@ -68,9 +69,9 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     m_graph->setAxisX(new QValue3DAxis);
     m_graph->setAxisY(new QValue3DAxis);
     m_graph->setAxisZ(new QValue3DAxis);
-    m_graph->axisX()->setTitle(QStringLiteral("X Position"));
-    m_graph->axisY()->setTitle(QStringLiteral("Z Position"));
-    m_graph->axisZ()->setTitle(QStringLiteral("Y Position"));
+    m_graph->axisX()->setTitle(QCoreApplication::translate("Tavilon", "X Position"));
+    m_graph->axisY()->setTitle(QCoreApplication::translate("Tavilon", "Z Position"));
+    m_graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position"));
     m_graph->axisX()->setTitleVisible(true);
     m_graph->axisY()->setTitleVisible(true);
     m_graph->axisZ()->setTitleVisible(true);

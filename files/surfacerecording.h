@@ -16,8 +16,11 @@
 // allowed). Anything else is not a point line.
 bool parsePointLine(const char* begin, const char* end, float& x, float& profile, float& z);
 
-// Called after every block read with the bytes done of 2 × file size (the file
-// is read twice); returning false cancels the read.
+// Called after every block read (a megabyte) with the bytes done of total,
+// which is twice the file's size (it is read twice) and never 0 in a call;
+// returning false cancels the read. For a progress dialog:
+//   [&](qint64 done, qint64 total) {
+//       dialog.setValue(int(done * 1000 / total)); return !dialog.wasCanceled(); }
 using SurfaceLoadProgress = std::function<bool(qint64 done, qint64 total)>;
 
 struct SurfaceArrayDeleter {
