@@ -399,6 +399,7 @@ void SurfaceGraphTest::fewProfiles()
     open(writeGroove(QStringLiteral("few.txt"), profiles, points));
     QCOMPARE(m_graph->rowCount(), rows);
     QCOMPARE(m_graph->dataProxy()->rowCount(), rows);
+    QCOMPARE(m_surface->seriesList().size(), 1); // shown twice, added once
 
     QSlider* sliders[] = {m_controls.rowStart, m_controls.rowEnd, m_controls.columnStart, m_controls.columnEnd};
     // Empty when sliders and axes are sane, else what is wrong.
