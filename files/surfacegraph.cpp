@@ -1,0 +1,259 @@
+#include "surfacegraph.h"
+
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QSlider>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QValue3DAxis>
+
+using namespace QtDataVisualization;
+
+namespace {
+
+const float kZoomStep = 1.15f;
+
+// A file with a single row or column, or with equal values, gives an empty
+// range; the axis then gets a unit around the value.
+void setAxisRange(QValue3DAxis* axis, float low, float high)
+{
+    if (high > low)
+        axis->setRange(low, high);
+    else
+        axis->setRange(low - 0.5f, low + 0.5f);
+}
+
+float stepOf(float minimum, float maximum, int count)
+{
+    return count > 1 ? (maximum - minimum) / float(count - 1) : 0.0f;
+}
+
+// The start slider never reaches the end one: it pushes it a step further.
+void limitFromStart(int i, QSlider* endSlider, float step, float origin, QValue3DAxis* axis)
+{
+    const float low = i * step + origin;
+    int e = endSlider->value();
+    if (i >= e) {
+        e = i + 1;
+        endSlider->setValue(e);
+    }
+    setAxisRange(axis, low, e * step + origin);
+}
+
+void limitFromEnd(int i, QSlider* startSlider, float step, float origin, QValue3DAxis* axis)
+{
+    int s = startSlider->value();
+    if (s >= i) {
+        s = i - 1;
+        startSlider->setValue(s);
+    }
+    setAxisRange(axis, s * step + origin, i * step + origin);
+}
+
+void applyGradient(Q3DSurface* graph, const QLinearGradient& gradient)
+{
+    const QList<QSurface3DSeries*> series = graph->seriesList();
+    if (series.isEmpty())
+        return;
+    series.first()->setBaseGradient(gradient);
+    series.first()->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
+}
+
+} // namespace
+
+SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
+    : QObject(parent), m_graph(surface)
+{
+    m_graph->setAxisX(new QValue3DAxis);
+    m_graph->setAxisY(new QValue3DAxis);
+    m_graph->setAxisZ(new QValue3DAxis);
+    m_graph->axisX()->setTitle(QCoreApplication::translate("Tavilon", "X Position"));
+    m_graph->axisY()->setTitle(QCoreApplication::translate("Tavilon", "Z Position"));
+    m_graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position"));
+    m_graph->axisX()->setTitleVisible(true);
+    m_graph->axisY()->setTitleVisible(true);
+    m_graph->axisZ()->setTitleVisible(true);
+
+    m_dataProxy = new QSurfaceDataProxy;
+    m_series = new QSurface3DSeries(m_dataProxy, this); // the graph takes it over once added
+}
+
+void SurfaceGraph::setDataFile(const QString& path)
+{
+    m_dataFile = path;
+}
+
+SurfaceLoadResult SurfaceGraph::loadDataFile(const SurfaceLoadProgress& progress)
+{
+    SurfaceData data;
+    const SurfaceLoadResult result = readSurfaceRecording(m_dataFile, data, progress);
+    if (!result.loaded()) {
+        m_dataFile = m_loadedFile;
+        return result;
+    }
+    m_loadedFile = m_dataFile;
+    m_xMinimum = data.xMinimum;
+    m_xMaximum = data.xMaximum;
+    m_rowMinimum = data.rowMinimum;
+    m_rowMaximum = data.rowMaximum;
+    m_heightMinimum = data.heightMinimum;
+    m_heightMaximum = data.heightMaximum;
+    m_rowCount = data.rowCount;
+    m_columnCount = data.columnCount;
+    m_dataProxy->resetArray(data.rows.release());
+    m_zoomLevel = m_graph->scene()->activeCamera()->zoomLevel();
+    return result;
+}
+
+void SurfaceGraph::setAxisSliders(QSlider* columnStart, QSlider* columnEnd, QSlider* rowStart, QSlider* rowEnd)
+{
+    m_axisMinSliderX = columnStart;
+    m_axisMaxSliderX = columnEnd;
+    m_axisMinSliderZ = rowStart;
+    m_axisMaxSliderZ = rowEnd;
+}
+
+void SurfaceGraph::showSurface(bool on)
+{
+    if (!on)
+        return;
+    m_series->setDrawMode(QSurface3DSeries::DrawSurface);
+    m_graph->axisX()->setLabelFormat(QStringLiteral("%.2f"));
+    m_graph->axisZ()->setLabelFormat(QStringLiteral("%.2f"));
+    setAxisRange(m_graph->axisX(), m_xMinimum, m_xMaximum);
+    setAxisRange(m_graph->axisZ(), m_rowMinimum, m_rowMaximum);
+    setAxisRange(m_graph->axisY(), m_heightMinimum, m_heightMaximum);
+    m_graph->axisX()->setLabelAutoRotation(30);
+    m_graph->axisY()->setLabelAutoRotation(90);
+    m_graph->axisZ()->setLabelAutoRotation(30);
+    m_graph->addSeries(m_series);
+
+    m_columnOrigin = m_xMinimum;
+    m_rowOrigin = m_rowMinimum;
+    m_columnStep = stepOf(m_xMinimum, m_xMaximum, m_columnCount);
+    m_rowStep = stepOf(m_rowMinimum, m_rowMaximum, m_rowCount);
+
+    if (!m_axisMinSliderX)
+        return;
+    // With fewer than two rows or columns the sliders stay at 0.
+    m_axisMinSliderX->setMaximum(qMax(0, m_columnCount - 2));
+    m_axisMinSliderX->setValue(0);
+    m_axisMaxSliderX->setMaximum(qMax(0, m_columnCount - 1));
+    m_axisMaxSliderX->setValue(qMax(0, m_columnCount - 1));
+    m_axisMinSliderZ->setMaximum(qMax(0, m_rowCount - 2));
+    m_axisMinSliderZ->setValue(0);
+    m_axisMaxSliderZ->setMaximum(qMax(0, m_rowCount - 1));
+    m_axisMaxSliderZ->setValue(qMax(0, m_rowCount - 1));
+}
+
+void SurfaceGraph::setColumnStart(int i)
+{
+    if (hasSliders())
+        limitFromStart(i, m_axisMaxSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+}
+
+void SurfaceGraph::setColumnEnd(int i)
+{
+    if (hasSliders())
+        limitFromEnd(i, m_axisMinSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+}
+
+void SurfaceGraph::setRowStart(int i)
+{
+    if (hasSliders())
+        limitFromStart(i, m_axisMaxSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+}
+
+void SurfaceGraph::setRowEnd(int i)
+{
+    if (hasSliders())
+        limitFromEnd(i, m_axisMinSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+}
+
+void SurfaceGraph::setRotationX(int degrees)
+{
+    if (!hasData())
+        return;
+    m_horizontalRotation = degrees;
+    Q3DCamera* camera = m_graph->scene()->activeCamera();
+    camera->setCameraPosition(m_horizontalRotation, m_verticalRotation, camera->zoomLevel());
+}
+
+void SurfaceGraph::setRotationY(int degrees)
+{
+    if (!hasData())
+        return;
+    m_verticalRotation = degrees;
+    Q3DCamera* camera = m_graph->scene()->activeCamera();
+    camera->setCameraPosition(m_horizontalRotation, m_verticalRotation, camera->zoomLevel());
+}
+
+void SurfaceGraph::zoomIn3D()
+{
+    if (!hasData())
+        return;
+    m_graph->scene()->activeCamera()->setZoomLevel(m_zoomLevel * kZoomStep);
+    m_zoomLevel *= kZoomStep;
+}
+
+void SurfaceGraph::zoomOut3D()
+{
+    if (!hasData() || m_zoomLevel <= 1)
+        return;
+    m_graph->scene()->activeCamera()->setZoomLevel(m_zoomLevel / kZoomStep);
+    m_zoomLevel /= kZoomStep;
+}
+
+void SurfaceGraph::changeTheme(int theme)
+{
+    // A cleared theme list reports -1.
+    if (theme < Q3DTheme::ThemeQt || theme > Q3DTheme::ThemeIsabelle)
+        return;
+    m_graph->activeTheme()->setType(Q3DTheme::Theme(theme));
+}
+
+void SurfaceGraph::applyGradientBtoY()
+{
+    if (!hasData())
+        return;
+    QLinearGradient gradient;
+    gradient.setColorAt(0.0, Qt::black);
+    gradient.setColorAt(0.33, Qt::blue);
+    gradient.setColorAt(0.67, Qt::red);
+    gradient.setColorAt(1.0, Qt::yellow);
+    applyGradient(m_graph, gradient);
+}
+
+void SurfaceGraph::applyGradientGtoR()
+{
+    if (!hasData())
+        return;
+    QLinearGradient gradient;
+    gradient.setColorAt(0.0, Qt::darkGreen);
+    gradient.setColorAt(0.5, Qt::yellow);
+    gradient.setColorAt(0.8, Qt::red);
+    gradient.setColorAt(1.0, Qt::darkRed);
+    applyGradient(m_graph, gradient);
+}
+
+void SurfaceGraph::setSelectionNone()
+{
+    m_graph->setSelectionMode(QAbstract3DGraph::SelectionNone);
+}
+
+void SurfaceGraph::setSelectionItem()
+{
+    m_graph->setSelectionMode(QAbstract3DGraph::SelectionItem);
+}
+
+void SurfaceGraph::setSelectionRowSlice()
+{
+    m_graph->setSelectionMode(QAbstract3DGraph::SelectionItemAndRow | QAbstract3DGraph::SelectionSlice);
+}
+
+void SurfaceGraph::setSelectionColumnSlice()
+{
+    m_graph->setSelectionMode(QAbstract3DGraph::SelectionItemAndColumn | QAbstract3DGraph::SelectionSlice);
+}

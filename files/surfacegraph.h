@@ -1,0 +1,87 @@
+#pragma once
+
+#include "surfacerecording.h"
+
+#include <QObject>
+#include <QString>
+#include <QtDataVisualization/Q3DSurface>
+
+class QSlider;
+
+// The data side of the 3D view: reads a recording into the surface and reacts
+// to the controls of the "3D Display" tab. The range, rotation, zoom and
+// gradient handlers do nothing until a file has been loaded; the theme and
+// selection handlers act at once.
+//
+// Opening a file, as the window does it:
+//   setDataFile(path); loadDataFile(progress) -> stop unless loaded();
+//   setAxisSliders(...); showSurface(true);
+class SurfaceGraph : public QObject {
+    Q_OBJECT
+public:
+    // The graph stays owned by its window container.
+    explicit SurfaceGraph(QtDataVisualization::Q3DSurface* surface, QObject* parent = nullptr);
+
+    void setDataFile(const QString& path);
+    // Replaces the surface data with the data file's. When the file cannot be
+    // opened or the read is cancelled, nothing changes, the data file included.
+    SurfaceLoadResult loadDataFile(const SurfaceLoadProgress& progress = {});
+    void setAxisSliders(QSlider* columnStart, QSlider* columnEnd, QSlider* rowStart, QSlider* rowEnd);
+    // Sets up axes, series and the four range sliders for the data loaded.
+    void showSurface(bool on);
+
+    void setColumnStart(int i);
+    void setColumnEnd(int i);
+    void setRowStart(int i);
+    void setRowEnd(int i);
+    void setRotationX(int degrees);
+    void setRotationY(int degrees);
+    void zoomIn3D();
+    void zoomOut3D();
+    void applyGradientBtoY();
+    void applyGradientGtoR();
+    void setSelectionNone();
+    void setSelectionItem();
+    void setSelectionRowSlice();
+    void setSelectionColumnSlice();
+
+    QtDataVisualization::Q3DSurface* graph() const { return m_graph; }
+    QString dataFile() const { return m_dataFile; }
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    float zoomLevel() const { return m_zoomLevel; }
+    QtDataVisualization::QSurfaceDataProxy* dataProxy() const { return m_dataProxy; }
+    QtDataVisualization::QSurface3DSeries* series() const { return m_series; }
+
+public slots:
+    void changeTheme(int theme);
+
+private:
+    bool hasData() const { return !m_dataFile.isEmpty(); }
+    bool hasSliders() const { return hasData() && m_axisMinSliderX; }
+
+    QtDataVisualization::Q3DSurface* m_graph;
+    QtDataVisualization::QSurfaceDataProxy* m_dataProxy;
+    QtDataVisualization::QSurface3DSeries* m_series;
+    QSlider* m_axisMinSliderX = nullptr;
+    QSlider* m_axisMaxSliderX = nullptr;
+    QSlider* m_axisMinSliderZ = nullptr;
+    QSlider* m_axisMaxSliderZ = nullptr;
+    float m_columnOrigin = 0;
+    float m_rowOrigin = 0;
+    float m_columnStep = 0;
+    float m_rowStep = 0;
+    float m_xMinimum = 0;
+    float m_xMaximum = 0;
+    float m_rowMinimum = 0;
+    float m_rowMaximum = 0;
+    float m_heightMinimum = 0;
+    float m_heightMaximum = 0;
+    int m_columnCount = 0;
+    int m_rowCount = 0;
+    float m_horizontalRotation = 0;
+    float m_verticalRotation = 0;
+    float m_zoomLevel = 0;
+    QString m_dataFile;
+    QString m_loadedFile; // what m_dataFile returns to when a load fails
+};
