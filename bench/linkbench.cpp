@@ -22,10 +22,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +111,10 @@ double decode(const QString& settings, double seconds, ReceiveOne receiveOne)
     while (clock.nsecsElapsed() < qint64(seconds * 1e9)) {
         if (receiveOne(camera))
             ++frames;
+        else if (camera.lastReceiveStatus() == LinkStatus::NoMessageWaiting)
+            // Caught up with the sensor: wait as the ceiling's blocking recv does,
+            // rather than take the CPU the sensor needs.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
     return double(frames) / elapsed;
