@@ -43,7 +43,7 @@ public:
     void drainWaiting();
     bool isConnected() const { return connected; }
     // Bytes received and not yet read as messages, in the camera's buffer and
-    // on the link (0 when not connected).
+    // on the link (0 when not connected). Not while another thread reads.
     int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }
 
     // One message, when at least a header's worth of bytes is waiting: 0 or a
