@@ -41,7 +41,7 @@ size_t MessageReader::takeWaiting(SensorLink& link)
         return buffered();
     const int waiting = BytesAvailable(link);
     if (waiting > 0 && makeRoom(kReadBytes))
-        receive(link, size_t(waiting), LinkClock::now()); // there, so it never blocks
+        receive(link, size_t(waiting), LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs));
     return buffered();
 }
 
@@ -98,6 +98,8 @@ int MessageReader::ReadMessage(SensorLink& link, wire::ByteView& payload, LinkCl
         return LinkStatus::NoMemory;
 
     // The allowance, too, comes from the peer; no more than a receive may wait.
+    // Past the read's deadline the payload counts as stalled, even when bytes
+    // still come, so a cut by a clamped allowance never races the deadline.
     const auto allowance = std::chrono::milliseconds(
         std::min<uint32_t>(header.payloadAllowanceMs(), uint32_t(kLinkReceiveTimeoutMs)));
     const auto start = LinkClock::now();
@@ -105,7 +107,8 @@ int MessageReader::ReadMessage(SensorLink& link, wire::ByteView& payload, LinkCl
         const size_t missing = header.size - buffered();
         if (!makeRoom(missing + kReadBytes))
             return LinkStatus::NoMemory;
-        if (receive(link, missing + kReadBytes, deadline) <= 0) {
+        const bool got = receive(link, missing + kReadBytes, deadline) > 0;
+        if (!got || (buffered() < header.size && LinkClock::now() >= deadline)) {
             clear();
             return LinkStatus::PayloadInterrupted;
         }

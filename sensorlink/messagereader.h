@@ -32,8 +32,9 @@ public:
     // Reads the next message. Status 0, -5007, -5009, -6001 or -6003; on 0 the
     // payload holds the bytes that arrived, fewer than announced when the
     // header's time allowance ran out, and stays valid until the next call.
-    // Nothing waits past the deadline: a wait that reaches it fails like a
-    // receive that timed out.
+    // Nothing reads past the deadline: a wait or a message still incomplete
+    // when it comes fails like a receive that timed out. The allowance is held
+    // to the link's receive time-out.
     int ReadMessage(SensorLink& link, wire::ByteView& payload, LinkClock::time_point deadline);
 
 private:

@@ -116,8 +116,14 @@ long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount)
 long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClock::time_point deadline)
 {
     // Waits with poll rather than the socket's own time-out, which would start
-    // again in full after every interrupted call.
+    // again in full after every interrupted call. The deadline comes first, so a
+    // peer that always has bytes waiting cannot hold a caller past it either.
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now()).count();
+        if (left <= 0) {
+            errno = EAGAIN;
+            return -1;
+        }
         const long received = ::recv(link.socket, buffer, maxCount, MSG_DONTWAIT);
         if (received >= 0)
             return received;
@@ -125,11 +131,6 @@ long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClo
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return received;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now()).count();
-        if (left <= 0) {
-            errno = EAGAIN;
-            return -1;
-        }
         pollfd pfd{link.socket, POLLIN, 0};
         if (poll(&pfd, 1, int(std::min<long long>(left, kLinkReceiveTimeoutMs))) < 0 && errno != EINTR)
             return -1;

@@ -42,8 +42,8 @@ long SendBytes(SensorLink& link, const void* data, size_t count);
 // One receive: bytes received (> 0), 0 when the peer closed, negative on error
 // or when the receive time-out expired.
 long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount);
-// The same, waiting no later than deadline. Signals do not extend the wait: it
-// goes on only for the time left.
+// The same, waiting no later than deadline; past it, fails at once even with
+// bytes waiting. Signals do not extend the wait: it goes on only for the time left.
 long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClock::time_point deadline);
 
 // Bytes that can be read without blocking; never negative.

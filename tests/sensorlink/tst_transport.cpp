@@ -64,6 +64,7 @@ private slots:
     void oversizedSizeIsRefusedBeforeAllocating();
     void stalledPayloadEndsAtReceiveTimeout();
     void signalsDoNotExtendAReceive();
+    void pastItsDeadlineAReceiveTakesNothing();
     void longStreamReadsIntactInBoundedBuffer();
 };
 
@@ -296,6 +297,19 @@ void TransportTest::signalsDoNotExtendAReceive()
 
     QVERIFY(got < 0);
     QVERIFY2(elapsed >= 290 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+}
+
+// So a peer that always has bytes waiting cannot hold a reader past its deadline.
+void TransportTest::pastItsDeadlineAReceiveTakesNothing()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    peer.send("abc");
+    waitForBytes(*link, 3);
+    char bytes[8];
+    QVERIFY(ReceiveBytesBefore(*link, bytes, sizeof bytes, LinkClock::now() - std::chrono::milliseconds(1)) < 0);
+    QCOMPARE(ReceiveBytesBefore(*link, bytes, sizeof bytes, LinkClock::now() + std::chrono::seconds(1)), 3L);
 }
 
 // Many messages of many sizes, one of them the largest a frame can be, sent at
