@@ -62,6 +62,8 @@ TcpThread::~TcpThread()
 
 bool TcpThread::tcpConnect(const QString& address, int port)
 {
+    if (isRunning())
+        return false;
     uint32_t parsed = 0;
     if (!parseSensorAddress(address, parsed) || !isValidSensorPort(port))
         return false;
@@ -70,11 +72,30 @@ bool TcpThread::tcpConnect(const QString& address, int port)
     return camera.Connect();
 }
 
-bool TcpThread::tcpDisconnect() { return camera.Disconnect(); }
+bool TcpThread::tcpDisconnect()
+{
+    // Closing the link under the worker would pull it away mid-read.
+    if (isRunning()) {
+        stop();
+        wait();
+    }
+    return camera.Disconnect();
+}
 
-bool TcpThread::tcpSendFlash() { return camera.SendFlashCommand(); }
+bool TcpThread::tcpSendFlash()
+{
+    if (isRunning())
+        return false;
+    return camera.SendFlashCommand();
+}
 
-void TcpThread::tcpSetMode(int dataMode) { mode = dataMode; }
+bool TcpThread::tcpSetMode(int dataMode)
+{
+    if (isRunning())
+        return false;
+    mode = dataMode;
+    return true;
+}
 
 void TcpThread::stop() { stopFlag = true; }
 
@@ -94,7 +115,8 @@ void TcpThread::start(QThread::Priority priority)
 void TcpThread::run()
 {
     std::unique_ptr<RunBuffers> buffers;
-    switch (mode) {
+    const int runMode = mode;
+    switch (runMode) {
     case DataMode::SensorImage:
     case DataMode::BinaryImage:
         buffers = std::make_unique<RunBuffers>(true);
@@ -104,7 +126,7 @@ void TcpThread::run()
     case DataMode::MillimetreProfile:
     case DataMode::ProductResult:
         buffers = std::make_unique<RunBuffers>(false);
-        runProfileLoop(*buffers);
+        runProfileLoop(*buffers, runMode == DataMode::ProductResult);
         break;
     default:
         return;
@@ -154,12 +176,11 @@ void TcpThread::runImageLoop(RunBuffers& b)
              [&](float fps) { emit ImageReady(b.pixels.get(), width, height, fps); });
 }
 
-void TcpThread::runProfileLoop(RunBuffers& b)
+void TcpThread::runProfileLoop(RunBuffers& b, bool products)
 {
     int dataMode = 0;
     bool isInteger = true;
     int points = 0;
-    const bool products = mode == DataMode::ProductResult;
     auto receiveOne = [&] {
         return products ? camera.ReceiveOneLineProduct(b.floatDataX.get(), b.floatDataZ.get(), points,
                                                        b.pointBytes.get(), dataMode)

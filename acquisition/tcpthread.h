@@ -22,7 +22,9 @@ Q_DECLARE_METATYPE(float*)
 //           reads nothing while frameState is 1                 is set, then sets 0
 //
 // Everything but run() is called on the GUI thread, and commands go over the
-// camera only while no run is active.
+// camera only while no run is active: the operations below that touch the
+// camera or the mode refuse while a run is active, except tcpDisconnect, which
+// stops the run and waits for it first.
 //
 // Buffer lifetime: a run's buffers are released when it ends unless a frame is
 // still outstanding (frameState 1); then they are kept until the next start().
@@ -44,11 +46,15 @@ public:
     CCamera camera;
 
     // Connects to "a.b.c.d":port; anything but four numbers 0-255 and a valid
-    // port fails without connecting.
+    // port fails without connecting. False while a run is active.
     bool tcpConnect(const QString& address, int port);
+    // Stops a run that is still active and waits for its end, then closes the
+    // connection. Always true.
     bool tcpDisconnect();
+    // The flash commands; false without sending anything while a run is active.
     bool tcpSendFlash();
-    void tcpSetMode(int dataMode);
+    // The data mode of the next run; refused (false, mode kept) while a run is active.
+    bool tcpSetMode(int dataMode);
     void stop();
 
     // Arms a run on the caller's thread, so a stop() right after start() is never
@@ -68,7 +74,7 @@ protected:
 private:
     struct RunBuffers;
     void runImageLoop(RunBuffers& buffers);
-    void runProfileLoop(RunBuffers& buffers);
+    void runProfileLoop(RunBuffers& buffers, bool products);
     template <typename BeginPass, typename ReceiveOne, typename Emit>
     void pollLoop(BeginPass beginPass, ReceiveOne receiveOne, Emit emitFrame);
 

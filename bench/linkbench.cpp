@@ -4,9 +4,6 @@
 //   2. the same for 1280 x 1024 camera images and ReceiveOneImage;
 //   3. the acquisition thread with the sensor at 10,000 profiles per second: the
 //      rate it reports against the rate sent, and the worker's CPU time.
-// Measurement 1 also runs a buffered reader (large receives, messages parsed
-// from memory, the same frame decoder) to show what the byte-wise marker search
-// and the per-message FIONREAD cost.
 // Usage: orvane-linkbench [seconds per reader and round, default 1]
 #include "ccamera.h"
 #include "commandpayload.h"
@@ -25,10 +22,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,51 +95,6 @@ double plainReceive(const QString& settings, size_t frameBytes, double seconds)
     return double(bytes) / double(frameBytes) / elapsed;
 }
 
-// Reads the stream with large receives and finds messages in memory; the
-// frame decoder is the client's own. Only here to measure an alternative.
-template <typename DecodeOne>
-double bufferedDecode(const QString& settings, double seconds, DecodeOne decodeOne)
-{
-    auto sensor = startSensor(0, true);
-    const auto link = openRawStream(*sensor, settings);
-
-    static const uint8_t marker[4] = {0xF0, 0x55, 0x0F, 0xAA};
-    std::vector<uint8_t> buffer(8 << 20);
-    size_t begin = 0, end = 0;
-    uint64_t frames = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.nsecsElapsed() < qint64(seconds * 1e9)) {
-        if (begin > 0 && buffer.size() - end < (1 << 20)) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-        }
-        const long got = ReceiveBytes(*link, buffer.data() + end, buffer.size() - end);
-        if (got <= 0)
-            break;
-        end += size_t(got);
-        for (;;) {
-            const uint8_t* at = std::search(buffer.data() + begin, buffer.data() + end, marker, marker + 4);
-            const size_t start = size_t(at - buffer.data());
-            if (end - start < MessageHeader::kSize) {
-                begin = std::min(start, end);
-                break;
-            }
-            const MessageHeader header = MessageHeader::decodeAfterMarker(at + 4);
-            if (end - start < MessageHeader::kSize + header.size) {
-                begin = start;
-                break;
-            }
-            if (decodeOne(wire::ByteView{at + MessageHeader::kSize, header.size}))
-                ++frames;
-            begin = start + MessageHeader::kSize + header.size;
-        }
-    }
-    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    return double(frames) / elapsed;
-}
-
 // The client's own receiver on the same stream.
 template <typename ReceiveOne>
 double decode(const QString& settings, double seconds, ReceiveOne receiveOne)
@@ -157,6 +111,10 @@ double decode(const QString& settings, double seconds, ReceiveOne receiveOne)
     while (clock.nsecsElapsed() < qint64(seconds * 1e9)) {
         if (receiveOne(camera))
             ++frames;
+        else if (camera.lastReceiveStatus() == LinkStatus::NoMessageWaiting)
+            // Caught up with the sensor: wait as the ceiling's blocking recv does,
+            // rather than take the CPU the sensor needs.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
     return double(frames) / elapsed;
@@ -165,7 +123,7 @@ double decode(const QString& settings, double seconds, ReceiveOne receiveOne)
 // Rounds of the readers in turn on fresh connections, so that a noisy machine
 // affects them alike; medians are reported, the ratio per round.
 struct Comparison {
-    std::vector<double> ceiling, decoded, buffered;
+    std::vector<double> ceiling, decoded;
 
     static double median(std::vector<double> values)
     {
@@ -183,20 +141,18 @@ struct Comparison {
     }
     void print(const char* what, size_t frameBytes) const
     {
-        const auto line = [&](const char* name, const std::vector<double>& fps, const char* note) {
+        const auto line = [&](const char* name, const std::vector<double>& fps) {
             std::printf("  %-19s: %9.0f frames/s %8.0f MB/s", name, median(fps), median(fps) * double(frameBytes) / 1e6);
             if (&fps != &ceiling) {
                 const std::vector<double> r = ratios(fps, ceiling);
-                std::printf("   ratio %.2f [%.2f .. %.2f]%s", median(r), *std::min_element(r.begin(), r.end()),
-                            *std::max_element(r.begin(), r.end()), note);
+                std::printf("   ratio %.2f [%.2f .. %.2f]", median(r), *std::min_element(r.begin(), r.end()),
+                            *std::max_element(r.begin(), r.end()));
             }
             std::printf("\n");
         };
         std::printf("%s, median of %zu rounds\n", what, ceiling.size());
-        line("plain recv ceiling", ceiling, "");
-        line("decoded", decoded, "");
-        if (!buffered.empty())
-            line("buffered reader", buffered, "  (alternative)");
+        line("plain recv ceiling", ceiling);
+        line("client's receiver", decoded);
     }
 };
 
@@ -221,11 +177,6 @@ void measureProfiles(double seconds)
                                                                      bytes.data(), mode, isInteger, points)
                                        && points == kPoints;
                             }));
-        c.buffered.push_back(bufferedDecode(settings, seconds, [&](wire::ByteView payload) {
-                                 return DecodeProfileFrame(payload, intX.data(), intZ.data(), x.data(), z.data(),
-                                                           bytes.data(), mode, isInteger, points) == LinkStatus::Ok
-                                        && points == kPoints;
-                             }));
     }
     c.print("1. Profiles, DataMode 4, 2048 points (16,440 bytes a frame)", frameBytes);
 }

@@ -1,8 +1,10 @@
 #include "ccamera.h"
 #include "commandpayload.h"
 #include "framecodec.h"
+#include "messageframing.h"
 #include "statuscodes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -29,15 +31,23 @@ bool CCamera::Connect()
     const std::string host = addressText(address);
     if (connected)
         Disconnect();
+    reader.clear();
     if (OpenLink(host, uint16_t(port), link) != LinkStatus::Ok)
         return false;
     connected = true;
     // Whatever an earlier connection left waiting is dropped.
+    drainWaiting();
+    return true;
+}
+
+void CCamera::drainWaiting()
+{
+    const auto drainEnd = LinkClock::now() + std::chrono::milliseconds(kConnectDrainMs);
     wire::ByteView stale;
     do {
-        ReadSensorResponse(stale);
-    } while (stale.size != 0);
-    return true;
+        const auto readEnd = LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs);
+        readResponse(stale, std::min(readEnd, drainEnd));
+    } while (stale.size != 0 && LinkClock::now() < drainEnd);
 }
 
 bool CCamera::Disconnect()
@@ -45,19 +55,21 @@ bool CCamera::Disconnect()
     if (connected)
         CloseLink(link);
     connected = false;
+    reader.clear();
     return true;
 }
 
 int CCamera::ReadSensorResponse(wire::ByteView& payload)
 {
+    return readResponse(payload, LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs));
+}
+
+int CCamera::readResponse(wire::ByteView& payload, LinkClock::time_point deadline)
+{
     payload = {};
-    if (!link || BytesAvailable(*link) < int(MessageHeader::kSize))
+    if (!link || reader.takeWaiting(*link) < MessageHeader::kSize)
         return LinkStatus::NoMessageWaiting;
-    size_t received = 0;
-    const int status = ReadMessage(*link, payloadBuffer, received);
-    if (status == LinkStatus::Ok)
-        payload = payloadBuffer.view(received);
-    return status;
+    return reader.ReadMessage(*link, payload, deadline);
 }
 
 int CCamera::SendStringCommand(int parId, const QString& text)
@@ -87,7 +99,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
     uint32_t lastParId = 0;
     uint32_t lastCnt = 0;
     for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
-        if (BytesAvailable(*link) < int(MessageHeader::kSize)) {
+        if (reader.takeWaiting(*link) < MessageHeader::kSize) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kReplyPollIntervalMs));
             continue;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messageframing.h"
+#include "messagereader.h"
 #include "sensorlink.h"
 #include "wire.h"
 
@@ -25,6 +25,8 @@ constexpr int CAM_CMD_FLASH_STORE = 45;
 // Waiting for a command reply: this many polls, this far apart.
 constexpr int kReplyPollAttempts = 100;
 constexpr int kReplyPollIntervalMs = 10;
+// Connect drops what an earlier connection left waiting, for no longer than this.
+constexpr int kConnectDrainMs = kLinkReceiveTimeoutMs;
 
 // The connection to one sensor: string commands with reply matching, and the
 // receivers of data frames. Not thread-safe; one thread at a time uses it.
@@ -32,15 +34,21 @@ class CCamera {
 public:
     CCamera();
 
-    // Opens the link to address:port and drops anything already waiting on it.
+    // Opens the link to address:port and drops anything already waiting on it
+    // (drainWaiting).
     bool Connect();
     bool Disconnect();
+    // Reads and drops the messages waiting until none is, for at most
+    // kConnectDrainMs in all, so a sensor that never stops sending cannot hold it.
+    void drainWaiting();
     bool isConnected() const { return connected; }
-    // Bytes waiting on the link (0 when not connected).
-    int bytesWaiting() const { return link ? BytesAvailable(*link) : 0; }
+    // Bytes received and not yet read as messages, in the camera's buffer and
+    // on the link (0 when not connected). Not while another thread reads.
+    int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }
 
     // One message, when at least a header's worth of bytes is waiting: 0 or a
-    // negative code. The payload view stays valid until the next read.
+    // negative code. The payload view stays valid until the next read. One
+    // read never waits longer than the link's receive time-out in all.
     int ReadSensorResponse(wire::ByteView& payload);
 
     // Sends ParID with text and waits about a second for the matching reply.
@@ -71,8 +79,10 @@ public:
     int port = kDefaultSensorPort;
 
 private:
+    int readResponse(wire::ByteView& payload, LinkClock::time_point deadline);
+
     bool connected = false;
     std::unique_ptr<SensorLink> link;
-    PayloadBuffer payloadBuffer;
+    MessageReader reader;
     int receiveStatus = 0;
 };

@@ -1,6 +1,7 @@
 #include "sensorlink.h"
 #include "statuscodes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -108,11 +109,32 @@ long SendBytes(SensorLink& link, const void* data, size_t count)
 
 long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount)
 {
-    long received;
-    do {
-        received = ::recv(link.socket, buffer, maxCount, 0);
-    } while (received < 0 && errno == EINTR);
-    return received;
+    return ReceiveBytesBefore(link, buffer, maxCount,
+                              LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs));
+}
+
+long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClock::time_point deadline)
+{
+    // Waits with poll rather than the socket's own time-out, which would start
+    // again in full after every interrupted call. The deadline comes first, so a
+    // peer that always has bytes waiting cannot hold a caller past it either.
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now()).count();
+        if (left <= 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const long received = ::recv(link.socket, buffer, maxCount, MSG_DONTWAIT);
+        if (received >= 0)
+            return received;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return received;
+        pollfd pfd{link.socket, POLLIN, 0};
+        if (poll(&pfd, 1, int(std::min<long long>(left, kLinkReceiveTimeoutMs))) < 0 && errno != EINTR)
+            return -1;
+    }
 }
 
 int BytesAvailable(const SensorLink& link)

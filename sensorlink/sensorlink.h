@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,8 @@
 
 // One TCP connection to a sensor over POSIX sockets. Nothing above this layer
 // touches a socket.
+
+using LinkClock = std::chrono::steady_clock;
 
 // Bounds every single receive, so an idle or dead sensor cannot block a caller
 // for longer.
@@ -39,6 +42,9 @@ long SendBytes(SensorLink& link, const void* data, size_t count);
 // One receive: bytes received (> 0), 0 when the peer closed, negative on error
 // or when the receive time-out expired.
 long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount);
+// The same, waiting no later than deadline; past it, fails at once even with
+// bytes waiting. Signals do not extend the wait: it goes on only for the time left.
+long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClock::time_point deadline);
 
 // Bytes that can be read without blocking; never negative.
 int BytesAvailable(const SensorLink& link);

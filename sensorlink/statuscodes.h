@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Results of the sensor link: 0 for success, a negative code for each failure.
 namespace LinkStatus {
 constexpr int Ok = 0;
@@ -22,3 +24,8 @@ constexpr int HostNotFound = -5012;
 constexpr int HeaderIncomplete = -6001;    // stream ended or failed inside the header
 constexpr int PayloadInterrupted = -6003;  // stream ended or failed inside the payload
 } // namespace LinkStatus
+
+// What a status code means, in a short sentence an operator can act on; a
+// generic sentence with the number for codes the link does not produce.
+// Translated in the window's context.
+QString statusCodeMeaning(int code);

@@ -7,6 +7,7 @@
 #include "tcpthread.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,11 +16,23 @@
 
 namespace {
 
+// How long to wait for something that should happen soon: long enough for a
+// starved machine, and only ever spent when the test fails.
+constexpr int kPatienceMs = 20000;
+
 // Stands in for the window: the three slots, which read a frame only while no
-// stop is requested and release it (frameState 0) unless told to hold it.
+// stop is requested and release it (frameState 0) unless told to hold it. It
+// also notes every emission on the worker's side, when it happens, with the
+// frames the sensor had sent by then, so timing and rates are judged against
+// what the machine actually did rather than against fixed waits.
 class FrameSink : public QObject {
     Q_OBJECT
 public:
+    struct Emission {
+        qint64 atMs = 0;
+        uint64_t framesSent = 0;
+        float fps = 0;
+    };
     struct Delivery {
         qint64 atMs = 0;
         bool drawn = false;  // false: dropped because a stop was requested
@@ -30,30 +43,75 @@ public:
         long checksum = 0;   // touches the frame's memory, so a stale buffer shows
     };
 
-    explicit FrameSink(TcpThread& thread) : thread(thread)
+    FrameSink(TcpThread& thread, const SimulatedSensor& sensor) : thread(thread), sensor(sensor)
     {
         clock.start();
         connect(&thread, &TcpThread::ImageReady, this, &FrameSink::loadImage, Qt::QueuedConnection);
         connect(&thread, &TcpThread::ProfileReady, this, &FrameSink::loadProfile, Qt::QueuedConnection);
         connect(&thread, &TcpThread::ProductReady, this, &FrameSink::loadProduct, Qt::QueuedConnection);
+        connect(&thread, &TcpThread::ImageReady, this,
+                [this](unsigned char*, int, int, float fps) { noteEmission(fps); }, Qt::DirectConnection);
+        connect(&thread, &TcpThread::ProfileReady, this,
+                [this](int*, short*, float*, float*, bool, int, float fps) { noteEmission(fps); },
+                Qt::DirectConnection);
+        connect(&thread, &TcpThread::ProductReady, this,
+                [this](float*, float*, int, unsigned char*, float fps) { noteEmission(fps); },
+                Qt::DirectConnection);
     }
 
     bool hold = false;
     QVector<Delivery> deliveries;
 
+    qint64 nowMs() const { return clock.elapsed(); }
+    QVector<Emission> emissions() const
+    {
+        QMutexLocker lock(&emissionMutex);
+        return emitted;
+    }
+    // Emissions whose rate differs from the one before: each closed a rate window.
+    QVector<int> rateChanges() const
+    {
+        const QVector<Emission> e = emissions();
+        QVector<int> changes;
+        for (int i = 0; i < e.size(); ++i) {
+            if (e[i].fps != (i == 0 ? 0.0f : e[i - 1].fps))
+                changes.append(i);
+        }
+        return changes;
+    }
     int drawnCount() const
     {
         return int(std::count_if(deliveries.begin(), deliveries.end(), [](const Delivery& d) { return d.drawn; }));
     }
+    // Between emissions, as the worker made them.
     qint64 medianIntervalMs() const
     {
+        const QVector<Emission> e = emissions();
         QVector<qint64> gaps;
-        for (int i = 1; i < deliveries.size(); ++i)
-            gaps.append(deliveries[i].atMs - deliveries[i - 1].atMs);
+        for (int i = 1; i < e.size(); ++i)
+            gaps.append(e[i].atMs - e[i - 1].atMs);
         if (gaps.isEmpty())
             return -1;
         std::sort(gaps.begin(), gaps.end());
         return gaps[gaps.size() / 2];
+    }
+    qint64 meanIntervalMs() const
+    {
+        const QVector<Emission> e = emissions();
+        return e.size() < 2 ? -1 : (e.last().atMs - e.first().atMs) / (e.size() - 1);
+    }
+    // The rate reported when the second rate window closed, against the rate the
+    // sensor sent at over that same window (from the first change to the second).
+    double reportedToSentRate() const
+    {
+        const QVector<Emission> e = emissions();
+        const QVector<int> changes = rateChanges();
+        if (changes.size() < 2)
+            return 0;
+        const Emission& from = e[changes[0]];
+        const Emission& to = e[changes[1]];
+        const double sentPerSecond = double(to.framesSent - from.framesSent) * 1000.0 / double(to.atMs - from.atMs);
+        return double(to.fps) / sentPerSecond;
     }
 
 public slots:
@@ -108,23 +166,38 @@ private:
             thread.frameState = 0;
     }
 
+    // On the worker's thread, as it emits.
+    void noteEmission(float fps)
+    {
+        const Emission e{clock.elapsed(), sensor.framesSent(), fps};
+        QMutexLocker lock(&emissionMutex);
+        emitted.append(e);
+    }
+
     TcpThread& thread;
+    const SimulatedSensor& sensor;
     QElapsedTimer clock;
+    mutable QMutex emissionMutex;
+    QVector<Emission> emitted;
 };
 
 // A simulated sensor at a chosen frame rate, the worker connected to it.
 struct Rig {
     std::unique_ptr<SimulatedSensor> sensor;
     TcpThread thread;
-    FrameSink sink{thread};
+    FrameSink sink;
 
     explicit Rig(double fps, bool unthrottled = false)
+        : sensor(std::make_unique<SimulatedSensor>(options(fps, unthrottled))), sink(thread, *sensor)
+    {
+    }
+    static SimulatorOptions options(double fps, bool unthrottled)
     {
         SimulatorOptions options;
         options.port = 0;
         options.fps = fps;
         options.unthrottled = unthrottled;
-        sensor = std::make_unique<SimulatedSensor>(options);
+        return options;
     }
     ~Rig()
     {
@@ -180,6 +253,7 @@ private slots:
     void stopRightAfterStartIsNotLost();
     void lateFrameOfStoppedRunIsDropped();
     void badAddressFailsWithoutConnecting();
+    void cameraIsLeftAloneWhileARunIsActive();
 };
 
 void TcpThreadTest::framesEvery10msArriveEvery50ms()
@@ -188,16 +262,21 @@ void TcpThreadTest::framesEvery10msArriveEvery50ms()
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(4, -1, 512));
     rig.run(4);
-    QTest::qWait(3500);
+    // Two rate windows closed: the second lies between two observed emissions.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2, kPatienceMs);
     QVERIFY(rig.stopRun());
 
-    const auto& d = rig.sink.deliveries;
-    QVERIFY2(d.size() >= 30 && d.size() <= 80, qPrintable(QString::number(d.size())));
+    const auto e = rig.sink.emissions();
     const qint64 median = rig.sink.medianIntervalMs();
     QVERIFY2(median >= 40 && median <= 90, qPrintable(QString::number(median)));
-    QCOMPARE(d.first().fps, 0.0f); // no rate window has closed yet
-    QVERIFY2(d.last().fps > 70 && d.last().fps < 130, qPrintable(QString::number(d.last().fps)));
-    QCOMPARE(d.last().points, 512);
+    const qint64 mean = rig.sink.meanIntervalMs(); // hand-overs over the span observed
+    QVERIFY2(mean >= 40 && mean <= 117, qPrintable(QString::number(mean)));
+    QCOMPARE(e.first().fps, 0.0f); // no rate window has closed yet
+    // Every frame read is counted: the rate is the sensor's, as sent over the same window.
+    const double ratio = rig.sink.reportedToSentRate();
+    QVERIFY2(ratio > 0.7 && ratio < 1.3, qPrintable(QString::number(ratio)));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sink.deliveries.isEmpty(), kPatienceMs);
+    QCOMPARE(rig.sink.deliveries.last().points, 512);
 }
 
 void TcpThreadTest::endlessBacklogHandsOverEvery200ms()
@@ -207,14 +286,18 @@ void TcpThreadTest::endlessBacklogHandsOverEvery200ms()
     // Tiny profiles: the simulator batches them and sends them faster than they can be read.
     QVERIFY(rig.stream(2, -1, 16));
     rig.run(2);
-    QTest::qWait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2 && rig.sink.emissions().size() >= 10, kPatienceMs);
     QVERIFY(rig.stopRun());
 
-    const auto& d = rig.sink.deliveries;
-    QVERIFY2(d.size() >= 5 && d.size() <= 15, qPrintable(QString::number(d.size())));
     const qint64 median = rig.sink.medianIntervalMs();
     QVERIFY2(median >= 190 && median <= 450, qPrintable(QString::number(median)));
-    QVERIFY2(d.last().fps > 1000, qPrintable(QString::number(d.last().fps))); // every frame read is counted
+    const qint64 mean = rig.sink.meanIntervalMs();
+    QVERIFY2(mean >= 190 && mean <= 600, qPrintable(QString::number(mean)));
+    // Every frame read is counted, however many a pass reads.
+    const float fps = rig.sink.emissions().last().fps;
+    QVERIFY2(fps > 1000, qPrintable(QString::number(fps)));
+    const double ratio = rig.sink.reportedToSentRate();
+    QVERIFY2(ratio > 0.7 && ratio < 1.3, qPrintable(QString::number(ratio)));
 }
 
 void TcpThreadTest::singleFrameIsHandedOverAtOnce()
@@ -222,10 +305,12 @@ void TcpThreadTest::singleFrameIsHandedOverAtOnce()
     Rig rig(100);
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(4, 1, 256));
-    QVERIFY(rig.sensor->waitForFramesSent(1, 5000));
+    QVERIFY(rig.sensor->waitForFramesSent(1, kPatienceMs));
+    const qint64 startedAt = rig.sink.nowMs();
     rig.run(4);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.sink.deliveries.size(), 1, 2000);
-    QVERIFY2(rig.sink.deliveries[0].atMs < 1000, qPrintable(QString::number(rig.sink.deliveries[0].atMs)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sink.deliveries.size(), 1, kPatienceMs);
+    const qint64 after = rig.sink.emissions().first().atMs - startedAt;
+    QVERIFY2(after < 1000, qPrintable(QString::number(after)));
     QCOMPARE(rig.sink.deliveries[0].points, 256);
     QCOMPARE(rig.sink.deliveries[0].fps, 0.0f);
     QTest::qWait(300);
@@ -239,15 +324,18 @@ void TcpThreadTest::heldFrameBlocksReading()
     QVERIFY(rig.stream(4, -1, 256));
     rig.sink.hold = true;
     rig.run(4);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.sink.deliveries.size(), 1, 2000);
-    QTest::qWait(600);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sink.deliveries.size(), 1, kPatienceMs);
+    // The sensor goes on sending for at least 600 ms more, frames the worker could read.
+    QVERIFY(rig.sensor->waitForFramesSent(rig.sensor->framesSent() + 60, kPatienceMs));
+    QTest::qWait(100); // for any frame wrongly emitted meanwhile to arrive
     QCOMPARE(rig.sink.deliveries.size(), 1);
     QCOMPARE(rig.thread.frameState.load(), 1);
-    QVERIFY(rig.thread.camera.bytesWaiting() > 0); // the sensor's frames wait in the connection
+    // The sensor's frames wait in the connection; the worker does not touch it now.
+    QVERIFY(rig.thread.camera.bytesWaiting() > 0);
 
     rig.sink.hold = false;
     rig.thread.frameState = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, kPatienceMs);
 }
 
 void TcpThreadTest::modesWithoutAcquisitionReturnAtOnce_data()
@@ -311,14 +399,26 @@ void TcpThreadTest::runModeSelectsFrames()
     QVERIFY(rig.stream(sensorMode, kFrames, 256));
     rig.run(runMode);
     if (delivered) {
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, 3000);
-    } else {
-        // A frame the run does not take ends the pass's reads, so they go one a pass.
-        QVERIFY(rig.sensor->waitForFramesSent(kFrames, 3000));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.thread.camera.bytesWaiting(), 0, 3000 + kFrames * 100);
-        QVERIFY(rig.sink.deliveries.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, kPatienceMs);
+        QVERIFY(rig.stopRun());
+        return;
     }
-    QVERIFY(rig.stopRun());
+    // A frame the run does not take ends the pass's reads, so they go one a pass.
+    // What is left is looked at only between runs, while the camera is idle.
+    QVERIFY(rig.sensor->waitForFramesSent(kFrames, kPatienceMs));
+    QElapsedTimer clock;
+    clock.start();
+    int left = -1;
+    for (;;) {
+        QTest::qWait(kFrames * 50);
+        QVERIFY(rig.stopRun());
+        left = rig.thread.camera.bytesWaiting();
+        if (left == 0 || clock.elapsed() > kPatienceMs)
+            break;
+        rig.run(runMode);
+    }
+    QCOMPARE(left, 0);
+    QVERIFY(rig.sink.deliveries.isEmpty());
 }
 
 void TcpThreadTest::imagesAndProducts()
@@ -327,7 +427,7 @@ void TcpThreadTest::imagesAndProducts()
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(1, -1, 640));
     rig.run(1);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, kPatienceMs);
     QVERIFY(rig.stopRun());
     QCOMPARE(rig.sink.deliveries.last().width, 640);
     QCOMPARE(rig.sink.deliveries.last().height, 256);
@@ -337,7 +437,7 @@ void TcpThreadTest::imagesAndProducts()
     rig.sink.deliveries.clear();
     QVERIFY(rig.stream(9, -1, 512));
     rig.run(9);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, kPatienceMs);
     QVERIFY(rig.stopRun());
     QVERIFY(rig.sink.deliveries.last().points > 0);
     QVERIFY(rig.sink.deliveries.last().text.contains("DiffAngle="));
@@ -351,7 +451,7 @@ void TcpThreadTest::stopAndRestartRepeatedly()
     for (int round = 0; round < 5; ++round) {
         const int before = rig.sink.drawnCount();
         rig.run(2);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() > before, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() > before, kPatienceMs);
         QVERIFY(rig.stopRun());
         rig.thread.frameState = 0; // as the window does after a stop
     }
@@ -379,7 +479,7 @@ void TcpThreadTest::lateFrameOfStoppedRunIsDropped()
     // No event loop here: the worker's frame stays queued, unread.
     QElapsedTimer clock;
     clock.start();
-    while (rig.thread.frameState != 1 && clock.elapsed() < 3000)
+    while (rig.thread.frameState != 1 && clock.elapsed() < kPatienceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QCOMPARE(rig.thread.frameState.load(), 1);
     QVERIFY(rig.stopRun());
@@ -391,7 +491,7 @@ void TcpThreadTest::lateFrameOfStoppedRunIsDropped()
     rig.run(4);
     QCOMPARE(rig.sink.deliveries.size(), 1);
     QVERIFY(!rig.sink.deliveries[0].drawn);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() >= 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() >= 2, kPatienceMs);
     QCOMPARE(rig.sink.deliveries.last().points, 2048);
 }
 
@@ -404,6 +504,33 @@ void TcpThreadTest::badAddressFailsWithoutConnecting()
     QVERIFY(!thread.tcpConnect("127.0.0.1", 70000));
     QVERIFY(!thread.camera.isConnected());
     QVERIFY(thread.tcpDisconnect());
+}
+
+void TcpThreadTest::cameraIsLeftAloneWhileARunIsActive()
+{
+    Rig rig(100);
+    QVERIFY(rig.connect());
+    QVERIFY(rig.stream(4, -1, 256));
+    rig.run(4);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sink.deliveries.isEmpty(), kPatienceMs);
+    const size_t commands = rig.sensor->receivedCommands().size();
+
+    QVERIFY(!rig.thread.tcpSetMode(9));
+    QCOMPARE(rig.thread.mode, 4);
+    QVERIFY(!rig.thread.tcpSendFlash());
+    QVERIFY(!rig.thread.tcpConnect("127.0.0.1", rig.sensor->port()));
+    QVERIFY(rig.thread.isRunning());
+    QVERIFY(rig.thread.camera.isConnected());
+    QCOMPARE(rig.sensor->receivedCommands().size(), commands); // no flash command went out
+
+    // Disconnect ends the run first, then closes the connection.
+    QVERIFY(rig.thread.tcpDisconnect());
+    QVERIFY(rig.thread.isFinished());
+    QVERIFY(!rig.thread.camera.isConnected());
+
+    QVERIFY(rig.thread.tcpSetMode(2));
+    QCOMPARE(rig.thread.mode, 2);
+    QVERIFY(rig.thread.tcpConnect("127.0.0.1", rig.sensor->port()));
 }
 
 QTEST_GUILESS_MAIN(TcpThreadTest)

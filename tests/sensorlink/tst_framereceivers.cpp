@@ -107,6 +107,7 @@ private slots:
     void nothingWaitingReturnsAtOnce();
     void notConnectedReadsNothing();
     void payloadCutByItsAllowanceIsRefused();
+    void partialHeaderBehindLargeWriteDoesNotStall();
 };
 
 void FrameReceiversTest::image_data()
@@ -349,6 +350,39 @@ void FrameReceiversTest::payloadCutByItsAllowanceIsRefused()
     QVERIFY(bench.camera.ReceiveOneLineOfPoints(b.intX.data(), b.intZ.data(), b.floatX.data(),
                                                 b.floatZ.data(), b.bytes.data(), mode, integer, count));
     QCOMPARE(count, 2);
+}
+
+// Small frames in one large write that ends a few bytes into a header: the
+// kernel may charge those few bytes as a full receive buffer and advertise a
+// zero window. A reader that left them there, waiting for a whole header, would
+// never see the rest.
+void FrameReceiversTest::partialHeaderBehindLargeWriteDoesNotStall()
+{
+    Bench bench;
+    const QByteArray frame = framedMessage(pairPayload(16));
+    const int first = 4000000 / frame.size();
+    constexpr int kMore = 1000;
+    QByteArray large = frame.repeated(first) + frame.left(20);
+    QByteArray rest = frame.mid(20) + frame.repeated(kMore);
+    bench.peer.send(large);
+    bench.peer.send(rest);
+
+    Buffers b;
+    int mode = 0, count = 0, received = 0;
+    bool integer = true;
+    QElapsedTimer sinceLastFrame;
+    sinceLastFrame.start();
+    while (received < first + 1 + kMore && sinceLastFrame.elapsed() < 5000) {
+        if (bench.camera.ReceiveOneLineOfPoints(b.intX.data(), b.intZ.data(), b.floatX.data(), b.floatZ.data(),
+                                                b.bytes.data(), mode, integer, count)) {
+            ++received;
+            sinceLastFrame.restart();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    QCOMPARE(received, first + 1 + kMore);
+    QCOMPARE(count, 16);
 }
 
 QTEST_GUILESS_MAIN(FrameReceiversTest)

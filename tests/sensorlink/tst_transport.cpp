@@ -1,6 +1,7 @@
 // The socket layer and message framing, against a scripted loopback peer.
 #include "framelayout.h"
 #include "messageframing.h"
+#include "messagereader.h"
 #include "scriptedpeer.h"
 #include "sensorlink.h"
 #include "statuscodes.h"
@@ -8,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -34,6 +38,17 @@ QByteArray payloadOf(int size, char fill = 'p')
     return QByteArray(size, fill);
 }
 
+QByteArray bytesOf(wire::ByteView view)
+{
+    return QByteArray(reinterpret_cast<const char*>(view.data), int(view.size));
+}
+
+// What a single read of the camera may wait.
+LinkClock::time_point readDeadline()
+{
+    return LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs);
+}
+
 } // namespace
 
 class TransportTest : public QObject {
@@ -48,6 +63,9 @@ private slots:
     void slowPayloadIsCutAtItsAllowance();
     void oversizedSizeIsRefusedBeforeAllocating();
     void stalledPayloadEndsAtReceiveTimeout();
+    void signalsDoNotExtendAReceive();
+    void pastItsDeadlineAReceiveTakesNothing();
+    void longStreamReadsIntactInBoundedBuffer();
 };
 
 void TransportTest::openLinkResolvesAndFails()
@@ -181,11 +199,11 @@ void TransportTest::readMessage()
     if (closeAfter)
         peer.closeConnection();
 
-    PayloadBuffer buffer;
-    size_t received = 0;
-    QCOMPARE(ReadMessage(*link, buffer, received), status);
+    MessageReader reader;
+    wire::ByteView received;
+    QCOMPARE(reader.ReadMessage(*link, received, readDeadline()), status);
     if (status == LinkStatus::Ok) {
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), int(received)), payload);
+        QCOMPARE(bytesOf(received), payload);
         QCOMPARE(BytesAvailable(*link), 0);
     }
 }
@@ -204,10 +222,10 @@ void TransportTest::slowPayloadIsCutAtItsAllowance()
         peer.send(whole.mid(offset, 100));
     }
 
-    PayloadBuffer buffer;
-    size_t received = 0;
-    QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::Ok);
-    QVERIFY2(received > 0 && received < size_t(body.size()), qPrintable(QString::number(received)));
+    MessageReader reader;
+    wire::ByteView received;
+    QCOMPARE(reader.ReadMessage(*link, received, readDeadline()), LinkStatus::Ok);
+    QVERIFY2(received.size > 0 && received.size < size_t(body.size()), qPrintable(QString::number(received.size)));
 }
 
 void TransportTest::oversizedSizeIsRefusedBeforeAllocating()
@@ -219,13 +237,13 @@ void TransportTest::oversizedSizeIsRefusedBeforeAllocating()
     peer.send(messageHeader(0xFFFFFFF0u) + framedMessage(body));
     peer.send(messageHeader(kMaxPayloadBytes + 1) + framedMessage(body));
 
-    PayloadBuffer buffer;
-    size_t received = 0;
+    MessageReader reader;
+    wire::ByteView received;
     for (int round = 0; round < 2; ++round) {
-        QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::NoMemory);
+        QCOMPARE(reader.ReadMessage(*link, received, readDeadline()), LinkStatus::NoMemory);
         // The stream is searched again for the next marker.
-        QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::Ok);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), int(received)), body);
+        QCOMPARE(reader.ReadMessage(*link, received, readDeadline()), LinkStatus::Ok);
+        QCOMPARE(bytesOf(received), body);
     }
 }
 
@@ -239,11 +257,95 @@ void TransportTest::stalledPayloadEndsAtReceiveTimeout()
 
     QElapsedTimer clock;
     clock.start();
-    PayloadBuffer buffer;
-    size_t received = 0;
-    QCOMPARE(ReadMessage(*link, buffer, received), LinkStatus::PayloadInterrupted);
+    MessageReader reader;
+    wire::ByteView received;
+    QCOMPARE(reader.ReadMessage(*link, received, readDeadline()), LinkStatus::PayloadInterrupted);
     QVERIFY(clock.elapsed() >= kLinkReceiveTimeoutMs - 500);
     QVERIFY(clock.elapsed() < kLinkReceiveTimeoutMs + 5000);
+}
+
+void TransportTest::signalsDoNotExtendAReceive()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+
+    // A handler without SA_RESTART, so every signal interrupts the wait.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    QCOMPARE(sigaction(SIGUSR1, &action, &previous), 0);
+
+    const pthread_t reader = pthread_self();
+    std::atomic<bool> done{false};
+    std::thread signaller([&] {
+        // Signals for 6 s at most: a wait that restarts on each would outlast them.
+        for (int i = 0; i < 600 && !done; ++i) {
+            pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    char byte;
+    const long got = ReceiveBytesBefore(*link, &byte, 1, LinkClock::now() + std::chrono::milliseconds(300));
+    const qint64 elapsed = clock.elapsed();
+    done = true;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+
+    QVERIFY(got < 0);
+    QVERIFY2(elapsed >= 290 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+}
+
+// So a peer that always has bytes waiting cannot hold a reader past its deadline.
+void TransportTest::pastItsDeadlineAReceiveTakesNothing()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    peer.send("abc");
+    waitForBytes(*link, 3);
+    char bytes[8];
+    QVERIFY(ReceiveBytesBefore(*link, bytes, sizeof bytes, LinkClock::now() - std::chrono::milliseconds(1)) < 0);
+    QCOMPARE(ReceiveBytesBefore(*link, bytes, sizeof bytes, LinkClock::now() + std::chrono::seconds(1)), 3L);
+}
+
+// Many messages of many sizes, one of them the largest a frame can be, sent at
+// once and read in whatever pieces the kernel hands over: every payload intact,
+// and the buffer never larger than the largest message plus one read.
+void TransportTest::longStreamReadsIntactInBoundedBuffer()
+{
+    ScriptedPeer peer;
+    auto link = openTo(peer);
+    QVERIFY(link);
+    QList<QByteArray> bodies;
+    for (int i = 0; i < 400; ++i) {
+        const int size = i == 150 ? int(kMaxPayloadBytes) : (i % 40 == 7 ? 300000 : (i * 997) % 5000);
+        QByteArray body(size, char('a' + i % 26));
+        if (size > 0)
+            body[size - 1] = char(i);
+        bodies.append(body);
+    }
+    QByteArray stream;
+    for (const QByteArray& body : bodies)
+        stream += framedMessage(body);
+    peer.send(stream.left(stream.size() / 2 + 13));
+    peer.pause(50);
+    peer.send(stream.mid(stream.size() / 2 + 13));
+
+    MessageReader reader;
+    wire::ByteView payload;
+    size_t largestCapacity = 0;
+    for (int i = 0; i < bodies.size(); ++i) {
+        QCOMPARE(reader.ReadMessage(*link, payload, readDeadline()), LinkStatus::Ok);
+        QCOMPARE(bytesOf(payload), bodies[i]);
+        largestCapacity = std::max(largestCapacity, reader.capacity());
+    }
+    QCOMPARE(reader.buffered(), size_t(0));
+    QVERIFY2(largestCapacity <= kMaxPayloadBytes + MessageReader::kReadBytes,
+             qPrintable(QString::number(largestCapacity)));
 }
 
 QTEST_GUILESS_MAIN(TransportTest)

@@ -167,8 +167,9 @@ void ScriptedPeer::runStep(const Step& step)
             ::send(clientSocket, step.bytes.constData(), size_t(step.bytes.size()), MSG_NOSIGNAL);
         break;
     case Step::Pause: {
+        // A script that is still running when the peer goes is cut short.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.ms);
-        while (std::chrono::steady_clock::now() < until)
+        while (std::chrono::steady_clock::now() < until && !isStopping())
             readAvailable(5);
         break;
     }
@@ -195,6 +196,12 @@ void ScriptedPeer::runStep(const Step& step)
         break;
     }
     }
+}
+
+bool ScriptedPeer::isStopping() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stopping;
 }
 
 bool ScriptedPeer::waitForMessageCount(size_t count, int timeoutMs)

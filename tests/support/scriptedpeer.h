@@ -30,7 +30,8 @@ public:
     ~ScriptedPeer();
     uint16_t port() const { return listenPort; }
 
-    // Script steps; they run in order, once a client has connected.
+    // Script steps; they run in order, once a client has connected. Steps left
+    // when the peer is destroyed are dropped.
     void send(const QByteArray& bytes);
     void pause(int ms);
     void closeConnection();
@@ -58,6 +59,7 @@ private:
     void runStep(const Step& step);
     void readAvailable(int waitMs);
     bool waitForMessageCount(size_t count, int timeoutMs);
+    bool isStopping() const;
 
     int listenSocket = -1;
     int clientSocket = -1;
