@@ -31,6 +31,46 @@ bool lineOrTicksSelected(const QCPAxis* axis)
     return axis->selectedParts() & kAxisAndTicks;
 }
 
+// Graph 0 draws up to 10,000 crosses per frame. The library draws them one
+// line at a time; handing all lines to the painter at once gives the same
+// pixels at a fraction of the cost.
+class ProfileGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
+                         const QCPScatterStyle& style) const override
+    {
+        if (style.shape() != QCPScatterStyle::ssCross) {
+            QCPGraph::drawScatterPlot(painter, scatters, style);
+            return;
+        }
+        applyScattersAntialiasingHint(painter);
+        style.applyTo(painter, mPen);
+        const double w = style.size() / 2.0;
+        lines.resize(scatters.size() * 2);
+        QLineF* out = lines.data();
+        for (const QPointF& p : scatters) {
+            *out++ = QLineF(p.x() - w, p.y() - w, p.x() + w, p.y() + w);
+            *out++ = QLineF(p.x() - w, p.y() + w, p.x() + w, p.y() - w);
+        }
+        // As QCPPainter::drawLine: whole pixels unless antialiased or vectorized.
+        if (painter->antialiasing() || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+            painter->drawLines(lines);
+            return;
+        }
+        wholeLines.resize(lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            wholeLines[i] = lines[i].toLine();
+        painter->drawLines(wholeLines);
+    }
+
+private:
+    mutable QVector<QLineF> lines;   // kept from frame to frame
+    mutable QVector<QLine> wholeLines;
+};
+
 } // namespace
 
 ProfilePlot::ProfilePlot(QCustomPlot* plot) : customPlot(plot)
@@ -49,7 +89,9 @@ ProfilePlot::ProfilePlot(QCustomPlot* plot) : customPlot(plot)
         line->point2->setCoords(0, 0);
     }
 
-    QCPGraph* points = plot->addGraph();
+    // As addGraph() would make it, name included.
+    QCPGraph* points = new ProfileGraph(plot->xAxis, plot->yAxis);
+    points->setName(QLatin1String("Graph ") + QString::number(plot->graphCount()));
     points->setPen(QPen(Qt::blue));
     points->setLineStyle(QCPGraph::lsNone);
     points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 4));
@@ -67,6 +109,9 @@ ProfilePlot::ProfilePlot(QCustomPlot* plot) : customPlot(plot)
     QObject::connect(plot->yAxis, rangeChanged, plot->yAxis2, setRange);
 
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables | QCP::iSelectAxes);
+    // Nothing is drawn on the overlay layer here; without a buffer of its
+    // own every replot and paint has one full-size buffer less to fill.
+    plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 
     plot->legend->setFont(QFont(plot->font().family(), 12));
     plot->legend->setIconSize(50, 20);

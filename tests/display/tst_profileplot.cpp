@@ -114,6 +114,8 @@ private slots:
     void positionText();
     void positionReadout();
     void drawnPoints();
+    void crossesLookAsTheLibraryDrawsThem_data();
+    void crossesLookAsTheLibraryDrawsThem();
     void fpsText_data();
     void fpsText();
 };
@@ -491,6 +493,50 @@ void ProfilePlotTest::drawnPoints()
         s.plot.loadProfile({ix.data(), iz.data(), nullptr, nullptr, true, points}, 2, {});
         QVERIFY(data.isEmpty());
     }
+}
+
+void ProfilePlotTest::crossesLookAsTheLibraryDrawsThem_data()
+{
+    QTest::addColumn<bool>("antialiased");
+    QTest::newRow("antialiased") << true;
+    QTest::newRow("not antialiased") << false;
+}
+
+// The plot draws its crosses in one batch; a plain graph of the library,
+// set up alike, must give the same pixels.
+void ProfilePlotTest::crossesLookAsTheLibraryDrawsThem()
+{
+    QFETCH(bool, antialiased);
+    // Two plots set up alike; the reference's graph 0 is the library's own.
+    QCustomPlot mine, reference;
+    ProfilePlot plot(&mine);
+    ProfilePlot referencePlot(&reference);
+    reference.removeGraph(0);
+    QCPGraph* plain = reference.addGraph();
+    plain->setPen(QPen(Qt::blue));
+    plain->setLineStyle(QCPGraph::lsNone);
+    plain->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 4));
+    QCOMPARE(plot.graph()->name(), plain->name());
+    plain->setAntialiasedScatters(antialiased);
+    plot.graph()->setAntialiasedScatters(antialiased);
+
+    // A groove with every 20th point at 0 (outside the region), so that
+    // crosses overlap and sampling keeps most of them.
+    QVector<float> x(3000), z(3000);
+    for (int i = 0; i < x.size(); ++i) {
+        x[i] = -30.0f + 0.02f * float(i);
+        z[i] = i % 20 == 0 ? 0.0f : 50.0f + std::abs(x[i]) * 0.8f;
+    }
+    plot.loadProfile({nullptr, nullptr, x.data(), z.data(), false, x.size()}, 4, {-100, -100, 200, 200});
+    plain->setData(plot.graph()->data());
+    reference.xAxis->setRange(mine.xAxis->range());
+    reference.yAxis->setRange(mine.yAxis->range());
+
+    const QImage expected = reference.toPixmap(600, 400).toImage();
+    const QImage actual = mine.toPixmap(600, 400).toImage();
+    QVERIFY(expected == actual);
+    plain->data()->clear();   // and the crosses are there at all
+    QVERIFY(reference.toPixmap(600, 400).toImage() != actual);
 }
 
 void ProfilePlotTest::fpsText_data()
