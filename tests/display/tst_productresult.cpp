@@ -255,5 +255,5 @@ void ProductResultTest::independentOfTheProcessLocale()
     QCOMPARE(text, QStringLiteral(" 90.25"));
 }
 
-QTEST_MAIN(ProductResultTest)
+QTEST_GUILESS_MAIN(ProductResultTest)
 #include "tst_productresult.moc"
