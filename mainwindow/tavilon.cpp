@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace {
@@ -21,11 +22,28 @@ constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
 
+// A tab widget is as wide as its widest page, and the settings dock scrolls
+// what does not fit: the registry on "General Settings" would sit beyond the
+// right edge because "Basics" is wide. Only the shown page asks for room.
+void sizeTabsByCurrentPage(QTabWidget* tabs)
+{
+    const auto fit = [tabs](int current) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QSizePolicy policy = tabs->widget(i)->sizePolicy();
+            policy.setHorizontalPolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            tabs->widget(i)->setSizePolicy(policy);
+        }
+    };
+    fit(tabs->currentIndex());
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, fit);
+}
+
 } // namespace
 
 Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/images/3D.png")));
 
     // The plot's ROI frames and fitted lines, and the plot's mouse and ROI
     // button connections, are made here once the plot has its items.
@@ -80,6 +98,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     // The profile plot and the 3D view are set up here once they exist.
 
     ui->tabWidget->setTabEnabled(3, false);
+    sizeTabsByCurrentPage(ui->tabWidget);
 }
 
 Tavilon::~Tavilon()
@@ -280,6 +299,14 @@ void Tavilon::createToolBars()
     statusLineEdit->setReadOnly(true);
     statusLineEdit->setFocusPolicy(Qt::NoFocus);
     statusToolBar->addWidget(statusLineEdit);
+    // Without its handle the status field ends the row, and the four bars fit
+    // the window's start width.
+    statusToolBar->setMovable(false);
+
+    // The form's tool bar stays empty; shown, its handle would take room and
+    // the tool bar menu would offer an empty bar.
+    ui->toolBar->hide();
+    ui->toolBar->toggleViewAction()->setVisible(false);
 }
 
 void Tavilon::about()

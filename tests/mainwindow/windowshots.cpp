@@ -78,12 +78,12 @@ int main(int argc, char* argv[])
     const char* const menuNames[] = {"file", "action", "view", "help"};
     const QList<QMenu*> menus = {window.fileMenu, window.actionMenu, window.viewMenu, window.helpMenu};
     for (int i = 0; i < menus.size(); ++i) {
-        window.menuBar()->setActiveAction(menus[i]->menuAction());
+        const QRect item = window.menuBar()->actionGeometry(menus[i]->menuAction());
+        menus[i]->popup(window.menuBar()->mapToGlobal(item.bottomLeft()));
         settle();
         const QRect area = window.frameGeometry().united(menus[i]->geometry()).intersected(QRect(0, 0, 900, 500));
         save(screenArea(area), out, QStringLiteral("menu-%1").arg(QLatin1String(menuNames[i])));
         menus[i]->hide();
-        window.menuBar()->setActiveAction(nullptr);
         settle(100);
     }
 
