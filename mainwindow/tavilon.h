@@ -1,0 +1,158 @@
+#pragma once
+
+#include "filedialogrequest.h"
+#include "offlineprofilereader.h"
+#include "operatormessage.h"
+#include "productparameterset.h"
+#include "recordingwriter.h"
+#include "sensorparameterset.h"
+#include "sensorregistry.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGraphicsScene;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class TcpThread;
+
+namespace Ui {
+class Tavilon;
+}
+
+// The main window: owns the form, the acquisition thread, the parameter sets
+// and the registry, and wires them together. Slots stay thin: the rules live
+// in the logic beside this class (registry, panel transfers, enabling rules,
+// file routines); a slot calls them and shows the outcome.
+//
+// The definitions are split by concern: tavilon.cpp (construction, actions,
+// about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
+// tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp.
+class Tavilon : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tavilon(QWidget* parent = nullptr);
+    ~Tavilon() override;
+
+    // Every message box of the window, the about boxes included, goes through
+    // showMessage(); every file dialog through askFileName(), which returns the
+    // chosen path or an empty text for a cancel. A hook replaces the modal box
+    // or dialog (tests record the box or answer the dialog); without one the
+    // real box or dialog is shown.
+    using MessageHook = std::function<void(const OperatorMessage&)>;
+    using FileDialogHook = std::function<QString(const FileDialogRequest&)>;
+    void showMessage(const OperatorMessage& message);
+    QString askFileName(const FileDialogRequest& request);
+    void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+    void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
+
+    // Registry (the sensor list and the kept plot ranges in "3DSensor.ini").
+    void loadRegistry();
+    void refreshSensorLists();
+    int sensorCount() const { return registry.sensorCount(); }
+    const QStringList& sensorNames() const { return registry.sensorNames(); }
+
+    // Settings and product panels.
+    void setupSettingsPanel();
+    void showSensorData();
+    void takeSensorData();
+    void showProductData();
+    void takeProductData();
+
+    // State, in the order the window holds it.
+    Ui::Tavilon* ui = nullptr;
+    int roiIndex = 0;
+    int roiTrainState = 0;
+    int isConnected = 0;
+    int isRecording = 0;
+    int isAcquiring = 0;
+    SensorParameterSet sensorParameters;
+    ProductParameterSet productParameters;
+    bool fitFirstImage = true;
+    bool fitFirstProfile = true;
+    ProfileRanges lastProfileRanges{};
+    int profileUnit = 0;
+    QString dataDir;
+    QString defaultProductFile;
+    QString defaultSettingsFile;
+    SensorRegistry registry{QString()};
+
+    QAction* saveSettingsAction = nullptr;
+    QAction* loadSettingsAction = nullptr;
+    QAction* importProductAction = nullptr;
+    QAction* exportProductAction = nullptr;
+    QAction* connectAction = nullptr;
+    QAction* disconnectAction = nullptr;
+    QAction* captureAction = nullptr;
+    QAction* recordAction = nullptr;
+    QAction* stopAction = nullptr;
+    QAction* writeAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* fitViewAction = nullptr;
+    QAction* panAction = nullptr;
+    QAction* zoomInAction = nullptr;
+    QAction* zoomOutAction = nullptr;
+    QAction* xZoomAction = nullptr;
+    QAction* zZoomAction = nullptr;
+    QAction* saveImageAction = nullptr;
+    QAction* openDataAction = nullptr;
+    QAction* nextDataAction = nullptr;
+    QAction* previousDataAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* aboutQtAction = nullptr;
+    QAction* aboutFirmwareAction = nullptr;
+    QAction* display3DAction = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QMenu* actionMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* fileToolBar = nullptr;
+    QToolBar* actionToolBar = nullptr;
+    QToolBar* viewToolBar = nullptr;
+    QToolBar* statusToolBar = nullptr;
+    QComboBox* sensorComboBox = nullptr;
+    QLineEdit* statusLineEdit = nullptr;
+
+    QPixmap currentImage;
+    RecordingWriter recordingFile;
+    OfflineProfileReader offlineFile;
+    TcpThread* tcpThread = nullptr;
+    QGraphicsScene* imageScene = nullptr;
+
+public slots:
+    void addSensor();
+    void displayInfo();
+    void removeSensor();
+    void fitView();
+    void panView();
+    void zoomIn();
+    void zoomOut();
+    void about();
+    void aboutFirmware();
+    void showGraylevel(int x, int y);
+    void checkGUIEnabled();
+    void openSettingsFile();
+    void saveSettingsFile();
+    void importProductFile();
+    void exportProductFile();
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void applyRegistryChange(const RegistryChange& change);
+    void fitImage();
+
+    // The actions the enabling rules switch, by member name.
+    QHash<QString, QAction*> panelActions;
+    MessageHook messageHook;
+    FileDialogHook fileDialogHook;
+};
