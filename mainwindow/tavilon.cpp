@@ -45,9 +45,12 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/images/3D.png")));
 
-    // The plot's ROI frames and fitted lines, and the plot's mouse and ROI
-    // button connections, are made here once the plot has its items.
-    roiTrainState = 0;
+    // The plot with its ROI frames and fitted lines; the plot object sets the
+    // whole plot up at once, its own signal connections follow further down.
+    profilePlot = std::make_unique<ProfilePlot>(ui->customPlot);
+    roiTrainer = std::make_unique<RoiTrainer>(*profilePlot, productParameters);
+    roiTrainer->setRoiTrainState(0);
+    // The plot's mouse signals and the two ROI buttons join the training here.
 
     dataDir = dataDirectory();
     defaultProductFile = defaultProductParameterFile(dataDir);
@@ -75,9 +78,8 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     isAcquiring = 0;
     registry = SensorRegistry(SensorRegistry::settingsFileIn(dataDir));
     loadRegistry();
-    fitFirstImage = true;
-    fitFirstProfile = true;
-    profileUnit = 0;
+    profilePlot->fitFirstProfile = true;
+    profilePlot->profileUnit = ProfilePlot::NoUnit;
 
     setupSettingsPanel();
 
@@ -93,9 +95,15 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     imageScene = new QGraphicsScene(this);
     ui->graphicsView->setScene(imageScene);
     ui->graphicsView->setAttribute(Qt::WA_MouseTracking);
+    imageDisplay = std::make_unique<ImageDisplay>(ui->graphicsView, imageScene);
     connect(ui->graphicsView, &CustomView::positionMoved, this, &Tavilon::showGraylevel);
 
-    // The profile plot and the 3D view are set up here once they exist.
+    // The top and right axes already follow the bottom and left ones.
+    connect(ui->customPlot, &QCustomPlot::mouseMove, this, &Tavilon::show2DProfilePoint);
+    connect(ui->customPlot, &QCustomPlot::mouseWheel, this, &Tavilon::mouseWheel);
+    connect(ui->customPlot, &QCustomPlot::selectionChangedByUser, this, &Tavilon::selectionChangedAxis);
+
+    // The 3D view is set up here once it exists.
 
     ui->tabWidget->setTabEnabled(3, false);
     sizeTabsByCurrentPage(ui->tabWidget);
@@ -113,7 +121,7 @@ Tavilon::~Tavilon()
     tcpThread->stop();
     tcpThread->wait();
 
-    registry.writeRanges(lastProfileRanges);
+    registry.writeRanges(profilePlot->lastProfileRanges);
 }
 
 void Tavilon::createActions()
@@ -178,9 +186,11 @@ void Tavilon::createActions()
     xZoomAction = make(QT_TR_NOOP("&X-Axis zoom"), nullptr, nullptr);
     xZoomAction->setCheckable(true);
     xZoomAction->setChecked(true);
+    connect(xZoomAction, &QAction::toggled, this, &Tavilon::zoomSetting);
     zZoomAction = make(QT_TR_NOOP("&Z-Axis zoom"), nullptr, nullptr);
     zZoomAction->setCheckable(true);
     zZoomAction->setChecked(true);
+    connect(zZoomAction, &QAction::toggled, this, &Tavilon::zoomSetting);
 
     saveImageAction = make(QT_TR_NOOP("&Save image"), ":/images/saveImage.png", QT_TR_NOOP("Save image"));
     openDataAction = make(QT_TR_NOOP("&Open data"), ":/images/openData.png", QT_TR_NOOP("Open data"));

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "filedialogrequest.h"
+#include "imagedisplay.h"
 #include "offlineprofilereader.h"
 #include "operatormessage.h"
 #include "productparameterset.h"
+#include "profileplot.h"
 #include "recordingwriter.h"
+#include "roitrainer.h"
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
 
@@ -14,12 +17,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QGraphicsScene;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QToolBar;
 class TcpThread;
 
@@ -66,19 +71,31 @@ public:
     void showProductData();
     void takeProductData();
 
+    // The plot state, the image state and the ROI training state each live in
+    // their display object; these read it where the window's rules need it.
+    int roiIndex() const { return roiTrainer->roiIndex(); }
+    int roiTrainState() const { return roiTrainer->roiTrainState(); }
+    bool fitFirstImage() const { return imageDisplay->fitFirstImage; }
+    bool fitFirstProfile() const { return profilePlot->fitFirstProfile; }
+    const ProfileRanges& lastProfileRanges() const { return profilePlot->lastProfileRanges; }
+    int profileUnit() const { return profilePlot->profileUnit; }
+    const QPixmap& currentImage() const { return imageDisplay->currentImage; }
+
+    // The plot operations other parts of the window call.
+    void setProfileUnit(int unit) { profilePlot->setProfileUnit(unit); }
+    void saveLastProfileRanges() { profilePlot->saveLastProfileRanges(); }
+    void fitPlot() { profilePlot->fitPlot(); }
+
     // State, in the order the window holds it.
     Ui::Tavilon* ui = nullptr;
-    int roiIndex = 0;
-    int roiTrainState = 0;
+    // The profile plot with its items and kept ranges, and the ROI training on it.
+    std::unique_ptr<ProfilePlot> profilePlot;
+    std::unique_ptr<RoiTrainer> roiTrainer;
     int isConnected = 0;
     int isRecording = 0;
     int isAcquiring = 0;
     SensorParameterSet sensorParameters;
     ProductParameterSet productParameters;
-    bool fitFirstImage = true;
-    bool fitFirstProfile = true;
-    ProfileRanges lastProfileRanges{};
-    int profileUnit = 0;
     QString dataDir;
     QString defaultProductFile;
     QString defaultSettingsFile;
@@ -121,11 +138,12 @@ public:
     QComboBox* sensorComboBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
-    QPixmap currentImage;
     RecordingWriter recordingFile;
     OfflineProfileReader offlineFile;
     TcpThread* tcpThread = nullptr;
     QGraphicsScene* imageScene = nullptr;
+    // The image in imageScene: the current image and the first-image fit.
+    std::unique_ptr<ImageDisplay> imageDisplay;
 
 public slots:
     void addSensor();
@@ -135,21 +153,26 @@ public slots:
     void panView();
     void zoomIn();
     void zoomOut();
+    void zoomSetting();
+    void saveLastZoomXAxis(QCPRange xRange);
+    void saveLastZoomYAxis(QCPRange yRange);
     void about();
     void aboutFirmware();
     void showGraylevel(int x, int y);
+    void show2DProfilePoint(QMouseEvent* event);
     void checkGUIEnabled();
     void openSettingsFile();
     void saveSettingsFile();
     void importProductFile();
     void exportProductFile();
+    void selectionChangedAxis();
+    void mouseWheel();
 
 private:
     void createActions();
     void createMenus();
     void createToolBars();
     void applyRegistryChange(const RegistryChange& change);
-    void fitImage();
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> panelActions;

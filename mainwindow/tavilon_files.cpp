@@ -72,7 +72,7 @@ void Tavilon::importProductFile()
     StripComments(text);
     ProductParameterExchange(productParameters, ReadAll, text, true);
     showProductData();
-    roiTrainState = 3;
+    roiTrainer->setRoiTrainState(3);
     fitView();
     ui->dWProduct->setWindowTitle(productParametersDockTitle(path));
 }

@@ -7,7 +7,7 @@
 void Tavilon::loadRegistry()
 {
     registry.load();
-    lastProfileRanges = registry.readRanges();
+    profilePlot->lastProfileRanges = registry.readRanges();
 }
 
 void Tavilon::refreshSensorLists()

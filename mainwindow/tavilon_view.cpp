@@ -9,23 +9,20 @@ namespace {
 
 enum DisplayTab { SensorImageTab = 0, ProfileTab = 1, SurfaceTab = 2 };
 
-constexpr int kFitMargin = 50;
-
 } // namespace
 
 void Tavilon::fitView()
 {
-    // The profile plot and the 3D view add their branches here.
-    if (ui->tWDisplay->currentIndex() == SensorImageTab)
-        fitImage();
-}
-
-void Tavilon::fitImage()
-{
-    const QRectF scene = imageScene->sceneRect();
-    ui->graphicsView->ensureVisible(scene, kFitMargin, kFitMargin);
-    ui->graphicsView->fitInView(scene, Qt::IgnoreAspectRatio);
-    ui->graphicsView->resetScale();
+    switch (ui->tWDisplay->currentIndex()) {
+    case SensorImageTab:
+        imageDisplay->fitView();
+        break;
+    case ProfileTab:
+        profilePlot->fitPlot();
+        break;
+    default:
+        break;
+    }
 }
 
 void Tavilon::panView()
@@ -35,25 +32,64 @@ void Tavilon::panView()
 
 void Tavilon::zoomIn()
 {
-    if (ui->tWDisplay->currentIndex() == SensorImageTab)
+    switch (ui->tWDisplay->currentIndex()) {
+    case SensorImageTab:
         ui->graphicsView->zoomInStep();
+        break;
+    case ProfileTab:
+        profilePlot->zoomIn(xZoomAction->isChecked(), zZoomAction->isChecked());
+        break;
+    default:
+        break;
+    }
 }
 
 void Tavilon::zoomOut()
 {
-    if (ui->tWDisplay->currentIndex() == SensorImageTab)
+    switch (ui->tWDisplay->currentIndex()) {
+    case SensorImageTab:
         ui->graphicsView->zoomOutStep();
+        break;
+    case ProfileTab:
+        profilePlot->zoomOut(xZoomAction->isChecked(), zZoomAction->isChecked());
+        break;
+    default:
+        break;
+    }
+}
+
+void Tavilon::zoomSetting()
+{
+    profilePlot->zoomSetting(xZoomAction, zZoomAction, ui->graphicsView);
+}
+
+void Tavilon::selectionChangedAxis()
+{
+    profilePlot->selectionChangedAxis(xZoomAction, zZoomAction);
+}
+
+void Tavilon::mouseWheel()
+{
+    profilePlot->mouseWheel();
+}
+
+void Tavilon::saveLastZoomXAxis(QCPRange xRange)
+{
+    profilePlot->saveLastZoomXAxis(xRange);
+}
+
+void Tavilon::saveLastZoomYAxis(QCPRange yRange)
+{
+    profilePlot->saveLastZoomYAxis(yRange);
 }
 
 void Tavilon::showGraylevel(int x, int y)
 {
-    ui->labelX->setNum(x);
-    ui->labelY->setNum(y);
-    // Outside the image, or before the first one, there is no gray level.
-    if (currentImage.isNull() || !currentImage.rect().contains(x, y)) {
-        ui->labelGraylevel->clear();
-        return;
-    }
-    const QRgb pixel = currentImage.copy(x, y, 1, 1).toImage().pixel(0, 0);
-    ui->labelGraylevel->setNum((11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) / 32);
+    imageDisplay->showGraylevel(x, y, ui->labelX, ui->labelY, ui->labelGraylevel);
+}
+
+void Tavilon::show2DProfilePoint(QMouseEvent* event)
+{
+    profilePlot->show2DProfilePoint(event, ui->tWDisplay->currentIndex() == ProfileTab, ui->labelPosX,
+                                    ui->labelPosZ);
 }

@@ -1,8 +1,8 @@
 // The real main window under a display: its shell, the registry, the settings
-// panel, the image view commands and the parameter files, driven by the
-// operator's clicks and keys. Each window runs in a folder of its own, where
-// it keeps "3DSensor.ini"; boxes and file dialogs go through the window's
-// hooks, so nothing waits on a modal window.
+// panel, the image view and profile plot commands and the parameter files,
+// driven by the operator's clicks and keys. Each window runs in a folder of
+// its own, where it keeps "3DSensor.ini"; boxes and file dialogs go through
+// the window's hooks, so nothing waits on a modal window.
 #include "parametercodec.h"
 #include "sensorparametertable.h"
 #include "tavilon.h"
@@ -176,6 +176,7 @@ private slots:
     void comboEnds();
     void teardownWritesRanges();
     void imageViewCommands();
+    void profilePlotCommands();
     void graylevelReadout();
     void loadSensorSettings();
     void loadProductParameters();
@@ -357,14 +358,14 @@ void TavilonTest::startState()
     QVERIFY(!ui->tabWidget->isTabEnabled(3));
     QCOMPARE(ui->graphicsView->scene(), w.imageScene);
     QVERIFY(ui->graphicsView->testAttribute(Qt::WA_MouseTracking));
-    QVERIFY(w.currentImage.isNull());
+    QVERIFY(w.currentImage().isNull());
 
     QCOMPARE(w.isConnected, 0);
     QCOMPARE(w.isAcquiring, 0);
     QCOMPARE(w.isRecording, 0);
-    QCOMPARE(w.roiTrainState, 0);
-    QCOMPARE(w.profileUnit, 0);
-    QVERIFY(w.fitFirstImage && w.fitFirstProfile);
+    QCOMPARE(w.roiTrainState(), 0);
+    QCOMPARE(w.profileUnit(), 0);
+    QVERIFY(w.fitFirstImage() && w.fitFirstProfile());
     QVERIFY(!w.tcpThread->isRunning());
     QCOMPARE(w.tcpThread->parent(), t.window.get());
     QCOMPARE(w.dataDir, t.dir.path());
@@ -752,11 +753,11 @@ void TavilonTest::comboEnds()
 void TavilonTest::teardownWritesRanges()
 {
     WindowUnderTest t("[Range]\nLastProfilePixelLowerX=-12.5\nLastProfileMMUpperY=250\n");
-    QCOMPARE(t.window->lastProfileRanges[PixelLowerX], -12.5);
-    QCOMPARE(t.window->lastProfileRanges[MillimetreUpperZ], 250.0);
-    QCOMPARE(t.window->lastProfileRanges[PixelUpperX], 0.0);
+    QCOMPARE(t.window->lastProfileRanges()[PixelLowerX], -12.5);
+    QCOMPARE(t.window->lastProfileRanges()[MillimetreUpperZ], 250.0);
+    QCOMPARE(t.window->lastProfileRanges()[PixelUpperX], 0.0);
 
-    t.window->lastProfileRanges = {0.1 + 0.2, 752.5, 0, 1e8, -3.25, 1.0 / 3, 1234567, 42};
+    t.window->profilePlot->lastProfileRanges = {0.1 + 0.2, 752.5, 0, 1e8, -3.25, 1.0 / 3, 1234567, 42};
     t.window->quitAction->trigger();
     QVERIFY(!t.window->isVisible());
     t.window.reset();
@@ -817,6 +818,86 @@ void TavilonTest::imageViewCommands()
     QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
 }
 
+// The plot's own signals and the view commands on the plot's tab, through
+// the window's actions, clicks and the wheel.
+void TavilonTest::profilePlotCommands()
+{
+    WindowUnderTest t;
+    Tavilon& w = *t.window;
+    Ui::Tavilon* ui = t.ui();
+    QCustomPlot* plot = ui->customPlot;
+    CustomView* view = ui->graphicsView;
+    t.clickTab(ui->tWDisplay, 1);
+    const auto selected = [](QCPAxis* axis) { return axis->selectedParts() != QCPAxis::spNone; };
+    const auto setRanges = [&] {
+        plot->xAxis->setRange(0, 100);
+        plot->yAxis->setRange(0, 50);
+        plot->replot();
+    };
+
+    // Only z zooms: the image view follows, the z axes show it.
+    w.xZoomAction->trigger();
+    QVERIFY(!w.xZoomAction->isChecked() && w.zZoomAction->isChecked());
+    QCOMPARE(view->zoomMode, 1);
+    QVERIFY(selected(plot->yAxis) && selected(plot->yAxis2) && !selected(plot->xAxis));
+    setRanges();
+    t.clickToolButton(w.viewToolBar, w.zoomInAction);
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 100));
+    QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 50 / 1.1));
+    QVERIFY(qFuzzyCompare(plot->yAxis->range().center(), 25.0));
+    QCOMPARE(plot->yAxis2->range(), plot->yAxis->range());
+    t.clickToolButton(w.viewToolBar, w.zoomOutAction);
+    QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 50.0));
+
+    // Switching the last one off switches both on again, nothing selected.
+    w.zZoomAction->trigger();
+    QVERIFY(w.xZoomAction->isChecked() && w.zZoomAction->isChecked());
+    QCOMPARE(view->zoomMode, 3);
+    for (QCPAxis* axis : {plot->xAxis, plot->xAxis2, plot->yAxis, plot->yAxis2})
+        QVERIFY(!selected(axis));
+
+    // A click on the bottom axis restricts the zoom to x; the wheel then
+    // zooms x only. A click on the empty plot gives both back.
+    plot->setFocus();
+    const QRect r = plot->axisRect()->rect();
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(r.center().x(), r.bottom() + 1));
+    QVERIFY(w.xZoomAction->isChecked() && !w.zZoomAction->isChecked());
+    QCOMPARE(view->zoomMode, 2);
+    setRanges();
+    QWheelEvent wheel(r.center(), plot->mapToGlobal(r.center()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    QVERIFY(plot->xAxis->range().size() < 100);
+    QCOMPARE(plot->yAxis->range(), QCPRange(0, 50));
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, r.center());
+    QVERIFY(w.xZoomAction->isChecked() && w.zZoomAction->isChecked());
+    QCOMPARE(view->zoomMode, 3);
+
+    // Fit: the data widened by 1.5 about its centre.
+    plot->graph(0)->setData({10, 20, 30}, {5, 6, 9});
+    t.clickToolButton(w.viewToolBar, w.fitViewAction);
+    QVERIFY(qFuzzyCompare(plot->xAxis->range().size(), 30.0));
+    QVERIFY(qFuzzyCompare(plot->xAxis->range().center(), 20.0));
+    QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 6.0));
+
+    // The position readout, on the plot's tab only.
+    const QPoint at(int(plot->xAxis->coordToPixel(12.5)), int(plot->yAxis->coordToPixel(7)));
+    QTest::mouseMove(plot, at);
+    QTRY_COMPARE(ui->labelPosX->text(), ProfilePlot::coordinateText(plot->xAxis->pixelToCoord(at.x())));
+    QCOMPARE(ui->labelPosZ->text(), ProfilePlot::coordinateText(plot->yAxis->pixelToCoord(at.y())));
+    const QString shownX = ui->labelPosX->text();
+    t.clickTab(ui->tWDisplay, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 20)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QCOMPARE(ui->labelPosX->text(), shownX);
+
+    // The plot's tab leaves the image alone, and the image tab the plot.
+    const QCPRange before = plot->xAxis->range();
+    w.zoomInAction->trigger();
+    w.fitViewAction->trigger();
+    QCOMPARE(plot->xAxis->range(), before);
+}
+
 void TavilonTest::graylevelReadout()
 {
     WindowUnderTest t;
@@ -834,8 +915,8 @@ void TavilonTest::graylevelReadout()
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.scanLine(y)[x] = uchar(x * 5 + y);
-    w.currentImage = QPixmap::fromImage(image);
-    w.imageScene->addPixmap(w.currentImage);
+    w.imageDisplay->currentImage = QPixmap::fromImage(image);
+    w.imageScene->addPixmap(w.currentImage());
     w.imageScene->setSceneRect(-100, -100, 240, 230);
 
     // The scene position under a viewport pixel, truncated, as the view reports it.
@@ -919,7 +1000,7 @@ void TavilonTest::loadProductParameters()
     QCOMPARE(ui->dsBNominalValue->value(), 90.5);
     QCOMPARE(ui->dsBPhiMin2->value(), 20.25);
     QCOMPARE(ui->cBLineAlgo2->currentText(), QStringLiteral("Combination"));
-    QCOMPARE(w.roiTrainState, 3);
+    QCOMPARE(w.roiTrainState(), 3);
     QCOMPARE(ui->graphicsView->scaleX, 1.0);   // refitted
     QCOMPARE(ui->dWProduct->windowTitle(), QStringLiteral("Product Parameters: groove"));
 }
@@ -1007,7 +1088,7 @@ void TavilonTest::cancelChangesNothing()
     QVERIFY(t.boxes.isEmpty());
     QCOMPARE(w.sensorParameters.GainVal, before.GainVal);   // nothing taken from the panel
     QCOMPARE(t.ui()->sBGainVal->value(), 77);
-    QCOMPARE(w.roiTrainState, 0);
+    QCOMPARE(w.roiTrainState(), 0);
     QCOMPARE(t.ui()->dWSettings->windowTitle(), settingsTitle);
     QCOMPARE(t.ui()->dWProduct->windowTitle(), productTitle);
     QCOMPARE(QDir(t.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
@@ -1048,7 +1129,7 @@ void TavilonTest::unreadableFile()
     QCOMPARE(t.ui()->dsBNominalValue->value(), 12.0);
     QCOMPARE(w.sensorParameters.GainVal, sensorBefore.GainVal);
     QCOMPARE(w.productParameters.TargetAngle[0], angleBefore);
-    QCOMPARE(w.roiTrainState, 0);
+    QCOMPARE(w.roiTrainState(), 0);
     QCOMPARE(t.ui()->dWSettings->windowTitle(), QStringLiteral("Sensor Settings"));
     QCOMPARE(t.ui()->dWProduct->windowTitle(), QStringLiteral("Product Parameters"));
 }
