@@ -110,7 +110,8 @@ void SurfaceGraphTest::cleanup()
 QString SurfaceGraphTest::writeGroove(const QString& name, int profiles, int points)
 {
     const QString path = m_dir.filePath(name);
-    writeGrooveRecording(path, profiles, points);
+    if (!writeGrooveRecording(path, profiles, points))
+        QTest::qFail("the recording was not written", __FILE__, __LINE__);
     return path;
 }
 
@@ -216,7 +217,8 @@ void SurfaceGraphTest::heightAxisShowsMinusZ()
 {
     const QString path = m_dir.filePath(QStringLiteral("steps.txt"));
     {
-        TestRecorder recorder(path);
+        RecordingWriter recorder;
+        QVERIFY(startRecording(recorder, path));
         for (int p = 0; p < 3; ++p)
             recorder.writeProfile({0, 1, 2}, {10.0f, 12.0f, 15.0f});
     }

@@ -10,9 +10,9 @@ using namespace QtDataVisualization;
 
 namespace {
 
-QVector<float> ramp(int count, float start, float step)
+QVector<double> ramp(int count, float start, float step)
 {
-    QVector<float> values(count);
+    QVector<double> values(count);
     for (int i = 0; i < count; ++i)
         values[i] = start + step * float(i);
     return values;
@@ -140,7 +140,8 @@ void SurfaceRecordingTest::pointLineConvertsLikeTheToolkit()
 void SurfaceRecordingTest::rowsRangesAndCounts()
 {
     {
-        TestRecorder recorder(m_path);
+        RecordingWriter recorder;
+        QVERIFY(startRecording(recorder, m_path));
         for (int p = 0; p < 4; ++p) // profile 2 starts further left
             recorder.writeProfile(p == 2 ? ramp(5, -3.0f, 1.25f) : ramp(5, -2.0f, 1.0f), ramp(5, 10.0f * p, 0.5f));
     }
@@ -198,7 +199,8 @@ void SurfaceRecordingTest::linesAcrossReadBlocks()
 void SurfaceRecordingTest::shortProfilesArePadded()
 {
     {
-        TestRecorder recorder(m_path);
+        RecordingWriter recorder;
+        QVERIFY(startRecording(recorder, m_path));
         recorder.writeProfile(ramp(4, 0, 1), ramp(4, 1, 0));
         recorder.writeProfile(ramp(2, 0, 1), ramp(2, 2, 1)); // x 0, 1; z 2, 3
         recorder.writeProfile(ramp(3, 0, 1), ramp(3, 4, 0));
@@ -315,7 +317,7 @@ void SurfaceRecordingTest::progressAndCancel_data()
 void SurfaceRecordingTest::progressAndCancel()
 {
     QFETCH(int, cancelInPass);
-    writeGrooveRecording(m_path, 30, 2048); // two read blocks per pass
+    QVERIFY(writeGrooveRecording(m_path, 30, 2048)); // two read blocks per pass
     const qint64 size = QFileInfo(m_path).size();
     QVector<qint64> reported;
     qint64 reportedTotal = 0;
