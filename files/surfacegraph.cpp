@@ -75,6 +75,9 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     m_graph->axisX()->setTitleVisible(true);
     m_graph->axisY()->setTitleVisible(true);
     m_graph->axisZ()->setTitleVisible(true);
+    // x in millimetres against profile numbers: scaled by their ranges, a
+    // recording of many profiles would be a thin strip. Both get one length.
+    m_graph->setHorizontalAspectRatio(1.0);
 
     m_dataProxy = new QSurfaceDataProxy;
     m_series = new QSurface3DSeries(m_dataProxy, this); // the graph takes it over once added
