@@ -12,6 +12,7 @@ struct OperatorMessage {
     QString title;
     QString text;
     QString informativeText;   // optional second paragraph under the text
+    bool withoutParent = false; // a box of its own, not tied to the window
 
     bool isNone() const { return kind == None; }
 };

@@ -103,7 +103,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(ui->customPlot, &QCustomPlot::mouseWheel, this, &Tavilon::mouseWheel);
     connect(ui->customPlot, &QCustomPlot::selectionChangedByUser, this, &Tavilon::selectionChangedAxis);
 
-    // The 3D view is set up here once it exists.
+    setUpSurfaceView();
 
     ui->tabWidget->setTabEnabled(3, false);
     sizeTabsByCurrentPage(ui->tabWidget);
@@ -207,6 +207,12 @@ void Tavilon::createActions()
     connect(aboutFirmwareAction, &QAction::triggered, this, &Tavilon::aboutFirmware);
 
     display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
+
+    connect(saveImageAction, &QAction::triggered, this, &Tavilon::saveImage);
+    connect(openDataAction, &QAction::triggered, this, &Tavilon::openData);
+    connect(nextDataAction, &QAction::triggered, this, &Tavilon::nextData);
+    connect(previousDataAction, &QAction::triggered, this, &Tavilon::previousData);
+    connect(display3DAction, &QAction::triggered, this, &Tavilon::display3D);
 
     panelActions = {
         {QStringLiteral("saveSettingsAction"), saveSettingsAction},

@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QToolBar;
+class SurfaceGraph;
 class TcpThread;
 
 namespace Ui {
@@ -145,6 +146,20 @@ public:
     // The image in imageScene: the current image and the first-image fit.
     std::unique_ptr<ImageDisplay> imageDisplay;
 
+    // Offline work: the recording viewer, the 3D view and the image snapshot
+    // (tavilon_offline.cpp, tavilon_surface.cpp, tavilon_snapshot.cpp).
+    // The 3D view's controller, made with the view at construction.
+    SurfaceGraph* surfaceGraph = nullptr;
+    // How long a 3D load runs before its progress dialog shows, in ms.
+    int surfaceProgressDelay = 500;
+
+public slots:
+    void saveImage();
+    void openData();
+    void nextData();
+    void previousData();
+    void display3D();
+
 public slots:
     void addSensor();
     void displayInfo();
@@ -173,6 +188,9 @@ private:
     void createMenus();
     void createToolBars();
     void applyRegistryChange(const RegistryChange& change);
+    void setUpSurfaceView();
+    void showOfflineProfile();
+    void offlineStep(OfflineProfileReader::Step step);
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> panelActions;

@@ -17,7 +17,7 @@ void Tavilon::showMessage(const OperatorMessage& message)
     }
     const QMessageBox::Icon icon =
         message.kind == OperatorMessage::Critical ? QMessageBox::Critical : QMessageBox::Information;
-    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, this);
+    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, message.withoutParent ? nullptr : this);
     if (!message.informativeText.isEmpty())
         box.setInformativeText(message.informativeText);
     box.exec();

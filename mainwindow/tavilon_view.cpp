@@ -1,5 +1,6 @@
 #include "tavilon.h"
 
+#include "surfacegraph.h"
 #include "ui_tavilon.h"
 
 #include <QAction>
@@ -39,6 +40,9 @@ void Tavilon::zoomIn()
     case ProfileTab:
         profilePlot->zoomIn(xZoomAction->isChecked(), zZoomAction->isChecked());
         break;
+    case SurfaceTab:
+        surfaceGraph->zoomIn3D();
+        break;
     default:
         break;
     }
@@ -52,6 +56,9 @@ void Tavilon::zoomOut()
         break;
     case ProfileTab:
         profilePlot->zoomOut(xZoomAction->isChecked(), zZoomAction->isChecked());
+        break;
+    case SurfaceTab:
+        surfaceGraph->zoomOut3D();
         break;
     default:
         break;

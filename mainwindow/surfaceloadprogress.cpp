@@ -1,0 +1,34 @@
+#include "surfaceloadprogress.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kSteps = 1000;
+
+} // namespace
+
+SurfaceLoadProgressDialog::SurfaceLoadProgressDialog(QWidget* window, const QString& fileName, int delayMs)
+    : m_dialog(QCoreApplication::translate("Tavilon", "Reading %1 for the 3D view...").arg(fileName),
+               QCoreApplication::translate("Tavilon", "Cancel"), 0, kSteps, window)
+{
+    m_dialog.setWindowTitle(QCoreApplication::translate("Tavilon", "Orvane"));
+    // Window modal: the window takes no commands while the load runs, but it
+    // is still drawn, and the dialog's Cancel gets its click.
+    m_dialog.setWindowModality(Qt::WindowModal);
+    m_dialog.setMinimumDuration(delayMs);
+    m_dialog.setAutoClose(true);
+    m_dialog.setValue(0); // the dialog's clock starts with the load
+}
+
+SurfaceLoadProgress SurfaceLoadProgressDialog::progress()
+{
+    return [this](qint64 done, qint64 total) {
+        // The last block sets the maximum, which hides the dialog; a cancel
+        // seen before it still counts.
+        const bool cancelled = m_dialog.wasCanceled();
+        if (!cancelled)
+            m_dialog.setValue(int(done * kSteps / total));
+        return !cancelled && !m_dialog.wasCanceled();
+    };
+}

@@ -1,0 +1,164 @@
+// Screenshots of offline work for a look by eye, not a test:
+//   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-offlineshots OUTDIR [RECORDING]
+// writes offline-*.png: a recording browsed on the profile plot, then shown as
+// a 3D surface, turned, cut by the range sliders and with a gradient. Without
+// RECORDING a V-groove recording is written with the window's recorder.
+#include "recordingwriter.h"
+#include "surfacegraph.h"
+#include "tavilon.h"
+#include "ui_tavilon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The 3D view draws into a window of its own, which only the screen shows.
+bool save(const QWidget& window, const QString& folder, const QString& name)
+{
+    const QRect area = window.frameGeometry();
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = QDir(folder).filePath(QStringLiteral("offline-%1.png").arg(name));
+    const bool ok = shot.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// A V-groove on a slightly tilted part, in millimetres, with a scratch that
+// runs across the profiles.
+bool writeGroove(const QString& path, int profiles, int points)
+{
+    RecordingWriter writer;
+    if (!writer.start(path, profiles))
+        return false;
+    QVector<double> x(points), z(points);
+    for (int p = 0; p < profiles; ++p) {
+        for (int i = 0; i < points; ++i) {
+            x[i] = -20.0 + 40.0 * i / (points - 1);
+            const double depth = qMax(0.0, 8.0 - 0.8 * std::abs(x[i] - 2.0 * std::sin(p / 25.0)));
+            const double scratch = std::abs(x[i] + 10.0 - 0.05 * p) < 0.4 ? 1.5 : 0.0;
+            z[i] = 40.0 + 0.02 * p + depth + scratch;
+        }
+        writer.writeProfile(x, z);
+    }
+    writer.stop();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR [RECORDING]\n", argv[0]);
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(out);
+
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QString recording;
+    if (argc > 2) {
+        recording = dir.filePath(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName());
+        if (!QFile::copy(QString::fromLocal8Bit(argv[2]), recording))
+            return 1;
+    } else {
+        recording = dir.filePath(QStringLiteral("profile_mm_20240601-101500.txt"));
+        if (!writeGroove(recording, 300, 800))
+            return 1;
+    }
+
+    Tavilon window;
+    window.setFileDialogHook([&](const FileDialogRequest&) { return recording; });
+    window.setMessageHook([](const OperatorMessage& box) {
+        std::fprintf(stderr, "box: %s: %s\n", qPrintable(box.title), qPrintable(box.text));
+    });
+    window.move(0, 0);
+    window.showNormal();
+    settle(800);
+    Ui::Tavilon* ui = window.ui;
+
+    // Offline, as the operator switches.
+    ui->tabWidget->setCurrentIndex(0);
+    ui->rBOffline->click();
+    if (!window.openDataAction->isEnabled()) {
+        for (QAction* action :
+             {window.openDataAction, window.nextDataAction, window.previousDataAction, window.display3DAction})
+            action->setEnabled(true);
+        ui->tabWidget->setTabEnabled(3, true);
+    }
+
+    ui->tWDisplay->setCurrentIndex(1);
+    window.openDataAction->trigger();
+    settle();
+    save(window, out, QStringLiteral("viewer-open"));
+    window.fitViewAction->trigger();
+    settle();
+    save(window, out, QStringLiteral("viewer-first"));
+    for (int i = 0; i < 12; ++i)
+        window.nextDataAction->trigger();
+    settle();
+    save(window, out, QStringLiteral("viewer-step"));
+
+    // The load's progress, shown at once here (a small file loads too fast).
+    window.surfaceProgressDelay = 0;
+    bool progressShot = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = window.findChild<QProgressDialog*>();
+        if (progressShot || !dialog || !dialog->isVisible() || dialog->value() < 300)
+            return;
+        progressShot = true;
+        save(window, out, QStringLiteral("surface-progress"));
+    });
+    watch.start(0);
+    ui->tWDisplay->setCurrentIndex(2);
+    window.display3DAction->trigger();
+    watch.stop();
+    ui->tabWidget->setCurrentIndex(3);
+    settle(1500);
+    save(window, out, QStringLiteral("surface"));
+
+    ui->hSRotationX->setValue(40);
+    ui->hSRotationY->setValue(35);
+    settle(1000);
+    save(window, out, QStringLiteral("surface-turned"));
+
+    const int columns = ui->hSAxisMaxSliderX->maximum();
+    const int rows = ui->hSAxisMaxSliderZ->maximum();
+    ui->hSAxisMinSliderX->setValue(columns / 5);
+    ui->hSAxisMaxSliderX->setValue(columns * 4 / 5);
+    ui->hSAxisMinSliderZ->setValue(rows / 4);
+    ui->hSAxisMaxSliderZ->setValue(rows * 3 / 4);
+    ui->pBGradientGtoRPB->click();
+    settle(1000);
+    save(window, out, QStringLiteral("surface-cut-gradient"));
+
+    ui->pBGradientBtoYPB->click();
+    ui->cBThemeList->setCurrentIndex(6);
+    window.zoomInAction->trigger();
+    window.zoomInAction->trigger();
+    settle(1000);
+    save(window, out, QStringLiteral("surface-ebony-zoomed"));
+    return 0;
+}

@@ -1,0 +1,891 @@
+// Offline work in the real window: stepping through a recording on the
+// profile plot, the 3D view of a recording and the image snapshot. Every
+// recording is written by the recorder the window records with. Each window
+// runs in a folder of its own; boxes and file dialogs go through the window's
+// hooks, so nothing waits on a modal window.
+#include "displaytestsupport.h"
+#include "recordingwriter.h"
+#include "surfacegraph.h"
+#include "tavilon.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QValue3DAxis>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <tuple>
+
+using namespace QtDataVisualization;
+
+namespace {
+
+struct Profile {
+    QVector<double> x;
+    QVector<double> z;
+    QByteArray resultText; // a product result when not empty
+};
+
+// points values from x0 in steps of dx, z likewise; all exact in the
+// recording's three decimals.
+Profile ramp(int points, double x0, double dx = 0.5, double z0 = 10.0, double dz = 0.25)
+{
+    Profile p;
+    for (int i = 0; i < points; ++i) {
+        p.x << x0 + dx * i;
+        p.z << z0 + dz * i;
+    }
+    return p;
+}
+
+void record(const QString& path, const QVector<Profile>& profiles)
+{
+    RecordingWriter writer;
+    QVERIFY2(writer.start(path, profiles.size()), qPrintable(writer.errorString()));
+    for (const Profile& p : profiles) {
+        if (p.resultText.isEmpty())
+            QVERIFY(writer.writeProfile(p.x, p.z));
+        else
+            QVERIFY(writer.writeProduct(p.x, p.z, p.resultText));
+    }
+    writer.stop();
+}
+
+// A V-groove across the line in millimetres, z from 40 (rim) to 52 (bottom),
+// drifting slowly from profile to profile.
+void recordGroove(const QString& path, int profiles, int points)
+{
+    RecordingWriter writer;
+    QVERIFY(writer.start(path, profiles));
+    QVector<double> x(points), z(points);
+    for (int p = 0; p < profiles; ++p) {
+        const double centre = 0.02 * p;
+        for (int i = 0; i < points; ++i) {
+            x[i] = -20.0 + 40.0 * i / qMax(1, points - 1);
+            z[i] = 40.0 + qMax(0.0, 12.0 - 0.84 * qAbs(x[i] - centre));
+        }
+        QVERIFY(writer.writeProfile(x, z));
+    }
+    writer.stop();
+}
+
+// The points a profile shows on the plot: its own, then (0, 0) up to 2048.
+QVector<QPointF> shown(const Profile& p, int first = 0, int count = -1)
+{
+    if (count < 0)
+        count = p.x.size() - first;
+    QVector<QPointF> points;
+    for (int i = first; i < first + count; ++i)
+        points << QPointF(p.x[i], p.z[i]);
+    while (points.size() < 2048)
+        points << QPointF(0, 0);
+    return points;
+}
+
+// The plot keeps its points sorted by x; compare them as sets.
+QVector<QPointF> sorted(QVector<QPointF> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    return points;
+}
+
+QVector<QPointF> plotted(const Tavilon& w)
+{
+    QVector<QPointF> points;
+    const QSharedPointer<QCPGraphDataContainer> data = w.profilePlot->graph()->data();
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+        points << QPointF(it->key, it->value);
+    return sorted(points);
+}
+
+QByteArray rangesIni(const QByteArray& pixel, const QByteArray& mm)
+{
+    const QList<QByteArray> p = pixel.split(' ');
+    const QList<QByteArray> m = mm.split(' ');
+    return "[Range]\nLastProfilePixelLowerX=" + p[0] + "\nLastProfilePixelUpperX=" + p[1]
+           + "\nLastProfilePixelLowerY=" + p[2] + "\nLastProfilePixelUpperY=" + p[3] + "\nLastProfileMMLowerX=" + m[0]
+           + "\nLastProfileMMUpperX=" + m[1] + "\nLastProfileMMLowerY=" + m[2] + "\nLastProfileMMUpperY=" + m[3] + "\n";
+}
+
+const QByteArray kKeptRanges = rangesIni("0 1000 0 500", "-30 30 0 60");
+
+// A window in a fresh working folder, with every box recorded and every file
+// dialog answered from a queue ("" cancels).
+struct OfflineWindow {
+    QTemporaryDir dir;
+    QString previousDir = QDir::currentPath();
+    std::unique_ptr<Tavilon> window;
+    QVector<OperatorMessage> boxes;
+    QVector<FileDialogRequest> dialogs;
+    QStringList answers;
+
+    explicit OfflineWindow(const QByteArray& ini = {})
+    {
+        if (!ini.isEmpty()) {
+            QFile file(dir.filePath("3DSensor.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(ini);
+        }
+        QDir::setCurrent(dir.path());
+        window = std::make_unique<Tavilon>();
+        keepOpenGlDriversLoaded();
+        window->setMessageHook([this](const OperatorMessage& box) { boxes.append(box); });
+        window->setFileDialogHook([this](const FileDialogRequest& request) {
+            dialogs.append(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+    }
+    ~OfflineWindow()
+    {
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    Tavilon& w() const { return *window; }
+    Ui::Tavilon* ui() const { return window->ui; }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // What the "Offline" button makes available.
+    void goOffline()
+    {
+        for (QAction* action : {w().openDataAction, w().nextDataAction, w().previousDataAction, w().display3DAction})
+            action->setEnabled(true);
+        ui()->tabWidget->setTabEnabled(3, true);
+    }
+    void click(QAction* action)
+    {
+        QWidget* button = w().actionToolBar->widgetForAction(action);
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void openData(const QString& file)
+    {
+        answers << file;
+        click(w().openDataAction);
+    }
+    void display3D(const QString& file)
+    {
+        answers << file;
+        click(w().display3DAction);
+    }
+    void clickTab(QTabWidget* tabs, int index)
+    {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+    }
+    QString status() const { return w().statusLineEdit->text() + " | " + w().statusLineEdit->styleSheet(); }
+    QString legend() const { return w().profilePlot->graph()->name(); }
+};
+
+struct SliderState {
+    int startX, startXMax, endX, endXMax, startZ, startZMax, endZ, endZMax;
+    bool operator==(const SliderState& o) const
+    {
+        return std::tie(startX, startXMax, endX, endXMax, startZ, startZMax, endZ, endZMax)
+               == std::tie(o.startX, o.startXMax, o.endX, o.endXMax, o.startZ, o.startZMax, o.endZ, o.endZMax);
+    }
+};
+
+SliderState sliders(Ui::Tavilon* ui)
+{
+    return {ui->hSAxisMinSliderX->value(), ui->hSAxisMinSliderX->maximum(), ui->hSAxisMaxSliderX->value(),
+            ui->hSAxisMaxSliderX->maximum(), ui->hSAxisMinSliderZ->value(), ui->hSAxisMinSliderZ->maximum(),
+            ui->hSAxisMaxSliderZ->value(), ui->hSAxisMaxSliderZ->maximum()};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Profile)
+Q_DECLARE_METATYPE(SliderState)
+Q_DECLARE_METATYPE(QCPRange)
+
+namespace QTest {
+template <>
+char* toString(const SliderState& s)
+{
+    return qstrdup(QByteArray("column ") + QByteArray::number(s.startX) + "/" + QByteArray::number(s.startXMax)
+                   + " to " + QByteArray::number(s.endX) + "/" + QByteArray::number(s.endXMax) + ", row "
+                   + QByteArray::number(s.startZ) + "/" + QByteArray::number(s.startZMax) + " to "
+                   + QByteArray::number(s.endZ) + "/" + QByteArray::number(s.endZMax));
+}
+} // namespace QTest
+
+class TavilonOfflineTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The recording viewer on the profile plot.
+    void stepThroughThreeProfiles();
+    void unitFromTheFirstPoint_data();
+    void unitFromTheFirstPoint();
+    void profileShapes_data();
+    void profileShapes();
+    void stepsBeforeAnyOpen();
+    void cancelledOpenKeepsRanges();
+    void unopenableFile();
+    void fileChangedWhileOpen_data();
+    void fileChangedWhileOpen();
+
+    // The 3D view.
+    void surfaceStartState();
+    void surfaceOfARecording();
+    void zoomOnTheSurfaceTab();
+    void unopenableSurfaceFile();
+    void fewProfiles_data();
+    void fewProfiles();
+    void longLoadShowsProgress_data();
+    void longLoadShowsProgress();
+
+    // The image snapshot.
+    void snapshotIsIndexedBmp_data();
+    void snapshotIsIndexedBmp();
+    void snapshotFailures_data();
+    void snapshotFailures();
+};
+
+void TavilonOfflineTest::stepThroughThreeProfiles()
+{
+    OfflineWindow t;
+    t.goOffline();
+    const QVector<Profile> profiles = {ramp(5, 1.0), ramp(3, 2.0, 1.0, 20.0), ramp(1, 7.5, 0, 3.0)};
+    record(t.path("profile_pixel_20240101-120000.txt"), profiles);
+    Tavilon& w = t.w();
+
+    t.openData(t.path("profile_pixel_20240101-120000.txt"));
+    QCOMPARE(t.dialogs.size(), 1);
+    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs[0].title, QStringLiteral("Open offline data for 2D display"));
+    QCOMPARE(t.dialogs[0].startPath, w.dataDir);
+    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[0])));
+    QCOMPARE(t.status(), QStringLiteral("profile_pixel_20240101-120000 | background-color: blue"));
+    // Nothing kept for pixels yet: the profile is fitted into view.
+    QCustomPlot* plot = t.ui()->customPlot;
+    QVERIFY(plot->xAxis->range().lower < 0 && plot->xAxis->range().upper > 3);
+    QVERIFY(plot->yAxis->range().lower < 0 && plot->yAxis->range().upper > 11);
+
+    // Stepping keeps the unit and the ranges on screen.
+    plot->xAxis->setRange(-3, 17);
+    plot->yAxis->setRange(2, 9);
+    const int expected[] = {1, 2, 2, 1, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        t.click(i < 3 ? w.nextDataAction : w.previousDataAction);
+        QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(expected[i]));
+        // The last profile, a single line, is shown in full.
+        QCOMPARE(plotted(w), sorted(shown(profiles[expected[i]])));
+        QCOMPARE(plot->xAxis->range(), QCPRange(-3, 17));
+        QCOMPARE(plot->yAxis->range(), QCPRange(2, 9));
+        QCOMPARE(w.profileUnit(), int(ProfilePlot::PixelUnit));
+    }
+    QVERIFY(t.boxes.isEmpty());
+}
+
+void TavilonOfflineTest::unitFromTheFirstPoint_data()
+{
+    QTest::addColumn<double>("firstX");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("xLabel");
+    QTest::addColumn<QString>("zLabel");
+    QTest::addColumn<QCPRange>("xRange");
+    QTest::addColumn<QCPRange>("zRange");
+    QTest::newRow("millimetres") << -12.5 << int(ProfilePlot::MillimetreUnit) << "x position in mm"
+                                 << "z position in mm" << QCPRange(-30, 30) << QCPRange(0, 60);
+    QTest::newRow("pixels") << 0.0 << int(ProfilePlot::PixelUnit) << "x position in pixel"
+                            << "z position in pixel" << QCPRange(0, 1000) << QCPRange(0, 500);
+}
+
+void TavilonOfflineTest::unitFromTheFirstPoint()
+{
+    QFETCH(double, firstX);
+    QFETCH(int, unit);
+    QFETCH(QString, xLabel);
+    QFETCH(QString, zLabel);
+    QFETCH(QCPRange, xRange);
+    QFETCH(QCPRange, zRange);
+    OfflineWindow t(kKeptRanges);
+    t.goOffline();
+    // Only the first point decides: later ones of either sign change nothing.
+    Profile p = ramp(4, firstX, 8.0);
+    p.x[2] = firstX < 0 ? 5.0 : -5.0;
+    record(t.path("recording.txt"), {p, ramp(2, -1.0)});
+
+    t.openData(t.path("recording.txt"));
+    QCustomPlot* plot = t.ui()->customPlot;
+    QCOMPARE(t.w().profileUnit(), unit);
+    QCOMPARE(plot->xAxis->label(), xLabel);
+    QCOMPARE(plot->yAxis->label(), zLabel);
+    QCOMPARE(plot->xAxis->range(), xRange);
+    QCOMPARE(plot->yAxis->range(), zRange);
+    QCOMPARE(plotted(t.w()), sorted(shown(p)));
+}
+
+void TavilonOfflineTest::profileShapes_data()
+{
+    QTest::addColumn<QVector<Profile>>("profiles");
+    // What each step shows, from the open on: the profile and its first
+    // point and count (all points for -1).
+    QTest::addColumn<QVector<int>>("steps");
+    QTest::addColumn<int>("firstShown");
+
+    const QByteArray result = "Phi=90.125 Cx=1.000000 Cy=2.000000 B=3.0000 Error=0 DiffAngle=0.125 ";
+    Profile product0 = ramp(4, 1.0);
+    product0.resultText = result;
+    Profile product1 = ramp(3, 2.0);
+    product1.resultText = result;
+
+    // steps: profile numbers shown by open, next, next, previous.
+    QTest::newRow("1000 points padded") << QVector<Profile>{ramp(1000, 1.0), ramp(2, 1.0)}
+                                        << QVector<int>{0, 1, 1, 0} << 0;
+    QTest::newRow("3000 points: the first 2048")
+        << QVector<Profile>{ramp(3000, 0.0), ramp(5, 3.0), ramp(3000, 1.0)} << QVector<int>{0, 1, 2, 1} << 0;
+    QTest::newRow("product recording: result lines skipped")
+        << QVector<Profile>{product0, product1} << QVector<int>{0, 1, 1, 0} << 0;
+    QTest::newRow("empty file") << QVector<Profile>{} << QVector<int>{0, 0, 0, 0} << 0;
+}
+
+void TavilonOfflineTest::profileShapes()
+{
+    QFETCH(QVector<Profile>, profiles);
+    QFETCH(QVector<int>, steps);
+    OfflineWindow t;
+    t.goOffline();
+    record(t.path("recording.txt"), profiles);
+    Tavilon& w = t.w();
+
+    const auto expected = [&](int n) {
+        if (profiles.isEmpty())
+            return shown(Profile{});
+        return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size())));
+    };
+    t.openData(t.path("recording.txt"));
+    QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(steps[0]));
+    QCOMPARE(plotted(w), expected(steps[0]));
+    QCOMPARE(w.profileUnit(), int(ProfilePlot::PixelUnit));
+    QAction* const actions[] = {w.nextDataAction, w.nextDataAction, w.previousDataAction};
+    for (int i = 1; i < steps.size(); ++i) {
+        t.click(actions[i - 1]);
+        QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(steps[i]));
+        QCOMPARE(plotted(w), expected(steps[i]));
+    }
+    QVERIFY(t.boxes.isEmpty());
+}
+
+void TavilonOfflineTest::stepsBeforeAnyOpen()
+{
+    OfflineWindow t;
+    t.goOffline();
+    const QString name = t.legend();
+    const QString status = t.status();
+    t.click(t.w().nextDataAction);
+    t.click(t.w().previousDataAction);
+    QCOMPARE(t.legend(), name);
+    QVERIFY(t.w().profilePlot->graph()->data()->isEmpty());
+    QCOMPARE(t.status(), status);
+    QCOMPARE(t.w().profileUnit(), int(ProfilePlot::NoUnit));
+    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.dialogs.isEmpty());
+}
+
+// The ranges on screen are kept before the dialog; a cancel changes nothing
+// else, and the file open before stays open.
+void TavilonOfflineTest::cancelledOpenKeepsRanges()
+{
+    OfflineWindow t(kKeptRanges);
+    t.goOffline();
+    const QVector<Profile> profiles = {ramp(3, -4.0), ramp(2, -2.0)};
+    record(t.path("mm.txt"), profiles);
+    Tavilon& w = t.w();
+    t.openData(t.path("mm.txt"));
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-10, 10);
+    plot->yAxis->setRange(5, 15);
+    const QString status = t.status();
+
+    t.openData(QString());
+    const ProfileRanges& kept = w.lastProfileRanges();
+    QCOMPARE(kept[ProfilePlot::MillimetreLowerX], -10.0);
+    QCOMPARE(kept[ProfilePlot::MillimetreUpperX], 10.0);
+    QCOMPARE(kept[ProfilePlot::MillimetreLowerZ], 5.0);
+    QCOMPARE(kept[ProfilePlot::MillimetreUpperZ], 15.0);
+    QCOMPARE(kept[ProfilePlot::PixelUpperX], 1000.0);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[0])));
+    QCOMPARE(t.status(), status);
+    QCOMPARE(plot->xAxis->range(), QCPRange(-10, 10));
+
+    t.click(w.nextDataAction);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QVERIFY(t.boxes.isEmpty());
+}
+
+// The file open before is closed: the steps do nothing, the plot keeps what
+// it shows, and the status field no longer names a file.
+void TavilonOfflineTest::unopenableFile()
+{
+    OfflineWindow t;
+    t.goOffline();
+    const QVector<Profile> profiles = {ramp(3, 1.0), ramp(2, 2.0), ramp(2, 3.0)};
+    record(t.path("first.txt"), profiles);
+    Tavilon& w = t.w();
+    t.openData(t.path("first.txt"));
+    t.click(w.nextDataAction);
+
+    t.openData(t.path("missing.txt"));
+    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes[0].text, QStringLiteral("No such file or directory"));
+    QVERIFY(t.boxes[0].withoutParent);
+    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[1])));
+
+    t.click(w.nextDataAction);
+    t.click(w.previousDataAction);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(t.boxes.size(), 1);
+}
+
+void TavilonOfflineTest::fileChangedWhileOpen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("closes");
+    // The open file is what is browsed: taking its name away leaves it alone.
+    QTest::newRow("removed") << "removed" << false;
+    QTest::newRow("replaced by another file") << "replaced" << false;
+    // Its content changing under the viewer closes it.
+    QTest::newRow("cut short") << "cut" << true;
+    QTest::newRow("rewritten in place") << "rewritten" << true;
+}
+
+void TavilonOfflineTest::fileChangedWhileOpen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, closes);
+    OfflineWindow t;
+    t.goOffline();
+    const QVector<Profile> profiles = {ramp(4, 1.0), ramp(4, 2.0), ramp(4, 3.0)};
+    const QString path = t.path("profile_mm_20240101-120000.txt");
+    record(path, profiles);
+    Tavilon& w = t.w();
+    t.openData(path);
+
+    if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == "replaced") {
+        record(t.path("other.txt"), {ramp(9, 50.0), ramp(9, 60.0), ramp(9, 70.0)});
+        QCOMPARE(std::rename(qPrintable(t.path("other.txt")), qPrintable(path)), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray content = file.readAll();
+        if (change == "cut")
+            content.truncate(content.indexOf("; 1;"));
+        else
+            content.replace("; 1;", "; 7;").replace("; 2;", "; 8;"); // the same length
+        QVERIFY(file.resize(0));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    t.click(w.nextDataAction);
+    if (!closes) {
+        QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+        QCOMPARE(plotted(w), sorted(shown(profiles[1])));
+        QVERIFY(t.boxes.isEmpty());
+        QCOMPARE(t.status(), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
+        return;
+    }
+    // Said once; the profile read last stays on screen.
+    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(t.boxes[0].text.contains(path), qPrintable(t.boxes[0].text));
+    QVERIFY(!t.boxes[0].informativeText.isEmpty());
+    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[0])));
+    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    t.click(w.nextDataAction);
+    t.click(w.previousDataAction);
+    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+
+    // Opened again, the new content is browsed.
+    t.openData(path);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[0])));
+}
+
+void TavilonOfflineTest::surfaceStartState()
+{
+    OfflineWindow t;
+    Ui::Tavilon* ui = t.ui();
+    Q3DSurface* graph = t.w().surfaceGraph->graph();
+    QCOMPARE(t.w().surfaceGraph->parent(), t.window.get());
+    QCOMPARE(ui->hzLayout3D->count(), 1);
+    QCOMPARE(ui->hzLayout3D->stretch(0), 1);
+    QCOMPARE(ui->cBThemeList->count(), 8);
+    QCOMPARE(ui->cBThemeList->currentText(), QStringLiteral("Digia"));
+    QCOMPARE(graph->activeTheme()->type(), Q3DTheme::ThemeDigia);
+    QVERIFY(ui->rBModeItem->isChecked());
+    QCOMPARE(graph->selectionMode(), QAbstract3DGraph::SelectionItem);
+    QCOMPARE(ui->hSRotationX->minimum(), -180);
+    QCOMPARE(ui->hSRotationY->maximum(), 90);
+    QVERIFY(!ui->pBGradientBtoYPB->icon().isNull());
+    QVERIFY(!ui->tabWidget->isTabEnabled(3));
+
+    // Before any file the theme and the selection already apply.
+    t.goOffline();
+    t.clickTab(ui->tabWidget, 3);
+    ui->cBThemeList->setFocus();
+    QTest::keyClick(ui->cBThemeList, Qt::Key_Down);
+    QTest::keyClick(ui->cBThemeList, Qt::Key_Down);
+    QTest::keyClick(ui->cBThemeList, Qt::Key_Down);
+    QCOMPARE(ui->cBThemeList->currentText(), QStringLiteral("Retro"));
+    QCOMPARE(graph->activeTheme()->type(), Q3DTheme::ThemeRetro);
+    // On the button's mark: the rest of its width takes no click.
+    QTest::mouseClick(ui->rBModeSliceRow, Qt::LeftButton, {}, QPoint(8, ui->rBModeSliceRow->height() / 2));
+    QVERIFY(ui->rBModeSliceRow->isChecked());
+    QCOMPARE(graph->selectionMode(), QAbstract3DGraph::SelectionItemAndRow | QAbstract3DGraph::SelectionSlice);
+    QVERIFY(graph->seriesList().isEmpty());
+    QVERIFY(t.boxes.isEmpty());
+}
+
+void TavilonOfflineTest::surfaceOfARecording()
+{
+    OfflineWindow t;
+    t.goOffline();
+    Ui::Tavilon* ui = t.ui();
+    const QString path = t.path("profile_mm_20240101-120000.txt");
+    recordGroove(path, 101, 2048);
+    const QCPRange plotRange = ui->customPlot->xAxis->range();
+
+    t.display3D(path);
+    QCOMPARE(t.dialogs.size(), 1);
+    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs[0].title, QStringLiteral("Open offline data for 3D display"));
+    QCOMPARE(t.dialogs[0].startPath, t.w().dataDir);
+    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QVERIFY(t.boxes.isEmpty());
+
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    QCOMPARE(surface->dataFile(), path);
+    QCOMPARE(surface->rowCount(), 100);
+    QCOMPARE(surface->dataProxy()->rowCount(), 100);
+    QCOMPARE(surface->dataProxy()->columnCount(), 2048);
+    QCOMPARE(sliders(ui), (SliderState{0, 2046, 2047, 2047, 0, 98, 99, 99}));
+    QCOMPARE(surface->graph()->seriesList().size(), 1);
+    // The height axis shows -z: the groove's bottom (z 52) lies lowest.
+    QCOMPARE(surface->graph()->axisY()->min(), -52.0f);
+    QCOMPARE(surface->graph()->axisY()->max(), -40.0f);
+    QCOMPARE(surface->graph()->axisX()->min(), -20.0f);
+    QCOMPARE(surface->graph()->axisZ()->max(), 100.0f);
+    QCOMPARE(t.status(), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
+    QCOMPARE(ui->customPlot->xAxis->range(), plotRange);
+
+    // The start slider pushes the end one ahead of it.
+    t.clickTab(ui->tabWidget, 3);
+    ui->hSAxisMaxSliderZ->setFocus();
+    QTest::keyClick(ui->hSAxisMaxSliderZ, Qt::Key_Home);
+    QCOMPARE(ui->hSAxisMaxSliderZ->value(), 0);
+    QCOMPARE(ui->hSAxisMinSliderZ->value(), 0);
+    ui->hSAxisMinSliderZ->setFocus();
+    QTest::keyClick(ui->hSAxisMinSliderZ, Qt::Key_Right);
+    QCOMPARE(ui->hSAxisMaxSliderZ->value(), 2);
+    // 100 rows over the profile numbers 0 to 100.
+    const float rowStep = 100.0f / 99;
+    QCOMPARE(surface->graph()->axisZ()->min(), rowStep);
+    QCOMPARE(surface->graph()->axisZ()->max(), 2 * rowStep);
+}
+
+// On the 3D tab the zoom commands zoom the camera, down to the level 1, and
+// the fit leaves everything alone.
+void TavilonOfflineTest::zoomOnTheSurfaceTab()
+{
+    OfflineWindow t;
+    t.goOffline();
+    Tavilon& w = t.w();
+    recordGroove(t.path("groove.txt"), 5, 20);
+    t.display3D(t.path("groove.txt"));
+    SurfaceGraph* surface = w.surfaceGraph;
+    Q3DCamera* camera = surface->graph()->scene()->activeCamera();
+    t.clickTab(t.ui()->tWDisplay, 2);
+    const float start = surface->zoomLevel();
+    QVERIFY(start > 1);
+    const QCPRange plotX = t.ui()->customPlot->xAxis->range();
+
+    w.zoomInAction->trigger();
+    QCOMPARE(surface->zoomLevel(), start * 1.15f);
+    QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    w.fitViewAction->trigger();
+    QCOMPARE(surface->zoomLevel(), start * 1.15f);
+    QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    float last = surface->zoomLevel();
+    for (int i = 0; i < 100 && last > 1; ++i) {
+        w.zoomOutAction->trigger();
+        QVERIFY(surface->zoomLevel() < last);
+        last = surface->zoomLevel();
+    }
+    QVERIFY(last <= 1 && last > 1 / 1.15f);
+    w.zoomOutAction->trigger();
+    QCOMPARE(surface->zoomLevel(), last);
+    QCOMPARE(t.ui()->customPlot->xAxis->range(), plotX);
+}
+
+// The file open before stays on screen with its sliders and its name.
+void TavilonOfflineTest::unopenableSurfaceFile()
+{
+    OfflineWindow t;
+    t.goOffline();
+    const QString first = t.path("first.txt");
+    recordGroove(first, 6, 30);
+    t.display3D(first);
+    t.ui()->hSAxisMinSliderX->setValue(4);
+    const SliderState before = sliders(t.ui());
+    const QString status = t.status();
+
+    t.display3D(t.dir.path()); // a folder cannot be read as a file
+    t.display3D(t.path("missing.txt"));
+    QCOMPARE(t.boxes.size(), 2);
+    for (const OperatorMessage& box : t.boxes) {
+        QCOMPARE(box.kind, OperatorMessage::Critical);
+        QCOMPARE(box.title, QStringLiteral("Orvane"));
+        QVERIFY(!box.text.isEmpty());
+        QVERIFY(box.withoutParent);
+    }
+    QCOMPARE(t.boxes[1].text, QStringLiteral("No such file or directory"));
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    QCOMPARE(surface->dataFile(), first);
+    QCOMPARE(surface->rowCount(), 5);
+    QCOMPARE(surface->dataProxy()->rowCount(), 5);
+    QCOMPARE(sliders(t.ui()), before);
+    QCOMPARE(t.status(), status);
+
+    // The controls still drive the surface shown.
+    t.ui()->hSAxisMaxSliderZ->setValue(2);
+    // Six profiles make five rows over the profile numbers 0 to 5.
+    QCOMPARE(surface->graph()->axisZ()->max(), 2 * 1.25f);
+}
+
+void TavilonOfflineTest::fewProfiles_data()
+{
+    QTest::addColumn<int>("profiles");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<SliderState>("expected");
+    QTest::newRow("empty file") << 0 << 0 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("one profile") << 1 << 50 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("two profiles") << 2 << 50 << 1 << SliderState{0, 48, 49, 49, 0, 0, 0, 0};
+    QTest::newRow("three profiles") << 3 << 50 << 2 << SliderState{0, 48, 49, 49, 0, 0, 1, 1};
+    QTest::newRow("one point each") << 3 << 1 << 2 << SliderState{0, 0, 0, 0, 0, 0, 1, 1};
+}
+
+// Whatever the file holds, the view shows it or stays empty with sliders
+// that cannot go below 0, and the controls keep working.
+void TavilonOfflineTest::fewProfiles()
+{
+    QFETCH(int, profiles);
+    QFETCH(int, points);
+    QFETCH(int, rows);
+    QFETCH(SliderState, expected);
+    OfflineWindow t;
+    t.goOffline();
+    Ui::Tavilon* ui = t.ui();
+    const QString path = t.path("few.txt");
+    recordGroove(path, profiles, points);
+
+    t.display3D(path);
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    QCOMPARE(surface->dataFile(), path);
+    QCOMPARE(surface->rowCount(), rows);
+    QCOMPARE(sliders(ui), expected);
+    QCOMPARE(t.status(), QStringLiteral("few | background-color: blue"));
+    for (QValue3DAxis* axis : {surface->graph()->axisX(), surface->graph()->axisY(), surface->graph()->axisZ()}) {
+        QVERIFY(qIsFinite(axis->min()) && qIsFinite(axis->max()));
+        QVERIFY(axis->min() < axis->max());
+    }
+    for (QSlider* slider : {ui->hSAxisMinSliderX, ui->hSAxisMaxSliderX, ui->hSAxisMinSliderZ, ui->hSAxisMaxSliderZ,
+                            ui->hSRotationX, ui->hSRotationY})
+        slider->setValue(slider->maximum());
+    ui->pBGradientGtoRPB->click();
+    t.clickTab(ui->tWDisplay, 2);
+    t.w().zoomInAction->trigger();
+    QTest::qWait(50); // one frame drawn
+    QVERIFY(t.boxes.isEmpty());
+}
+
+void TavilonOfflineTest::longLoadShowsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("runs to the end") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A load that takes its time shows its progress; its Cancel keeps the
+// surface shown before.
+void TavilonOfflineTest::longLoadShowsProgress()
+{
+    QFETCH(bool, cancel);
+    OfflineWindow t;
+    t.goOffline();
+    Tavilon& w = t.w();
+    Ui::Tavilon* ui = t.ui();
+    const QString first = t.path("first.txt");
+    recordGroove(first, 4, 10);
+    t.display3D(first);
+    const SliderState before = sliders(ui);
+    const QString status = t.status();
+
+    const QString large = t.path("large.txt");
+    recordGroove(large, 60, 2048); // almost three read blocks, read twice
+    w.surfaceProgressDelay = 0;    // as if the load had already taken long
+    QString label;
+    QVector<int> values;
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = w.findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        label = dialog->labelText();
+        values << dialog->value();
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        if (cancel && !clicked) {
+            clicked = true;
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    t.display3D(large);
+    watch.stop();
+
+    QCOMPARE(label, QStringLiteral("Reading large for the 3D view..."));
+    QVERIFY(!values.isEmpty());
+    QVERIFY(values.first() > 0 && values.last() < 1000);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY(!w.findChild<QProgressDialog*>());
+    QVERIFY(t.boxes.isEmpty());
+    SurfaceGraph* surface = w.surfaceGraph;
+    if (cancel) {
+        QCOMPARE(surface->dataFile(), first);
+        QCOMPARE(surface->rowCount(), 3);
+        QCOMPARE(sliders(ui), before);
+        QCOMPARE(t.status(), status);
+    } else {
+        QCOMPARE(surface->dataFile(), large);
+        QCOMPARE(surface->rowCount(), 59);
+        QCOMPARE(t.status(), QStringLiteral("large | background-color: blue"));
+    }
+}
+
+void TavilonOfflineTest::snapshotIsIndexedBmp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bmp name") << "shot.bmp";
+    QTest::newRow("png name") << "shot.png";
+}
+
+void TavilonOfflineTest::snapshotIsIndexedBmp()
+{
+    QFETCH(QString, name);
+    OfflineWindow t;
+    Tavilon& w = t.w();
+    // A sensor image with every gray level, odd width so the rows are padded.
+    const int width = 37, height = 23;
+    QByteArray pixels(width * height, 0);
+    for (int i = 0; i < pixels.size(); ++i)
+        pixels[i] = char(i * 7 % 256);
+    pixels[1] = char(255);
+    w.imageDisplay->loadImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height);
+    w.saveImageAction->setEnabled(true); // as after the first stop
+
+    const QString path = t.path(name);
+    t.answers << path;
+    QTest::mouseClick(w.viewToolBar->widgetForAction(w.saveImageAction), Qt::LeftButton);
+    QCOMPARE(t.dialogs.size(), 1);
+    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs[0].title, QStringLiteral("Save image"));
+    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Image files (*.bmp)"));
+    const QRegularExpression suggested(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(w.dataDir) + QStringLiteral("/image_\\d{8}-\\d{6}\\.bmp")));
+    QVERIFY2(suggested.match(t.dialogs[0].startPath).hasMatch(), qPrintable(t.dialogs[0].startPath));
+    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(t.boxes[0].kind, OperatorMessage::Information);
+    QCOMPARE(t.boxes[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes[0].text, QStringLiteral("The image has been successfully saved."));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("BM"));
+    QCOMPARE(int(uchar(bytes[28])), 8); // bits per pixel
+    QImage saved;
+    QVERIFY(saved.loadFromData(bytes, "BMP"));
+    QCOMPARE(saved.format(), QImage::Format_Indexed8);
+    QCOMPARE(saved.size(), QSize(width, height));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong += qGray(saved.pixel(x, y)) != uchar(pixels[y * width + x]);
+    QCOMPARE(wrong, 0);
+}
+
+void TavilonOfflineTest::snapshotFailures_data()
+{
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("failureBox");
+    QTest::newRow("before any image") << false << "shot.bmp" << true;
+    QTest::newRow("folder missing") << true << "no/such/folder/shot.bmp" << true;
+    QTest::newRow("cancelled") << true << "" << false;
+}
+
+void TavilonOfflineTest::snapshotFailures()
+{
+    QFETCH(bool, withImage);
+    QFETCH(QString, answer);
+    QFETCH(bool, failureBox);
+    OfflineWindow t;
+    Tavilon& w = t.w();
+    if (withImage) {
+        const QByteArray pixels(16 * 8, char(100));
+        w.imageDisplay->loadImage(reinterpret_cast<const uchar*>(pixels.constData()), 16, 8);
+    }
+    w.saveImageAction->setEnabled(true);
+    t.answers << (answer.isEmpty() ? QString() : t.path(answer));
+    w.saveImageAction->trigger();
+
+    QCOMPARE(t.dialogs.size(), 1);
+    QCOMPARE(QDir(t.dir.path()).entryList({"shot*", "no"}), QStringList());
+    if (!failureBox) {
+        QVERIFY(t.boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes[0].text, QStringLiteral("The process of saving image is failed."));
+    QVERIFY(!t.boxes[0].informativeText.isEmpty());
+}
+
+QTEST_MAIN(TavilonOfflineTest)
+#include "tst_tavilonoffline.moc"
