@@ -239,6 +239,8 @@ private slots:
     void flash();
     void keptRangesAcrossCapturesAndRestart();
     void onlineAndOffline();
+    void framesOfAStoppedRun_data();
+    void framesOfAStoppedRun();
 };
 
 void TavilonLiveTest::connectReadsTheSensor()
@@ -635,34 +637,42 @@ void TavilonLiveTest::recordKnownFrames()
 // The second recording extends the first one's file and counts from 0 again.
 void TavilonLiveTest::twoRecordingsInOneSecond()
 {
-    SimulatorRig rig(50);
+    SimulatorRig rig(100);
     LiveWindow& live = *rig.live;
     Tavilon& w = live.w();
     CONNECT(rig);
     live.chooseMode(PixelProfile);
-    live.ui()->sBMaxNoProfileSave->setValue(2);
+    live.ui()->sBMaxNoProfileSave->setValue(1);
+    const auto lines = [&] {
+        QVector<int> numbers;
+        for (const QString& file : recordings(rig.dir.path())) {
+            for (const QByteArray& line : fileBytes(rig.dir.filePath(file)).split('\n')) {
+                PointLine point;
+                if (parsePointLine(line.constData(), line.size(), &point))
+                    numbers << point.profile;
+            }
+        }
+        return numbers;
+    };
 
     // Start early in a second, so that both starts fall into it.
     while (QTime::currentTime().msec() > 50)
         QTest::qWait(5);
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    int firstRun = 0;
     for (int run = 0; run < 2; ++run) {
         live.click(w.recordAction);
-        QTRY_COMPARE_WITH_TIMEOUT(w.savedProfileCount(), 2, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.savedProfileCount(), 1, kPatienceMs);
         live.click(w.stopAction);
+        if (run == 0)
+            firstRun = lines().size();
     }
     const QStringList files = recordings(rig.dir.path());
     if (files.size() != 1 || !files[0].contains(stamp))
         QSKIP("the two starts fell into different seconds on this machine");
 
-    // The profile numbers, one entry per run of equal numbers.
-    QList<int> runs;
-    for (const QByteArray& line : fileBytes(rig.dir.filePath(files[0])).split('\n')) {
-        PointLine point;
-        if (parsePointLine(line.constData(), line.size(), &point) && (runs.isEmpty() || runs.last() != point.profile))
-            runs << point.profile;
-    }
-    QCOMPARE(runs, QList<int>({0, 1, 0, 1}));
+    QVERIFY(firstRun > 100);
+    QCOMPARE(lines(), QVector<int>(2 * firstRun, 0));
 }
 
 // Mend: a recording file that cannot be opened is reported, and nothing
@@ -933,6 +943,54 @@ void TavilonLiveTest::onlineAndOffline()
     QVERIFY(!ui->tabWidget->isTabEnabled(3));
     QVERIFY(!w.offlineFile.isOpen());
     QCOMPARE(w.lastProfileRanges()[MillimetreUpperX], 4.0);
+}
+
+void TavilonLiveTest::framesOfAStoppedRun_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::newRow("loadImage") << "image";
+    QTest::newRow("loadProfile") << "profile";
+    QTest::newRow("loadProduct") << "product";
+}
+
+// While a stop is requested a frame is dropped unread, and still given back
+// to the worker; without the stop it is drawn and given back.
+void TavilonLiveTest::framesOfAStoppedRun()
+{
+    QFETCH(QString, slot);
+    QTemporaryDir dir;
+    LiveWindow live(dir.path(), 1);
+    Tavilon& w = live.w();
+    w.sensorParameters.DataMode = slot == "profile" ? 4 : 9;
+    w.sensorParameters.ROI_X_MM = -100;
+    w.sensorParameters.ROI_DX_MM = 200;
+    unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
+    float x[2] = {1, 2};
+    float z[2] = {3, 4};
+    unsigned char text[] = "Phi=1";
+    const auto deliver = [&](float fps) {
+        w.tcpThread->frameState = 1;
+        if (slot == "image")
+            w.loadImage(pixels, 3, 2, fps);
+        else if (slot == "profile")
+            w.loadProfile(nullptr, nullptr, x, z, false, 2, fps);
+        else
+            w.loadProduct(x, z, 2, text, fps);
+        QCOMPARE(w.tcpThread->frameState.load(), 0);
+    };
+    const auto drawn = [&] {
+        return slot == "image" ? !w.currentImage().isNull() : w.ui->customPlot->graph(0)->dataCount() > 0;
+    };
+
+    w.tcpThread->stopFlag = true;
+    deliver(12.46f);
+    QVERIFY(!drawn());
+    QCOMPARE(live.fpsText(), QString());
+
+    w.tcpThread->stopFlag = false;
+    deliver(12.46f);
+    QVERIFY(drawn());
+    QCOMPARE(live.fpsText(), QStringLiteral("12.5 FPS"));
 }
 
 QTEST_MAIN(TavilonLiveTest)
