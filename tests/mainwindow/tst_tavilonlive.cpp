@@ -530,9 +530,14 @@ void TavilonLiveTest::stop()
     ui->cBExposureMode->setCurrentIndex(exposureIndex);
     ui->cBTriggerMode->setCurrentIndex(triggerIndex);
     live.chooseMode(MillimetreProfile);
+    // Noted on the worker as its run ends, while the window waits for it (the
+    // stop request orders the window's cursor change before this).
     std::atomic<size_t> commandsAtRunEnd{0};
-    connect(w.tcpThread, &QThread::finished, &live,
-            [&] { commandsAtRunEnd = rig.sensor->receivedCommands().size(); }, Qt::DirectConnection);
+    std::atomic<bool> waitCursorAtRunEnd{false};
+    connect(w.tcpThread, &QThread::finished, &live, [&] {
+        commandsAtRunEnd = rig.sensor->receivedCommands().size();
+        waitCursorAtRunEnd = QGuiApplication::overrideCursor() != nullptr;
+    }, Qt::DirectConnection);
 
     const size_t mark = rig.mark();
     live.click(w.captureAction);
@@ -544,6 +549,7 @@ void TavilonLiveTest::stop()
     const QStringList expected = reread ? QStringList({"43", "0", "44"}) : QStringList({"43", "0"});
     QCOMPARE(parIds(rig.commands(), mark), expected);
     QCOMPARE(commandsAtRunEnd.load(), mark + 1);
+    QVERIFY(waitCursorAtRunEnd);
     QCOMPARE(w.tcpThread->frameState.load(), 0);
     QCOMPARE(ui->cBSensorMode->currentIndex(), int(MillimetreProfile));
     QCOMPARE(w.sensorParameters.DataMode, 4);
