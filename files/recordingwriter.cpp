@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 bool RecordingWriter::start(const QString& path, int maxProfilesToSave)
 {
     stop();
@@ -102,13 +108,36 @@ bool RecordingWriter::writePoints(const double* x, const double* z, int points)
     return true;
 }
 
+// One system write per line is the flush the format asks for; on POSIX it
+// goes straight to the descriptor, which spares QFile's bookkeeping on each
+// of the thousands of lines of a profile (the file is opened for appending,
+// so the position QFile keeps does not matter).
+qint64 RecordingWriter::writeSome(const char* data, qint64 size, QString* reason)
+{
+#ifdef Q_OS_UNIX
+    ssize_t written;
+    do {
+        written = ::write(m_file.handle(), data, size_t(size));
+    } while (written < 0 && errno == EINTR);
+    if (written <= 0)
+        *reason = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
+    return written;
+#else
+    const qint64 written = m_file.write(data, size);
+    if (written <= 0)
+        *reason = m_file.errorString();
+    return written;
+#endif
+}
+
 bool RecordingWriter::writeBytes(const char* data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const qint64 written = m_file.write(data + done, size - done);
+        QString reason;
+        const qint64 written = writeSome(data + done, size - done, &reason);
         if (written <= 0) {
-            fail(m_file.errorString());
+            fail(reason);
             // A line cut short would read as a wrong point later.
             if (done > 0)
                 m_file.resize(m_fileSize);

@@ -56,6 +56,7 @@ private:
     bool fileStillThere();
     bool writePoints(const double* x, const double* z, int points);
     bool writeBytes(const char* data, qint64 size);
+    qint64 writeSome(const char* data, qint64 size, QString* reason);
     void fail(const QString& reason);
 
     QFile m_file;
