@@ -56,8 +56,11 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     defaultProductFile = defaultProductParameterFile(dataDir);
     defaultSettingsFile = defaultSensorSettingsFile(dataDir);
 
-    // Its frame signals reach the window once the live display exists.
+    // Frames come from the worker; the slots draw them on this thread.
     tcpThread = new TcpThread(this);
+    connect(tcpThread, &TcpThread::ImageReady, this, &Tavilon::loadImage, Qt::QueuedConnection);
+    connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
+    connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
 
     connect(ui->dWProduct, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
     connect(ui->dWSettings, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
@@ -83,7 +86,8 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
 
     setupSettingsPanel();
 
-    // The online and offline buttons join these with the connection flow.
+    connect(ui->rBOnline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
+    connect(ui->rBOffline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
     connect(ui->pBAddSensor, &QPushButton::clicked, this, &Tavilon::addSensor);
     connect(ui->lWSensorList, &QListWidget::currentItemChanged, this, &Tavilon::displayInfo);
     connect(ui->pBRemoveSensor, &QPushButton::clicked, this, &Tavilon::removeSensor);
@@ -153,16 +157,21 @@ void Tavilon::createActions()
                                QT_TR_NOOP("Save product parameter to PC"));
     connect(exportProductAction, &QAction::triggered, this, &Tavilon::exportProductFile);
 
-    // The live commands get their slots with the connection and capture flows.
     connectAction = make(QT_TR_NOOP("&Connect"), ":/images/connect.png", QT_TR_NOOP("Connect to sensor"));
+    connect(connectAction, &QAction::triggered, this, &Tavilon::connectSensor);
     disconnectAction = make(QT_TR_NOOP("&Disconnect"), ":/images/disconnect.png",
                             QT_TR_NOOP("Disconnect from sensor"));
+    connect(disconnectAction, &QAction::triggered, this, &Tavilon::disconnectSensor);
     captureAction = make(QT_TR_NOOP("&Capture"), ":/images/capture.png", QT_TR_NOOP("Capture image"));
+    connect(captureAction, &QAction::triggered, this, &Tavilon::captureImg);
     recordAction = make(QT_TR_NOOP("&Record"), ":/images/record.png", QT_TR_NOOP("Record image"));
+    connect(recordAction, &QAction::triggered, this, &Tavilon::recordImg);
     stopAction = make(QT_TR_NOOP("&Stop Capture/Record"), ":/images/stopImg.png",
                       QT_TR_NOOP("Stop Capture image"));
+    connect(stopAction, &QAction::triggered, this, &Tavilon::stopImg);
     writeAction = make(QT_TR_NOOP("&Write product and sensor settings to Pelion flash"), ":/images/write.png",
                        QT_TR_NOOP("Write sensor settings to sensor"));
+    connect(writeAction, &QAction::triggered, this, &Tavilon::writeToSensor);
 
     quitAction = make(QT_TR_NOOP("&Quit"), nullptr, QT_TR_NOOP("Quit the application"));
     quitAction->setShortcut(QKeySequence::Quit);

@@ -28,6 +28,7 @@ class QMouseEvent;
 class QToolBar;
 class SurfaceGraph;
 class TcpThread;
+enum class ConnectionStatus;
 
 namespace Ui {
 class Tavilon;
@@ -40,7 +41,9 @@ class Tavilon;
 //
 // The definitions are split by concern: tavilon.cpp (construction, actions,
 // about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
-// tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp.
+// tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
+// tavilon_live.cpp (connection, capture, recording, parameter exchange) and
+// tavilon_frames.cpp (the slots that draw the acquisition thread's frames).
 class Tavilon : public QMainWindow {
     Q_OBJECT
 public:
@@ -71,6 +74,18 @@ public:
     void takeSensorData();
     void showProductData();
     void takeProductData();
+
+    // Parameter exchange with the connected sensor, on the acquisition
+    // thread's camera; only while no acquisition runs. The read's status is
+    // the link's code (0 on success); the write returns 0 or the code of the
+    // first exchange that failed and then leaves the thread's mode alone.
+    bool readDataFromSensor(int* status = nullptr);
+    void readProductDataFromSensor();
+    int writeDataToSensor();
+
+    // The recording's count and limit (the writer keeps them).
+    int savedProfileCount() const { return recordingFile.savedProfileCount(); }
+    int maxProfilesToSave() const { return recordingFile.maxProfilesToSave(); }
 
     // The plot state, the image state and the ROI training state each live in
     // their display object; these read it where the window's rules need it.
@@ -161,6 +176,12 @@ public slots:
     void display3D();
 
 public slots:
+    void connectSensor();
+    void disconnectSensor();
+    void updateOnline();
+    void recordImg();
+    void stopImg();
+    void captureImg();
     void addSensor();
     void displayInfo();
     void removeSensor();
@@ -180,6 +201,12 @@ public slots:
     void saveSettingsFile();
     void importProductFile();
     void exportProductFile();
+    void writeToSensor();
+    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
+    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
+                     int points, float receiveFPS);
+    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
+                     float receiveFPS);
     void selectionChangedAxis();
     void mouseWheel();
 
@@ -191,6 +218,15 @@ private:
     void setUpSurfaceView();
     void showOfflineProfile();
     void offlineStep(OfflineProfileReader::Step step);
+
+    // The connection and capture flows.
+    enum class ControlState { NotConnected, Connected, Acquiring };
+    void setControlActions(ControlState state);
+    void setStatusField(ConnectionStatus status);
+    void resetSensor();
+    bool writeForAcquisition();
+    void startAcquisition(ConnectionStatus status);
+    void reportRecordingFailure();
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> panelActions;
