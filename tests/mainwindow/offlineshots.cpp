@@ -101,12 +101,6 @@ int main(int argc, char* argv[])
     // Offline, as the operator switches.
     ui->tabWidget->setCurrentIndex(0);
     ui->rBOffline->click();
-    if (!window.openDataAction->isEnabled()) {
-        for (QAction* action :
-             {window.openDataAction, window.nextDataAction, window.previousDataAction, window.display3DAction})
-            action->setEnabled(true);
-        ui->tabWidget->setTabEnabled(3, true);
-    }
 
     ui->tWDisplay->setCurrentIndex(1);
     window.openDataAction->trigger();

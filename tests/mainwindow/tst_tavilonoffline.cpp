@@ -163,16 +163,23 @@ struct OfflineWindow {
     Ui::Tavilon* ui() const { return window->ui; }
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    // What the "Offline" button makes available.
-    void goOffline()
+    // As the operator does: the "Offline" button on the settings' first tab,
+    // clicked on its mark (the rest of its width takes no click).
+    void goOffline() { clickRadio(ui()->rBOffline); }
+    void goOnline() { clickRadio(ui()->rBOnline); }
+    void clickRadio(QRadioButton* button)
     {
-        for (QAction* action : {w().openDataAction, w().nextDataAction, w().previousDataAction, w().display3DAction})
-            action->setEnabled(true);
-        ui()->tabWidget->setTabEnabled(3, true);
+        clickTab(ui()->tabWidget, 0);
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
     }
+    // The action's button on its tool bar.
     void click(QAction* action)
     {
         QWidget* button = w().actionToolBar->widgetForAction(action);
+        if (!button)
+            button = w().viewToolBar->widgetForAction(action);
         QVERIFY(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -185,6 +192,14 @@ struct OfflineWindow {
     {
         answers << file;
         click(w().display3DAction);
+    }
+    // Keys on a control of the settings tab "3D Display".
+    void keys(QWidget* control, Qt::Key key, int times = 1)
+    {
+        clickTab(ui()->tabWidget, 3);
+        control->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(control, key);
     }
     void clickTab(QTabWidget* tabs, int index)
     {
@@ -238,6 +253,7 @@ private slots:
     void profileShapes_data();
     void profileShapes();
     void stepsBeforeAnyOpen();
+    void onlineClosesTheFile();
     void cancelledOpenKeepsRanges();
     void unopenableFile();
     void fileChangedWhileOpen_data();
@@ -402,6 +418,41 @@ void TavilonOfflineTest::stepsBeforeAnyOpen()
     QCOMPARE(t.w().profileUnit(), int(ProfilePlot::NoUnit));
     QVERIFY(t.boxes.isEmpty());
     QVERIFY(t.dialogs.isEmpty());
+}
+
+// Going online closes the file and forgets where its profiles begin; back
+// offline, the steps do nothing until a file is opened again.
+void TavilonOfflineTest::onlineClosesTheFile()
+{
+    OfflineWindow t;
+    t.goOffline();
+    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    const QVector<Profile> profiles = {ramp(3, 1.0), ramp(2, 2.0), ramp(2, 3.0)};
+    record(t.path("rec.txt"), profiles);
+    Tavilon& w = t.w();
+    t.openData(t.path("rec.txt"));
+    t.click(w.nextDataAction);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+
+    t.goOnline();
+    QCOMPARE(t.status(), QStringLiteral("Disconnected | background-color: red"));
+    QVERIFY(!w.offlineFile.isOpen());
+    QVERIFY(w.offlineFile.profileStarts().isEmpty());
+    for (QAction* action : {w.openDataAction, w.nextDataAction, w.previousDataAction, w.display3DAction})
+        QVERIFY(!action->isEnabled());
+    QVERIFY(!t.ui()->tabWidget->isTabEnabled(3));
+
+    t.goOffline();
+    t.click(w.nextDataAction);
+    t.click(w.previousDataAction);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[1])));
+    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    t.openData(t.path("rec.txt"));
+    t.click(w.nextDataAction);
+    t.click(w.nextDataAction);
+    QCOMPARE(t.legend(), QStringLiteral("Line: 2"));
+    QVERIFY(t.boxes.isEmpty());
 }
 
 // The ranges on screen are kept before the dialog; a cancel changes nothing
@@ -632,20 +683,20 @@ void TavilonOfflineTest::zoomOnTheSurfaceTab()
     QVERIFY(start > 1);
     const QCPRange plotX = t.ui()->customPlot->xAxis->range();
 
-    w.zoomInAction->trigger();
+    t.click(w.zoomInAction);
     QCOMPARE(surface->zoomLevel(), start * 1.15f);
     QCOMPARE(camera->zoomLevel(), start * 1.15f);
-    w.fitViewAction->trigger();
+    t.click(w.fitViewAction);
     QCOMPARE(surface->zoomLevel(), start * 1.15f);
     QCOMPARE(camera->zoomLevel(), start * 1.15f);
     float last = surface->zoomLevel();
     for (int i = 0; i < 100 && last > 1; ++i) {
-        w.zoomOutAction->trigger();
+        t.click(w.zoomOutAction);
         QVERIFY(surface->zoomLevel() < last);
         last = surface->zoomLevel();
     }
     QVERIFY(last <= 1 && last > 1 / 1.15f);
-    w.zoomOutAction->trigger();
+    t.click(w.zoomOutAction);
     QCOMPARE(surface->zoomLevel(), last);
     QCOMPARE(t.ui()->customPlot->xAxis->range(), plotX);
 }
@@ -658,7 +709,8 @@ void TavilonOfflineTest::unopenableSurfaceFile()
     const QString first = t.path("first.txt");
     recordGroove(first, 6, 30);
     t.display3D(first);
-    t.ui()->hSAxisMinSliderX->setValue(4);
+    t.keys(t.ui()->hSAxisMinSliderX, Qt::Key_Right, 4);
+    QCOMPARE(t.ui()->hSAxisMinSliderX->value(), 4);
     const SliderState before = sliders(t.ui());
     const QString status = t.status();
 
@@ -680,7 +732,8 @@ void TavilonOfflineTest::unopenableSurfaceFile()
     QCOMPARE(t.status(), status);
 
     // The controls still drive the surface shown.
-    t.ui()->hSAxisMaxSliderZ->setValue(2);
+    t.keys(t.ui()->hSAxisMaxSliderZ, Qt::Key_Left, 2);
+    QCOMPARE(t.ui()->hSAxisMaxSliderZ->value(), 2);
     // Six profiles make five rows over the profile numbers 0 to 5.
     QCOMPARE(surface->graph()->axisZ()->max(), 2 * 1.25f);
 }
@@ -724,10 +777,11 @@ void TavilonOfflineTest::fewProfiles()
     }
     for (QSlider* slider : {ui->hSAxisMinSliderX, ui->hSAxisMaxSliderX, ui->hSAxisMinSliderZ, ui->hSAxisMaxSliderZ,
                             ui->hSRotationX, ui->hSRotationY})
-        slider->setValue(slider->maximum());
-    ui->pBGradientGtoRPB->click();
+        t.keys(slider, Qt::Key_End);
+    QCOMPARE(ui->hSRotationY->value(), 90);
+    QTest::mouseClick(ui->pBGradientGtoRPB, Qt::LeftButton);
     t.clickTab(ui->tWDisplay, 2);
-    t.w().zoomInAction->trigger();
+    t.click(t.w().zoomInAction);
     QTest::qWait(50); // one frame drawn
     QVERIFY(t.boxes.isEmpty());
 }
@@ -872,7 +926,7 @@ void TavilonOfflineTest::snapshotFailures()
     }
     w.saveImageAction->setEnabled(true);
     t.answers << (answer.isEmpty() ? QString() : t.path(answer));
-    w.saveImageAction->trigger();
+    t.click(w.saveImageAction);
 
     QCOMPARE(t.dialogs.size(), 1);
     QCOMPARE(QDir(t.dir.path()).entryList({"shot*", "no"}), QStringList());
