@@ -42,5 +42,7 @@ StatusFieldLook statusFieldForFile(const QString& path)
 void applyStatusField(QLineEdit* field, const StatusFieldLook& look)
 {
     field->setText(look.text);
+    // A recording's name is longer than the field: its start is what names it.
+    field->setCursorPosition(0);
     field->setStyleSheet(look.styleSheet);
 }

@@ -1,14 +1,19 @@
 // Screenshots of offline work for a look by eye, not a test:
-//   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-offlineshots OUTDIR [RECORDING]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-offlineshots OUTDIR [RECORDING | --sim PORT]
 // writes offline-*.png: a recording browsed on the profile plot, then shown as
-// a 3D surface, turned, cut by the range sliders and with a gradient. Without
-// RECORDING a V-groove recording is written with the window's recorder.
+// a 3D surface, turned, cut by the range sliders and with a gradient. With
+// --sim the window first records 200 profiles in "Profile (mm)" from the
+// simulator listening on 127.0.0.1:PORT (Connect, Record, Stop, Disconnect).
+// Without either a V-groove recording is written with the window's recorder.
 #include "recordingwriter.h"
 #include "surfacegraph.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
@@ -63,6 +68,36 @@ bool writeGroove(const QString& path, int profiles, int points)
     return true;
 }
 
+// Records from the simulator as the operator does; returns the recording's
+// path, empty when the run did not get its profiles.
+QString recordFromSimulator(Tavilon& window, const QString& folder, const QString& out)
+{
+    Ui::Tavilon* ui = window.ui;
+    window.connectAction->trigger();
+    settle();
+    if (!window.recordAction->isEnabled()) {
+        std::fprintf(stderr, "not connected\n");
+        return {};
+    }
+    ui->cBSensorMode->setCurrentIndex(1); // "Profile (mm)"
+    ui->sBMaxNoProfileSave->setValue(200);
+    ui->tWDisplay->setCurrentIndex(1);
+    window.recordAction->trigger();
+    QElapsedTimer clock;
+    clock.start();
+    while (window.savedProfileCount() < 200 && clock.elapsed() < 60000)
+        settle(200);
+    save(window, out, QStringLiteral("recording"));
+    window.stopAction->trigger();
+    settle();
+    window.disconnectAction->trigger();
+    settle();
+    const QStringList files = QDir(folder).entryList({QStringLiteral("profile_mm_*.txt")}, QDir::Files, QDir::Time);
+    std::fprintf(stderr, "recorded %d profiles into %s\n", window.savedProfileCount(),
+                 files.isEmpty() ? "nothing" : qPrintable(files.first()));
+    return files.isEmpty() ? QString() : QDir(folder).filePath(files.first());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -78,7 +113,14 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     QString recording;
-    if (argc > 2) {
+    const bool simulator = argc > 3 && QByteArray(argv[2]) == "--sim";
+    if (simulator) {
+        QFile ini(dir.filePath(QStringLiteral("3DSensor.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
+                  + QByteArray(argv[3]) + "\n");
+    } else if (argc > 2) {
         recording = dir.filePath(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName());
         if (!QFile::copy(QString::fromLocal8Bit(argv[2]), recording))
             return 1;
@@ -97,6 +139,12 @@ int main(int argc, char* argv[])
     window.showNormal();
     settle(800);
     Ui::Tavilon* ui = window.ui;
+
+    if (simulator) {
+        recording = recordFromSimulator(window, dir.path(), out);
+        if (recording.isEmpty())
+            return 1;
+    }
 
     // Offline, as the operator switches.
     ui->tabWidget->setCurrentIndex(0);
@@ -148,8 +196,9 @@ int main(int argc, char* argv[])
     settle(1000);
     save(window, out, QStringLiteral("surface-cut-gradient"));
 
-    ui->pBGradientBtoYPB->click();
+    // A theme brings its own colours: the gradient goes on after it.
     ui->cBThemeList->setCurrentIndex(6);
+    ui->pBGradientBtoYPB->click();
     window.zoomInAction->trigger();
     window.zoomInAction->trigger();
     settle(1000);

@@ -41,6 +41,9 @@ void StatusFieldTest::applied()
     applyStatusField(&field, statusFieldLook(ConnectionStatus::Disconnected));
     QCOMPARE(field.text(), QStringLiteral("Disconnected"));
     QCOMPARE(field.styleSheet(), QStringLiteral("background-color: red"));
+    // A long name shows from its start.
+    applyStatusField(&field, statusFieldForFile("/data/profile_mm_20240101-101010.txt"));
+    QCOMPARE(field.cursorPosition(), 0);
 }
 
 QTEST_MAIN(StatusFieldTest)
