@@ -49,8 +49,14 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     // whole plot up at once, its own signal connections follow further down.
     profilePlot = std::make_unique<ProfilePlot>(ui->customPlot);
     roiTrainer = std::make_unique<RoiTrainer>(*profilePlot, productParameters);
+    productDisplay = std::make_unique<ProductDisplay>(*profilePlot, *roiTrainer, ui->lineEdit);
     roiTrainer->setRoiTrainState(0);
-    // The plot's mouse signals and the two ROI buttons join the training here.
+    // Before the plot's own move handler below: a move draws the region first.
+    connect(ui->customPlot, &QCustomPlot::mousePress, this, &Tavilon::mousePressKS);
+    connect(ui->customPlot, &QCustomPlot::mouseRelease, this, &Tavilon::mouseReleaseKS);
+    connect(ui->customPlot, &QCustomPlot::mouseMove, this, &Tavilon::mouseMoveKS);
+    connect(ui->pBACTrainROI1, &QPushButton::clicked, this, &Tavilon::pushButton_ROI_KS);
+    connect(ui->pBACTrainROI2, &QPushButton::clicked, this, &Tavilon::pushButton_ROI_KS);
 
     dataDir = dataDirectory();
     defaultProductFile = defaultProductParameterFile(dataDir);

@@ -4,6 +4,7 @@
 #include "imagedisplay.h"
 #include "offlineprofilereader.h"
 #include "operatormessage.h"
+#include "productdisplay.h"
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "recordingwriter.h"
@@ -42,8 +43,9 @@ class Tavilon;
 // The definitions are split by concern: tavilon.cpp (construction, actions,
 // about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
 // tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
-// tavilon_live.cpp (connection, capture, recording, parameter exchange) and
-// tavilon_frames.cpp (the slots that draw the acquisition thread's frames).
+// tavilon_live.cpp (connection, capture, recording, parameter exchange),
+// tavilon_frames.cpp (the slots that draw the acquisition thread's frames) and
+// tavilon_training.cpp (the ROI training on the plot).
 class Tavilon : public QMainWindow {
     Q_OBJECT
 public:
@@ -104,9 +106,11 @@ public:
 
     // State, in the order the window holds it.
     Ui::Tavilon* ui = nullptr;
-    // The profile plot with its items and kept ranges, and the ROI training on it.
+    // The profile plot with its items and kept ranges, the ROI training on it
+    // and the product results drawn on it.
     std::unique_ptr<ProfilePlot> profilePlot;
     std::unique_ptr<RoiTrainer> roiTrainer;
+    std::unique_ptr<ProductDisplay> productDisplay;
     int isConnected = 0;
     int isRecording = 0;
     int isAcquiring = 0;
@@ -207,6 +211,10 @@ public slots:
                      int points, float receiveFPS);
     void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
                      float receiveFPS);
+    void mousePressKS(QMouseEvent* event);
+    void mouseReleaseKS(QMouseEvent* event);
+    void mouseMoveKS(QMouseEvent* event);
+    void pushButton_ROI_KS();
     void selectionChangedAxis();
     void mouseWheel();
 

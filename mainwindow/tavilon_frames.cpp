@@ -1,6 +1,7 @@
 #include "tavilon.h"
 
 #include "fpstext.h"
+#include "framelayout.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
 
@@ -57,13 +58,20 @@ void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, flo
 void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
                           float receiveFPS)
 {
-    Q_UNUSED(ProductRes);
-    const FrameRelease release(*tcpThread);
-    if (tcpThread->stopFlag)
-        return;
-    profilePlot->loadProfile({nullptr, nullptr, floatDataX, floatDataZ, false, points}, sensorParameters.DataMode,
-                             MillimetreRoi::of(sensorParameters));
-    ui->statusBar->showMessage(fpsText(receiveFPS));
+    {
+        const FrameRelease release(*tcpThread);
+        if (tcpThread->stopFlag)
+            return;
+        // The text lies in the worker's buffer, which is handed back at the end.
+        const QByteArray text = copyProductText(ProductRes, kPointByteBufferBytes);
+        productDisplay->loadProduct({floatDataX, floatDataZ, points, text}, sensorParameters.DataMode,
+                                    MillimetreRoi::of(sensorParameters), productParameters,
+                                    [this] { takeProductData(); });
+        if (isRecording)
+            recordingFile.writeProduct(profilePlot->points().x, profilePlot->points().z, text);
+        ui->statusBar->showMessage(fpsText(receiveFPS));
+    }
+    reportRecordingFailure();
 }
 
 void Tavilon::reportRecordingFailure()

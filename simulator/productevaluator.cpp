@@ -93,6 +93,6 @@ std::string ProductResult::text() const
         out += formatC("Phi=%.3f Cx=%.6f Cy=%.6f B=%.4f Error=%d ", fit.phi, fit.cx, fit.cy, fit.b, fit.error)
                    .constData();
     }
-    out += formatC("DiffAngle=%.3f \n", diffAngle).constData();
+    out += formatC("DiffAngle=%.3f ", diffAngle).constData();
     return out;
 }

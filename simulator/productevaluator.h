@@ -38,6 +38,7 @@ struct ProductResult {
 
     // "Phi=… Cx=… Cy=… B=… Error=…" for each line, then "DiffAngle=…", ending
     // in a blank so that the last number is never the text's last character.
+    // No line end: a recording keeps the text as one line of its own.
     std::string text() const;
 };
 

@@ -150,6 +150,9 @@ void TestSimulatorParts::resultTextReadsBackAsTheClientReadsIt()
     }
     // The display takes no number that is the text's last character.
     QVERIFY(!text.back().isDigit());
+    // A recording writes the text as one line; a line end of its own would
+    // leave a blank line behind every result.
+    QVERIFY(!text.contains(QLatin1Char('\n')));
     QVERIFY(text.size() >= kProductTextMin && text.size() < kProductTextMax);
 }
 
