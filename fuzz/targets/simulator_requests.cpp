@@ -26,10 +26,10 @@ namespace {
 // Generous: the simulator has to notice the close, and a whole image frame
 // may be on its way.
 constexpr auto kPatience = std::chrono::seconds(20);
-// Read of a run before closing: a few frames of any mode, one whole image,
-// or what came in this time.
-constexpr size_t kFramesRead = 3 << 20;
-constexpr auto kRunTime = std::chrono::milliseconds(300);
+// Read of a run before closing: a batch of frames, or what came in this time
+// (an image is made whole either way).
+constexpr size_t kFramesRead = 256 << 10;
+constexpr auto kRunTime = std::chrono::milliseconds(30);
 
 SimulatedSensor& sensor()
 {
@@ -76,13 +76,15 @@ bool converse(int fd, const uint8_t* data, size_t size, Streaming streaming)
         const int ready = ::poll(&pfd, 1, allSent && !halfClosed ? 1 : 100);
         if (ready < 0)
             continue;
-        if (allSent && !sentAt)
-            sentAt = std::chrono::steady_clock::now();
-        const bool runLongEnough = receivedAfterSending > kFramesRead
-                                   || std::chrono::steady_clock::now() - *sentAt > kRunTime;
-        if (allSent && !halfClosed && (streaming() ? runLongEnough : ready == 0)) {
-            ::shutdown(fd, SHUT_WR);
-            halfClosed = true;
+        if (allSent && !halfClosed) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!sentAt)
+                sentAt = now;
+            const bool runLongEnough = receivedAfterSending > kFramesRead || now - *sentAt > kRunTime;
+            if (streaming() ? runLongEnough : ready == 0) {
+                ::shutdown(fd, SHUT_WR);
+                halfClosed = true;
+            }
         }
         if (pfd.revents & POLLOUT) {
             const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
