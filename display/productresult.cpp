@@ -134,7 +134,9 @@ VerdictLook judgeAngle(const ProductResult& result, double target, double tolPos
     if (result.line[0].error != 0 || result.line[1].error != 0)
         return {AngleVerdict::FitFailed, QCoreApplication::translate("Tavilon", "Error"), QLatin1String(kRed)};
     const double d = result.angle - target;
-    const bool outside = d > tolPos || d < -tolNeg;
+    // Asked as "inside the band" so that an angle (or a bound) that is not a
+    // number is never taken as good.
+    const bool outside = !(d <= tolPos && d >= -tolNeg);
     return {outside ? AngleVerdict::OutsideTolerance : AngleVerdict::WithinTolerance, formatAngle(result.angle),
             QLatin1String(outside ? kRed : kGreen)};
 }

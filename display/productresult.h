@@ -66,7 +66,8 @@ struct VerdictLook {
 };
 
 // "%6.2f" of the angle, green when target - tolNeg <= angle <= target + tolPos,
-// red otherwise; "Error" in red when either line's Error is not 0.
+// red otherwise (also when a value is not a number); "Error" in red when
+// either line's Error is not 0.
 VerdictLook judgeAngle(const ProductResult& result, double target, double tolPos, double tolNeg);
 // The same with the nominal value and tolerances of group J00.
 VerdictLook judgeAngle(const ProductResult& result, const ProductParameterSet& set);

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 bool RecordingWriter::start(const QString& path, int maxProfilesToSave)
 {
     stop();
@@ -37,7 +43,8 @@ bool RecordingWriter::writeProfile(const double* x, const double* z, int points)
 {
     if (!canWrite() || !fileStillThere())
         return false;
-    if (!writePoints(x, z, points))
+    formatPoints(x, z, points);
+    if (!writeBytes(m_pending.data(), qint64(m_pending.size())))
         return false;
     ++m_savedProfileCount;
     return true;
@@ -52,11 +59,11 @@ bool RecordingWriter::writeProduct(const double* x, const double* z, int points,
 {
     if (!canWrite() || !fileStillThere())
         return false;
-    if (!writePoints(x, z, points))
-        return false;
-    QByteArray line = resultText;
-    line += kRecordingLineEnd;
-    if (!writeBytes(line.constData(), line.size()))
+    formatPoints(x, z, points);
+    m_pending.insert(m_pending.end(), resultText.constBegin(), resultText.constEnd());
+    const char* end = kRecordingLineEnd;
+    m_pending.insert(m_pending.end(), end, end + std::strlen(end));
+    if (!writeBytes(m_pending.data(), qint64(m_pending.size())))
         return false;
     ++m_savedProfileCount;
     return true;
@@ -92,26 +99,57 @@ bool RecordingWriter::fileStillThere()
     return false;
 }
 
-bool RecordingWriter::writePoints(const double* x, const double* z, int points)
+// A whole profile is formatted first and handed to the system with one write:
+// when the call returns every line of it is in the file, as a flush per line
+// would leave it, at a fraction of the cost of thousands of system calls.
+void RecordingWriter::formatPoints(const double* x, const double* z, int points)
 {
-    for (int i = 0; i < points; ++i) {
-        const int size = formatPointLine(m_line, x[i], m_savedProfileCount, z[i]);
-        if (!writeBytes(m_line, size))
-            return false;
-    }
-    return true;
+    const size_t room = size_t(std::max(points, 0)) * kMaxPointLineSize;
+    if (m_buffer.size() < room)
+        m_buffer.resize(room);
+    char* out = m_buffer.data();
+    for (int i = 0; i < points; ++i)
+        out += formatPointLine(out, x[i], m_savedProfileCount, z[i]);
+    m_pending.assign(m_buffer.data(), out);
+}
+
+// On POSIX the bytes go straight to the descriptor (the file is opened for
+// appending, so the position QFile keeps does not matter).
+qint64 RecordingWriter::writeSome(const char* data, qint64 size, QString* reason)
+{
+#ifdef Q_OS_UNIX
+    ssize_t written;
+    do {
+        written = ::write(m_file.handle(), data, size_t(size));
+    } while (written < 0 && errno == EINTR);
+    if (written <= 0)
+        *reason = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
+    return written;
+#else
+    const qint64 written = m_file.write(data, size);
+    if (written <= 0)
+        *reason = m_file.errorString();
+    return written;
+#endif
 }
 
 bool RecordingWriter::writeBytes(const char* data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const qint64 written = m_file.write(data + done, size - done);
+        QString reason;
+        const qint64 written = writeSome(data + done, size - done, &reason);
         if (written <= 0) {
-            fail(m_file.errorString());
-            // A line cut short would read as a wrong point later.
-            if (done > 0)
-                m_file.resize(m_fileSize);
+            fail(reason);
+            // The whole lines stay; a line cut short would read as a wrong
+            // point later.
+            if (done > 0) {
+                qint64 whole = done;
+                while (whole > 0 && data[whole - 1] != '\n')
+                    --whole;
+                if (whole < done)
+                    m_file.resize(m_fileSize + whole);
+            }
             return false;
         }
         done += written;

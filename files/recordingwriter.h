@@ -7,8 +7,10 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // Appends profiles and product results to a recording file while the window
-// records. Every line goes to the file with one write as soon as it is
+// records. Each profile goes to the file with one write as soon as it is
 // formatted, so every line written is in the file if the program dies.
 //
 // A write that fails (disk full, file removed) ends the writing: the lines
@@ -54,8 +56,9 @@ public:
 private:
     bool canWrite() const;
     bool fileStillThere();
-    bool writePoints(const double* x, const double* z, int points);
+    void formatPoints(const double* x, const double* z, int points);
     bool writeBytes(const char* data, qint64 size);
+    qint64 writeSome(const char* data, qint64 size, QString* reason);
     void fail(const QString& reason);
 
     QFile m_file;
@@ -65,5 +68,7 @@ private:
     bool m_failed = false;
     bool m_failureTaken = false;
     QString m_error;
-    char m_line[kMaxPointLineSize];
+    // Both reused, so a recording allocates only while profiles grow.
+    std::vector<char> m_buffer;  // room for the longest lines
+    std::vector<char> m_pending; // the bytes of one write
 };

@@ -49,7 +49,7 @@ OperatorMessage message(RegistryMessage id)
 {
     for (const MessageText& m : kMessages) {
         if (m.id == id)
-            return {m.kind, tr(m.title), tr(m.text)};
+            return {m.kind, tr(m.title), tr(m.text), {}};
     }
     return {};
 }

@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-const char* const kDefaultSensorAddress = "192.168.100.1";
+const char* const kDefaultRegistryAddress = "192.168.100.1";
 
 namespace {
 
@@ -193,7 +193,7 @@ void prepareRegistryInputs(QWidget* root, QObject* validatorOwner)
         port->setSingleStep(1);
         port->setValue(1096);
     }
-    const QStringList address = QString::fromLatin1(kDefaultSensorAddress).split(QLatin1Char('.'));
+    const QStringList address = QString::fromLatin1(kDefaultRegistryAddress).split(QLatin1Char('.'));
     const char* const addressFields[] = {"lEIPAddress1", "lEIPAddress2", "lEIPAddress3", "lEIPAddress4"};
     for (int i = 0; i < 4; ++i) {
         if (auto* field = find<QLineEdit>(root, addressFields[i]))

@@ -65,7 +65,8 @@ void coupleSliderWithSpinBox(QSlider* slider, QSpinBox* spinBox);
 // and name validators (owned by validatorOwner), the default address, and the
 // recording limit's range and value.
 void prepareRegistryInputs(QWidget* root, QObject* validatorOwner);
-extern const char* const kDefaultSensorAddress;
+// The address the four address fields of a new registry entry start with.
+extern const char* const kDefaultRegistryAddress;
 
 // Start-up preparation of the panel's own controls: combo items (cBLEMethode
 // on "Filtered Barycenter"), the slider couplings, and the ranges of the three

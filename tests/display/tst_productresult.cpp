@@ -178,6 +178,7 @@ void ProductResultTest::verdict_data()
     QTest::newRow("rounded for the field only") << 90.504 << 0 << 0 << out << " 90.50";
     QTest::newRow("negative") << -5.255 << 0 << 0 << out << " -5.25";
     QTest::newRow("wider than six") << 1234.5 << 0 << 0 << out << "1234.50";
+    QTest::newRow("angle not a number") << std::nan("") << 0 << 0 << out << "   nan";
     QTest::newRow("error in the second record") << 90.0 << 0 << 3 << failed << "Error";
     QTest::newRow("first record not read") << 90.0 << -1 << 0 << failed << "Error";
 }
@@ -254,5 +255,5 @@ void ProductResultTest::independentOfTheProcessLocale()
     QCOMPARE(text, QStringLiteral(" 90.25"));
 }
 
-QTEST_MAIN(ProductResultTest)
+QTEST_GUILESS_MAIN(ProductResultTest)
 #include "tst_productresult.moc"

@@ -167,5 +167,5 @@ void ProfileValuesTest::arraysFollowTheFrameSize()
     QCOMPARE(out.z.size(), 3);
 }
 
-QTEST_MAIN(ProfileValuesTest)
+QTEST_GUILESS_MAIN(ProfileValuesTest)
 #include "tst_profilevalues.moc"

@@ -386,7 +386,7 @@ void SettingsPanelTest::registryInputs()
     QCOMPARE(limit->maximum(), 5000);
     QCOMPARE(limit->value(), 1000);
 
-    const QStringList address = QString::fromLatin1(kDefaultSensorAddress).split('.');
+    const QStringList address = QString::fromLatin1(kDefaultRegistryAddress).split('.');
     QCOMPARE(address.size(), 4);
     for (int i = 0; i < 4; ++i) {
         auto* field = get<QLineEdit>(root.get(), QByteArray("lEIPAddress").append('1' + i).constData());

@@ -1,0 +1,264 @@
+// Cost of the window's frame slots, drawing on screen included, against the
+// budget of 10 ms per frame; and how late a 10 ms timer of the GUI thread
+// fires while the window captures from a sensor sending 10,000 profiles per
+// second. Run under a display:
+//   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-livebench [frames] [seconds]
+// frames per slot measurement (default 200), seconds of live capture (default 10).
+#include "simulatedsensor.h"
+#include "tavilon.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr double kBudgetMs = 10.0;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(double(values.size()) * p))];
+}
+
+// One slot call and the paint it causes, frames times.
+template <typename Body>
+void measure(const char* what, int frames, Body body)
+{
+    for (int i = 0; i < 5; ++i)
+        body(i);   // warm up
+    std::vector<double> ms;
+    ms.reserve(size_t(frames));
+    double cpu = 0;
+    QElapsedTimer timer;
+    for (int i = 0; i < frames; ++i) {
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        body(i);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu += threadCpuMs() - cpuStart;
+    }
+    double sum = 0;
+    for (double v : ms)
+        sum += v;
+    const double mean = sum / frames;
+    const double p95 = percentile(ms, 0.95);
+    std::printf("%-42s wall mean %6.2f  p95 %6.2f  max %6.2f ms | cpu mean %6.2f ms | mean/10 ms %.2f  p95/10 ms %.2f\n",
+                what, mean, p95, *std::max_element(ms.begin(), ms.end()), cpu / frames, mean / kBudgetMs,
+                p95 / kBudgetMs);
+    std::fflush(stdout);
+}
+
+void settle(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A V-groove across the line in millimetres, all inside the sensor's region.
+struct MillimetreProfile {
+    std::vector<float> x, z;
+    MillimetreProfile(int points, int frame)
+    {
+        x.resize(size_t(points));
+        z.resize(size_t(points));
+        for (int i = 0; i < points; ++i) {
+            const float xi = -30.0f + 60.0f * float(i) / float(points - 1);
+            x[size_t(i)] = xi;
+            z[size_t(i)] = 50.0f + std::abs(xi) * 0.8f + 0.05f * float((i * 7 + frame) % 11);
+        }
+    }
+};
+
+struct Image {
+    int width, height;
+    std::vector<unsigned char> pixels;
+    Image(int w, int h, int frame) : width(w), height(h), pixels(size_t(w) * size_t(h))
+    {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>((i % size_t(w)) / 8 + i / 4096 + size_t(frame) * 40);
+    }
+};
+
+void measureSlots(Tavilon& w, int frames, const QString& folder)
+{
+    Ui::Tavilon* ui = w.ui;
+    w.sensorParameters.DataMode = 4;
+    w.sensorParameters.ROI_X_MM = -40;
+    w.sensorParameters.ROI_DX_MM = 80;
+    w.sensorParameters.ROI_Z_MM = 0;
+    w.sensorParameters.ROI_DZ_MM = 200;
+    w.setProfileUnit(ProfilePlot::MillimetreUnit);
+    ui->tWDisplay->setCurrentIndex(1);
+    settle(200);
+
+    for (int points : {2048, 10000}) {
+        MillimetreProfile profiles[2] = {MillimetreProfile(points, 0), MillimetreProfile(points, 1)};
+        w.profilePlot->fitFirstProfile = true;
+        const QByteArray label = "loadProfile, " + QByteArray::number(points) + " points";
+        measure(label.constData(), frames, [&](int i) {
+            MillimetreProfile& p = profiles[i % 2];
+            w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, points, 49.7f);
+            ui->customPlot->repaint();
+        });
+    }
+
+    {
+        MillimetreProfile profiles[2] = {MillimetreProfile(2048, 0), MillimetreProfile(2048, 1)};
+        const QString path = folder + "/profile_mm_bench.txt";
+        w.recordingFile.start(path, 1 << 30);
+        w.isRecording = 1;
+        measure("loadProfile, 2048 points, recording", frames, [&](int i) {
+            MillimetreProfile& p = profiles[i % 2];
+            w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
+            ui->customPlot->repaint();
+        });
+        w.isRecording = 0;
+        w.recordingFile.stop();
+        std::printf("%-42s %d profiles, %lld bytes\n", "  recorded", w.recordingFile.savedProfileCount(),
+                    QFile(path).size());
+        QFile::remove(path);
+    }
+
+    ui->tWDisplay->setCurrentIndex(0);
+    settle(200);
+    for (const QSize size : {QSize(1280, 1024), QSize(2048, 1024)}) {
+        Image images[2] = {Image(size.width(), size.height(), 0), Image(size.width(), size.height(), 1)};
+        w.imageDisplay->fitFirstImage = true;
+        const QByteArray label =
+            "loadImage, " + QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
+        measure(label.constData(), frames, [&](int i) {
+            Image& image = images[i % 2];
+            w.loadImage(image.pixels.data(), image.width, image.height, 12.5f);
+            ui->graphicsView->viewport()->repaint();
+        });
+    }
+}
+
+// Lateness of a 10 ms timer while the window captures from a fast sensor.
+void measureResponsiveness(Tavilon& w, SimulatedSensor& sensor, int modeIndex, int seconds)
+{
+    Ui::Tavilon* ui = w.ui;
+    ui->cBSensorMode->setCurrentIndex(modeIndex);
+    ui->tWDisplay->setCurrentIndex(modeIndex == 0 ? 0 : 1);
+    w.captureAction->trigger();
+    if (!w.tcpThread->isRunning()) {
+        std::printf("capture did not start\n");
+        return;
+    }
+    settle(500);
+
+    std::vector<double> lateness;
+    QElapsedTimer clock;
+    clock.start();
+    double last = 0;
+    int drawn = 0;
+    const auto counter = QObject::connect(w.tcpThread, &TcpThread::ProfileReady, &w,
+                                          [&] { ++drawn; }, Qt::QueuedConnection);
+    const auto imageCounter = QObject::connect(w.tcpThread, &TcpThread::ImageReady, &w,
+                                               [&] { ++drawn; }, Qt::QueuedConnection);
+    const uint64_t sentBefore = sensor.framesSent();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (last > 0)
+            lateness.push_back(std::max(0.0, now - last - 10.0));
+        last = now;
+    });
+    last = 0;
+    tick.start();
+    settle(seconds * 1000);
+    tick.stop();
+    QObject::disconnect(counter);
+    QObject::disconnect(imageCounter);
+    const uint64_t sent = sensor.framesSent() - sentBefore;
+    w.stopAction->trigger();
+
+    const char* what = modeIndex == 0 ? "image" : modeIndex == 2 ? "pixel profile" : "mm profile";
+    std::printf("10 ms timer, %s capture (%.0f frames/s sent, %.1f drawn/s): lateness p50 %.2f  p99 %.2f  max %.2f ms"
+                " | p99/50 ms %.2f\n",
+                what, double(sent) / seconds, double(drawn) / seconds, percentile(lateness, 0.5),
+                percentile(lateness, 0.99), *std::max_element(lateness.begin(), lateness.end()),
+                percentile(lateness, 0.99) / 50.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 200;
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+
+    SimulatorOptions options;
+    options.port = 0;
+    options.fps = 10000;
+    SimulatedSensor sensor(options);
+    std::string error;
+    if (!sensor.start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("3DSensor.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
+              + QByteArray::number(sensor.port()) + "\n");
+    ini.close();
+    QDir::setCurrent(dir.path());
+
+    Tavilon w;
+    w.setMessageHook([](const OperatorMessage& box) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
+    });
+    w.resize(1280, 900);
+    w.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(300);
+    std::printf("plot %dx%d, image view %dx%d\n", w.ui->customPlot->width(), w.ui->customPlot->height(),
+                w.ui->graphicsView->viewport()->width(), w.ui->graphicsView->viewport()->height());
+
+    measureSlots(w, frames, dir.path());
+
+    w.connectAction->trigger();
+    if (w.statusLineEdit->text() != QLatin1String("Connected")) {
+        std::fprintf(stderr, "not connected\n");
+        return 1;
+    }
+    for (int mode : {2, 1})
+        measureResponsiveness(w, sensor, mode, seconds);
+    w.disconnectAction->trigger();
+    return 0;
+}

@@ -1,0 +1,9 @@
+#include "fpstext.h"
+
+#include <QCoreApplication>
+
+QString fpsText(float receiveFPS)
+{
+    // %1 without L: the C locale's decimal point, whatever the system's.
+    return QCoreApplication::translate("Tavilon", "%1 FPS").arg(double(receiveFPS), 0, 'f', 1);
+}

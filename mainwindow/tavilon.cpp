@@ -1,0 +1,358 @@
+#include "tavilon.h"
+
+#include "datadirectory.h"
+#include "parameterfile.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kFileAndActionIconSize = 36;
+constexpr int kSensorComboMinimumWidth = 150;
+constexpr int kStatusFieldMinimumHeight = 25;
+constexpr int kStatusFieldWidth = 220;
+
+// A tab widget is as wide as its widest page, and the settings dock scrolls
+// what does not fit: the registry on "General Settings" would sit beyond the
+// right edge because "Basics" is wide. Only the shown page asks for room.
+void sizeTabsByCurrentPage(QTabWidget* tabs)
+{
+    const auto fit = [tabs](int current) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QSizePolicy policy = tabs->widget(i)->sizePolicy();
+            policy.setHorizontalPolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            tabs->widget(i)->setSizePolicy(policy);
+        }
+    };
+    fit(tabs->currentIndex());
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, fit);
+}
+
+} // namespace
+
+Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/images/3D.png")));
+
+    // The plot with its ROI frames and fitted lines; the plot object sets the
+    // whole plot up at once, its own signal connections follow further down.
+    profilePlot = std::make_unique<ProfilePlot>(ui->customPlot);
+    roiTrainer = std::make_unique<RoiTrainer>(*profilePlot, productParameters);
+    roiTrainer->setRoiTrainState(0);
+    // The plot's mouse signals and the two ROI buttons join the training here.
+
+    dataDir = dataDirectory();
+    defaultProductFile = defaultProductParameterFile(dataDir);
+    defaultSettingsFile = defaultSensorSettingsFile(dataDir);
+
+    // Frames come from the worker; the slots draw them on this thread.
+    tcpThread = new TcpThread(this);
+    connect(tcpThread, &TcpThread::ImageReady, this, &Tavilon::loadImage, Qt::QueuedConnection);
+    connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
+    connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
+
+    connect(ui->dWProduct, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
+    connect(ui->dWSettings, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
+
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+
+    createActions();
+    createMenus();
+    createToolBars();
+
+    sensorParameters.setDefaults();
+    productParameters.setDefaults();
+    isConnected = 0;
+    isRecording = 0;
+    isAcquiring = 0;
+    registry = SensorRegistry(SensorRegistry::settingsFileIn(dataDir));
+    loadRegistry();
+    profilePlot->fitFirstProfile = true;
+    profilePlot->profileUnit = ProfilePlot::NoUnit;
+
+    setupSettingsPanel();
+
+    connect(ui->rBOnline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
+    connect(ui->rBOffline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
+    connect(ui->pBAddSensor, &QPushButton::clicked, this, &Tavilon::addSensor);
+    connect(ui->lWSensorList, &QListWidget::currentItemChanged, this, &Tavilon::displayInfo);
+    connect(ui->pBRemoveSensor, &QPushButton::clicked, this, &Tavilon::removeSensor);
+    connect(ui->cBExposureMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Tavilon::checkGUIEnabled);
+    connect(ui->cBTriggerMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Tavilon::checkGUIEnabled);
+
+    imageScene = new QGraphicsScene(this);
+    ui->graphicsView->setScene(imageScene);
+    ui->graphicsView->setAttribute(Qt::WA_MouseTracking);
+    imageDisplay = std::make_unique<ImageDisplay>(ui->graphicsView, imageScene);
+    connect(ui->graphicsView, &CustomView::positionMoved, this, &Tavilon::showGraylevel);
+
+    // The top and right axes already follow the bottom and left ones.
+    connect(ui->customPlot, &QCustomPlot::mouseMove, this, &Tavilon::show2DProfilePoint);
+    connect(ui->customPlot, &QCustomPlot::mouseWheel, this, &Tavilon::mouseWheel);
+    connect(ui->customPlot, &QCustomPlot::selectionChangedByUser, this, &Tavilon::selectionChangedAxis);
+
+    // The 3D view is set up here once it exists.
+
+    ui->tabWidget->setTabEnabled(3, false);
+    sizeTabsByCurrentPage(ui->tabWidget);
+}
+
+Tavilon::~Tavilon()
+{
+    delete ui;
+    ui = nullptr;
+    // The widgets outlive this body; none of their signals may reach a slot
+    // that needs the form.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+
+    tcpThread->stop();
+    tcpThread->wait();
+
+    registry.writeRanges(profilePlot->lastProfileRanges);
+}
+
+void Tavilon::createActions()
+{
+    auto make = [this](const char* text, const char* icon, const char* tip) {
+        auto* action = new QAction(tr(text), this);
+        if (icon)
+            action->setIcon(QIcon(QLatin1String(icon)));
+        if (tip)
+            action->setStatusTip(tr(tip));
+        return action;
+    };
+
+    saveSettingsAction = make(QT_TR_NOOP("&Save sensor settings"), ":/images/save.png",
+                              QT_TR_NOOP("Save the current sensor settings to PC"));
+    saveSettingsAction->setShortcut(QKeySequence::Save);
+    connect(saveSettingsAction, &QAction::triggered, this, &Tavilon::saveSettingsFile);
+
+    loadSettingsAction = make(QT_TR_NOOP("&Load sensor settings"), ":/images/open.png",
+                              QT_TR_NOOP("Load sensor settings from PC"));
+    loadSettingsAction->setShortcut(QKeySequence::Open);
+    connect(loadSettingsAction, &QAction::triggered, this, &Tavilon::openSettingsFile);
+
+    importProductAction = make(QT_TR_NOOP("&Load product parameters"), ":/images/import.png",
+                               QT_TR_NOOP("Load product parameters from PC"));
+    connect(importProductAction, &QAction::triggered, this, &Tavilon::importProductFile);
+
+    exportProductAction = make(QT_TR_NOOP("&Save product parameters"), ":/images/export.png",
+                               QT_TR_NOOP("Save product parameter to PC"));
+    connect(exportProductAction, &QAction::triggered, this, &Tavilon::exportProductFile);
+
+    connectAction = make(QT_TR_NOOP("&Connect"), ":/images/connect.png", QT_TR_NOOP("Connect to sensor"));
+    connect(connectAction, &QAction::triggered, this, &Tavilon::connectSensor);
+    disconnectAction = make(QT_TR_NOOP("&Disconnect"), ":/images/disconnect.png",
+                            QT_TR_NOOP("Disconnect from sensor"));
+    connect(disconnectAction, &QAction::triggered, this, &Tavilon::disconnectSensor);
+    captureAction = make(QT_TR_NOOP("&Capture"), ":/images/capture.png", QT_TR_NOOP("Capture image"));
+    connect(captureAction, &QAction::triggered, this, &Tavilon::captureImg);
+    recordAction = make(QT_TR_NOOP("&Record"), ":/images/record.png", QT_TR_NOOP("Record image"));
+    connect(recordAction, &QAction::triggered, this, &Tavilon::recordImg);
+    stopAction = make(QT_TR_NOOP("&Stop Capture/Record"), ":/images/stopImg.png",
+                      QT_TR_NOOP("Stop Capture image"));
+    connect(stopAction, &QAction::triggered, this, &Tavilon::stopImg);
+    writeAction = make(QT_TR_NOOP("&Write product and sensor settings to Pelion flash"), ":/images/write.png",
+                       QT_TR_NOOP("Write sensor settings to sensor"));
+    connect(writeAction, &QAction::triggered, this, &Tavilon::writeToSensor);
+
+    quitAction = make(QT_TR_NOOP("&Quit"), nullptr, QT_TR_NOOP("Quit the application"));
+    quitAction->setShortcut(QKeySequence::Quit);
+    connect(quitAction, &QAction::triggered, this, &Tavilon::close);
+
+    fitViewAction = make(QT_TR_NOOP("&Fit to view"), ":/images/fitToView.png", QT_TR_NOOP("Fit to view"));
+    connect(fitViewAction, &QAction::triggered, this, &Tavilon::fitView);
+
+    panAction = make(QT_TR_NOOP("&Pan"), ":/images/hand.png", QT_TR_NOOP("Pan"));
+    panAction->setCheckable(true);
+    panAction->setChecked(false);
+    connect(panAction, &QAction::triggered, this, &Tavilon::panView);
+
+    zoomInAction = make(QT_TR_NOOP("&Zoom in"), ":/images/zoomIn.png", QT_TR_NOOP("Zoom in"));
+    connect(zoomInAction, &QAction::triggered, this, &Tavilon::zoomIn);
+
+    zoomOutAction = make(QT_TR_NOOP("&Zoom out"), ":/images/zoomOut.png", QT_TR_NOOP("Zoom out"));
+    connect(zoomOutAction, &QAction::triggered, this, &Tavilon::zoomOut);
+
+    // Checked before anything listens, so the start state runs no zoom setting.
+    xZoomAction = make(QT_TR_NOOP("&X-Axis zoom"), nullptr, nullptr);
+    xZoomAction->setCheckable(true);
+    xZoomAction->setChecked(true);
+    connect(xZoomAction, &QAction::toggled, this, &Tavilon::zoomSetting);
+    zZoomAction = make(QT_TR_NOOP("&Z-Axis zoom"), nullptr, nullptr);
+    zZoomAction->setCheckable(true);
+    zZoomAction->setChecked(true);
+    connect(zZoomAction, &QAction::toggled, this, &Tavilon::zoomSetting);
+
+    saveImageAction = make(QT_TR_NOOP("&Save image"), ":/images/saveImage.png", QT_TR_NOOP("Save image"));
+    openDataAction = make(QT_TR_NOOP("&Open data"), ":/images/openData.png", QT_TR_NOOP("Open data"));
+    nextDataAction = make(QT_TR_NOOP("&Next data"), ":/images/next.png", QT_TR_NOOP("Next data"));
+    previousDataAction = make(QT_TR_NOOP("&Previous data"), ":/images/previous.png", QT_TR_NOOP("Previous data"));
+
+    aboutAction = make(QT_TR_NOOP("&About UI"), nullptr, QT_TR_NOOP("Show the application's About box"));
+    connect(aboutAction, &QAction::triggered, this, &Tavilon::about);
+
+    aboutQtAction = make(QT_TR_NOOP("About &Qt"), nullptr, QT_TR_NOOP("Show the Qt library's About box"));
+    connect(aboutQtAction, &QAction::triggered, qApp, &QApplication::aboutQt);
+
+    aboutFirmwareAction = make(QT_TR_NOOP("About Sensor"), nullptr, QT_TR_NOOP("Show the firmware's About box"));
+    connect(aboutFirmwareAction, &QAction::triggered, this, &Tavilon::aboutFirmware);
+
+    display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
+
+    panelActions = {
+        {QStringLiteral("saveSettingsAction"), saveSettingsAction},
+        {QStringLiteral("writeAction"), writeAction},
+        {QStringLiteral("importProductAction"), importProductAction},
+        {QStringLiteral("loadSettingsAction"), loadSettingsAction},
+        {QStringLiteral("exportProductAction"), exportProductAction},
+    };
+}
+
+void Tavilon::createMenus()
+{
+    fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(saveSettingsAction);
+    fileMenu->addAction(exportProductAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(loadSettingsAction);
+    fileMenu->addAction(importProductAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(writeAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(quitAction);
+
+    actionMenu = menuBar()->addMenu(tr("&Action"));
+    actionMenu->addAction(connectAction);
+    actionMenu->addAction(disconnectAction);
+    actionMenu->addSeparator();
+    actionMenu->addAction(captureAction);
+    actionMenu->addAction(recordAction);
+    actionMenu->addAction(stopAction);
+    actionMenu->addSeparator();
+    actionMenu->addAction(openDataAction);
+    actionMenu->addAction(previousDataAction);
+    actionMenu->addAction(nextDataAction);
+    actionMenu->addSeparator();
+    actionMenu->addAction(display3DAction);
+
+    viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->addAction(panAction);
+    viewMenu->addAction(zoomInAction);
+    viewMenu->addAction(zoomOutAction);
+    viewMenu->addAction(fitViewAction);
+    viewMenu->addAction(saveImageAction);
+    viewMenu->addSeparator();
+    viewMenu->addAction(xZoomAction);
+    viewMenu->addAction(zZoomAction);
+    viewMenu->addSeparator();
+    viewMenu->addAction(ui->dWProduct->toggleViewAction());
+    viewMenu->addAction(ui->dWSettings->toggleViewAction());
+
+    helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->addAction(aboutAction);
+    helpMenu->addAction(aboutFirmwareAction);
+    helpMenu->addAction(aboutQtAction);
+}
+
+void Tavilon::createToolBars()
+{
+    const QSize largeIcons(kFileAndActionIconSize, kFileAndActionIconSize);
+
+    fileToolBar = addToolBar(tr("File"));
+    fileToolBar->setIconSize(largeIcons);
+    fileToolBar->addAction(saveSettingsAction);
+    fileToolBar->addAction(loadSettingsAction);
+    fileToolBar->addAction(writeAction);
+    fileToolBar->addAction(exportProductAction);
+    fileToolBar->addAction(importProductAction);
+
+    actionToolBar = addToolBar(tr("Action"));
+    actionToolBar->setIconSize(largeIcons);
+    sensorComboBox = new QComboBox(actionToolBar);
+    sensorComboBox->setMinimumWidth(kSensorComboMinimumWidth);
+    actionToolBar->addWidget(sensorComboBox);
+    actionToolBar->addAction(connectAction);
+    actionToolBar->addAction(disconnectAction);
+    actionToolBar->addSeparator();
+    actionToolBar->addAction(captureAction);
+    actionToolBar->addAction(recordAction);
+    actionToolBar->addAction(stopAction);
+    actionToolBar->addSeparator();
+    actionToolBar->addAction(previousDataAction);
+    actionToolBar->addAction(openDataAction);
+    actionToolBar->addAction(nextDataAction);
+    actionToolBar->addSeparator();
+    actionToolBar->addAction(display3DAction);
+
+    viewToolBar = addToolBar(tr("View"));
+    viewToolBar->addAction(panAction);
+    viewToolBar->addAction(zoomInAction);
+    viewToolBar->addAction(zoomOutAction);
+    viewToolBar->addAction(fitViewAction);
+    viewToolBar->addAction(saveImageAction);
+
+    statusToolBar = addToolBar(tr("Status"));
+    statusLineEdit = new QLineEdit(statusToolBar);
+    statusLineEdit->setMinimumHeight(kStatusFieldMinimumHeight);
+    statusLineEdit->setFixedWidth(kStatusFieldWidth);
+    statusLineEdit->setFont(QFont(QStringLiteral("Time"), 10, QFont::Bold));
+    // A display of the state, not an input.
+    statusLineEdit->setReadOnly(true);
+    statusLineEdit->setFocusPolicy(Qt::NoFocus);
+    statusToolBar->addWidget(statusLineEdit);
+    // Without its handle the status field ends the row, and the four bars fit
+    // the window's start width.
+    statusToolBar->setMovable(false);
+
+    // The form's tool bar stays empty; shown, its handle would take room and
+    // the tool bar menu would offer an empty bar.
+    ui->toolBar->hide();
+    ui->toolBar->toggleViewAction()->setVisible(false);
+}
+
+void Tavilon::about()
+{
+    OperatorMessage box;
+    box.kind = OperatorMessage::About;
+    box.title = tr("About Orvane");
+    box.text = tr("<h3>Orvane %1</h3>"
+                  "<p>Client for networked 3D laser line-profile sensors: the sensor registry, "
+                  "live images, profiles and angle results, recordings, parameter files and "
+                  "the offline and 3D views of recorded profiles.</p>")
+                   .arg(QStringLiteral(ORVANE_VERSION));
+    showMessage(box);
+}
+
+void Tavilon::aboutFirmware()
+{
+    OperatorMessage box;
+    box.kind = OperatorMessage::About;
+    box.title = tr("About Firmaware");
+    if (sensorParameters.LibVersion <= 0) {
+        box.text = tr("No camera is connected");
+    } else {
+        box.text = tr("This firmware is version ") + QString::number(sensorParameters.LibVersion)
+                 + tr("\nThe sensor resolution is ") + QString::number(sensorParameters.ROI_DX_PIXMax) + tr(" x ")
+                 + QString::number(sensorParameters.ROI_DY_PIXMax) + tr("\n SNR ")
+                 + QString::number(sensorParameters.CameraSNR);
+    }
+    showMessage(box);
+}

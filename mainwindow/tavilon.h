@@ -1,0 +1,217 @@
+#pragma once
+
+#include "filedialogrequest.h"
+#include "imagedisplay.h"
+#include "offlineprofilereader.h"
+#include "operatormessage.h"
+#include "productparameterset.h"
+#include "profileplot.h"
+#include "recordingwriter.h"
+#include "roitrainer.h"
+#include "sensorparameterset.h"
+#include "sensorregistry.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGraphicsScene;
+class QLineEdit;
+class QMenu;
+class QMouseEvent;
+class QToolBar;
+class TcpThread;
+enum class ConnectionStatus;
+
+namespace Ui {
+class Tavilon;
+}
+
+// The main window: owns the form, the acquisition thread, the parameter sets
+// and the registry, and wires them together. Slots stay thin: the rules live
+// in the logic beside this class (registry, panel transfers, enabling rules,
+// file routines); a slot calls them and shows the outcome.
+//
+// The definitions are split by concern: tavilon.cpp (construction, actions,
+// about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
+// tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
+// tavilon_live.cpp (connection, capture, recording, parameter exchange) and
+// tavilon_frames.cpp (the slots that draw the acquisition thread's frames).
+class Tavilon : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tavilon(QWidget* parent = nullptr);
+    ~Tavilon() override;
+
+    // Every message box of the window, the about boxes included, goes through
+    // showMessage(); every file dialog through askFileName(), which returns the
+    // chosen path or an empty text for a cancel. A hook replaces the modal box
+    // or dialog (tests record the box or answer the dialog); without one the
+    // real box or dialog is shown.
+    using MessageHook = std::function<void(const OperatorMessage&)>;
+    using FileDialogHook = std::function<QString(const FileDialogRequest&)>;
+    void showMessage(const OperatorMessage& message);
+    QString askFileName(const FileDialogRequest& request);
+    void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+    void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
+
+    // Registry (the sensor list and the kept plot ranges in "3DSensor.ini").
+    void loadRegistry();
+    void refreshSensorLists();
+    int sensorCount() const { return registry.sensorCount(); }
+    const QStringList& sensorNames() const { return registry.sensorNames(); }
+
+    // Settings and product panels.
+    void setupSettingsPanel();
+    void showSensorData();
+    void takeSensorData();
+    void showProductData();
+    void takeProductData();
+
+    // Parameter exchange with the connected sensor, on the acquisition
+    // thread's camera; only while no acquisition runs. The read's status is
+    // the link's code (0 on success); the write returns 0 or the code of the
+    // first exchange that failed and then leaves the thread's mode alone.
+    bool readDataFromSensor(int* status = nullptr);
+    void readProductDataFromSensor();
+    int writeDataToSensor();
+
+    // The recording's count and limit (the writer keeps them).
+    int savedProfileCount() const { return recordingFile.savedProfileCount(); }
+    int maxProfilesToSave() const { return recordingFile.maxProfilesToSave(); }
+
+    // The plot state, the image state and the ROI training state each live in
+    // their display object; these read it where the window's rules need it.
+    int roiIndex() const { return roiTrainer->roiIndex(); }
+    int roiTrainState() const { return roiTrainer->roiTrainState(); }
+    bool fitFirstImage() const { return imageDisplay->fitFirstImage; }
+    bool fitFirstProfile() const { return profilePlot->fitFirstProfile; }
+    const ProfileRanges& lastProfileRanges() const { return profilePlot->lastProfileRanges; }
+    int profileUnit() const { return profilePlot->profileUnit; }
+    const QPixmap& currentImage() const { return imageDisplay->currentImage; }
+
+    // The plot operations other parts of the window call.
+    void setProfileUnit(int unit) { profilePlot->setProfileUnit(unit); }
+    void saveLastProfileRanges() { profilePlot->saveLastProfileRanges(); }
+    void fitPlot() { profilePlot->fitPlot(); }
+
+    // State, in the order the window holds it.
+    Ui::Tavilon* ui = nullptr;
+    // The profile plot with its items and kept ranges, and the ROI training on it.
+    std::unique_ptr<ProfilePlot> profilePlot;
+    std::unique_ptr<RoiTrainer> roiTrainer;
+    int isConnected = 0;
+    int isRecording = 0;
+    int isAcquiring = 0;
+    SensorParameterSet sensorParameters;
+    ProductParameterSet productParameters;
+    QString dataDir;
+    QString defaultProductFile;
+    QString defaultSettingsFile;
+    SensorRegistry registry{QString()};
+
+    QAction* saveSettingsAction = nullptr;
+    QAction* loadSettingsAction = nullptr;
+    QAction* importProductAction = nullptr;
+    QAction* exportProductAction = nullptr;
+    QAction* connectAction = nullptr;
+    QAction* disconnectAction = nullptr;
+    QAction* captureAction = nullptr;
+    QAction* recordAction = nullptr;
+    QAction* stopAction = nullptr;
+    QAction* writeAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* fitViewAction = nullptr;
+    QAction* panAction = nullptr;
+    QAction* zoomInAction = nullptr;
+    QAction* zoomOutAction = nullptr;
+    QAction* xZoomAction = nullptr;
+    QAction* zZoomAction = nullptr;
+    QAction* saveImageAction = nullptr;
+    QAction* openDataAction = nullptr;
+    QAction* nextDataAction = nullptr;
+    QAction* previousDataAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* aboutQtAction = nullptr;
+    QAction* aboutFirmwareAction = nullptr;
+    QAction* display3DAction = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QMenu* actionMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* fileToolBar = nullptr;
+    QToolBar* actionToolBar = nullptr;
+    QToolBar* viewToolBar = nullptr;
+    QToolBar* statusToolBar = nullptr;
+    QComboBox* sensorComboBox = nullptr;
+    QLineEdit* statusLineEdit = nullptr;
+
+    RecordingWriter recordingFile;
+    OfflineProfileReader offlineFile;
+    TcpThread* tcpThread = nullptr;
+    QGraphicsScene* imageScene = nullptr;
+    // The image in imageScene: the current image and the first-image fit.
+    std::unique_ptr<ImageDisplay> imageDisplay;
+
+public slots:
+    void connectSensor();
+    void disconnectSensor();
+    void updateOnline();
+    void recordImg();
+    void stopImg();
+    void captureImg();
+    void addSensor();
+    void displayInfo();
+    void removeSensor();
+    void fitView();
+    void panView();
+    void zoomIn();
+    void zoomOut();
+    void zoomSetting();
+    void saveLastZoomXAxis(QCPRange xRange);
+    void saveLastZoomYAxis(QCPRange yRange);
+    void about();
+    void aboutFirmware();
+    void showGraylevel(int x, int y);
+    void show2DProfilePoint(QMouseEvent* event);
+    void checkGUIEnabled();
+    void openSettingsFile();
+    void saveSettingsFile();
+    void importProductFile();
+    void exportProductFile();
+    void writeToSensor();
+    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
+    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
+                     int points, float receiveFPS);
+    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
+                     float receiveFPS);
+    void selectionChangedAxis();
+    void mouseWheel();
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void applyRegistryChange(const RegistryChange& change);
+
+    // The connection and capture flows.
+    enum class ControlState { NotConnected, Connected, Acquiring };
+    void setControlActions(ControlState state);
+    void setStatusField(ConnectionStatus status);
+    void resetSensor();
+    bool writeForAcquisition();
+    void startAcquisition(ConnectionStatus status);
+    void reportRecordingFailure();
+
+    // The actions the enabling rules switch, by member name.
+    QHash<QString, QAction*> panelActions;
+    MessageHook messageHook;
+    FileDialogHook fileDialogHook;
+};

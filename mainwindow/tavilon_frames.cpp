@@ -1,0 +1,74 @@
+#include "tavilon.h"
+
+#include "fpstext.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QStatusBar>
+
+namespace {
+
+// Gives the frame back to the worker when the slot is done with it, on every
+// path: until then the worker reads nothing from the sensor.
+class FrameRelease {
+public:
+    explicit FrameRelease(TcpThread& thread) : thread(thread) {}
+    ~FrameRelease() { thread.frameState = 0; }
+    FrameRelease(const FrameRelease&) = delete;
+    FrameRelease& operator=(const FrameRelease&) = delete;
+
+private:
+    TcpThread& thread;
+};
+
+} // namespace
+
+void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS)
+{
+    const FrameRelease release(*tcpThread);
+    // A frame of a run being stopped is dropped unread.
+    if (tcpThread->stopFlag)
+        return;
+    imageDisplay->loadImage(ImgBuf, Width, Height);
+    ui->statusBar->showMessage(fpsText(receiveFPS));
+}
+
+void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
+                          int points, float receiveFPS)
+{
+    {
+        const FrameRelease release(*tcpThread);
+        if (tcpThread->stopFlag)
+            return;
+        const int dataMode = sensorParameters.DataMode;
+        profilePlot->collapseItems();
+        profilePlot->showPoints({intDataX, intDataZ, floatDataX, floatDataZ, isInteger, points}, dataMode,
+                                MillimetreRoi::of(sensorParameters));
+        if (isRecording)
+            recordingFile.writeProfile(profilePlot->points().x, profilePlot->points().z);
+        profilePlot->fitFirstFrame(dataMode);
+        ui->customPlot->replot();
+        ui->statusBar->showMessage(fpsText(receiveFPS));
+    }
+    // After the release: the display goes on while the box is open.
+    reportRecordingFailure();
+}
+
+void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
+                          float receiveFPS)
+{
+    Q_UNUSED(ProductRes);
+    const FrameRelease release(*tcpThread);
+    if (tcpThread->stopFlag)
+        return;
+    profilePlot->loadProfile({nullptr, nullptr, floatDataX, floatDataZ, false, points}, sensorParameters.DataMode,
+                             MillimetreRoi::of(sensorParameters));
+    ui->statusBar->showMessage(fpsText(receiveFPS));
+}
+
+void Tavilon::reportRecordingFailure()
+{
+    QString message;
+    if (recordingFile.takeFailure(&message))
+        showMessage({OperatorMessage::Critical, tr("Orvane"), message, {}});
+}

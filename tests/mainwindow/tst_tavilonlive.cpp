@@ -1,0 +1,1003 @@
+// The real window against a sensor on loopback: connect, capture in every
+// data mode, record, stop, disconnect, the flash command and the online and
+// offline switch, driven through the window's actions. The simulated sensor
+// streams its synthetic scene; a scripted sensor sends frames whose recorded
+// lines are known to the byte. Boxes go through the window's hook.
+#include "../files/filelimit.h"
+#include "ccamera.h"
+#include "framecodec.h"
+#include "parametercodec.h"
+#include "recordingformat.h"
+#include "scriptedpeer.h"
+#include "simulatedsensor.h"
+#include "statuscodes.h"
+#include "tavilon.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Long enough for a starved machine; only spent when something is wrong.
+constexpr int kPatienceMs = 30000;
+
+enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, BinaryImage = 3, ProductAngle = 4 };
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A loopback port nobody listens on: one the system just handed out, closed again.
+quint16 closedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QByteArray registryFor(quint16 port)
+{
+    return "[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
+           + QByteArray::number(port) + "\n";
+}
+
+QStringList parIds(const std::vector<ReceivedCommand>& commands, size_t from = 0)
+{
+    QStringList ids;
+    for (size_t i = from; i < commands.size(); ++i)
+        ids << QString::number(commands[i].parId);
+    return ids;
+}
+
+// The recording files in a folder, oldest name first.
+QStringList recordings(const QString& folder)
+{
+    return QDir(folder).entryList({"profile_*.txt"}, QDir::Files, QDir::Name);
+}
+
+// A window in a folder of its own whose registry names one sensor. Boxes are
+// recorded, with whether the wait cursor was still on when each came up;
+// frames drawn are counted after the window's own slots have run.
+class LiveWindow : public QObject {
+public:
+    explicit LiveWindow(const QString& folder, quint16 port) : folder(folder)
+    {
+        QFile ini(folder + "/3DSensor.ini");
+        if (!ini.exists() && ini.open(QIODevice::WriteOnly))
+            ini.write(registryFor(port));
+        ini.close();
+        open();
+    }
+    ~LiveWindow() override { close(); }
+
+    void open()
+    {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(folder);
+        window = std::make_unique<Tavilon>();
+        window->setMessageHook([this](const OperatorMessage& box) {
+            boxes.append(box);
+            boxUnderWaitCursor.append(QGuiApplication::overrideCursor() != nullptr);
+        });
+        TcpThread* thread = window->tcpThread;
+        const auto count = [this] {
+            if (!window->tcpThread->stopFlag)
+                ++drawn;
+        };
+        connect(thread, &TcpThread::ImageReady, this, count, Qt::QueuedConnection);
+        connect(thread, &TcpThread::ProfileReady, this, count, Qt::QueuedConnection);
+        connect(thread, &TcpThread::ProductReady, this, count, Qt::QueuedConnection);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+    }
+    void close()
+    {
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    Tavilon& w() const { return *window; }
+    Ui::Tavilon* ui() const { return window->ui; }
+    QString status() const { return window->statusLineEdit->text(); }
+    QString statusStyle() const { return window->statusLineEdit->styleSheet(); }
+    QString fpsText() const { return ui()->statusBar->currentMessage(); }
+
+    void click(QAction* action)
+    {
+        QToolBar* bar = action == window->writeAction ? window->fileToolBar : window->actionToolBar;
+        QWidget* button = bar->widgetForAction(action);
+        QVERIFY(button);
+        QVERIFY(action->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void chooseMode(int index)
+    {
+        QComboBox* combo = ui()->cBSensorMode;
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), index);
+    }
+    // Frames drawn from now on.
+    bool waitDrawn(int frames)
+    {
+        const int target = drawn + frames;
+        QElapsedTimer timer;
+        timer.start();
+        while (drawn < target && timer.elapsed() < kPatienceMs)
+            QTest::qWait(20);
+        return drawn >= target;
+    }
+    // Which of the five control actions are enabled, as connect, disconnect,
+    // capture, record, stop.
+    QString controls() const
+    {
+        QString s;
+        for (QAction* a : {window->connectAction, window->disconnectAction, window->captureAction,
+                           window->recordAction, window->stopAction})
+            s += a->isEnabled() ? '1' : '0';
+        return s;
+    }
+
+    QString folder;
+    QString previousDir;
+    std::unique_ptr<Tavilon> window;
+    QVector<OperatorMessage> boxes;
+    QVector<bool> boxUnderWaitCursor;
+    int drawn = 0;
+};
+
+// A simulated sensor of its own and a window whose registry points at it.
+struct SimulatorRig {
+    QTemporaryDir dir;
+    std::unique_ptr<SimulatedSensor> sensor;
+    std::unique_ptr<LiveWindow> live;
+
+    explicit SimulatorRig(double fps = 20)
+    {
+        SimulatorOptions options;
+        options.port = 0;
+        options.fps = fps;
+        sensor = std::make_unique<SimulatedSensor>(options);
+        std::string error;
+        if (!sensor->start(&error))
+            qWarning("simulator: %s", error.c_str());
+        live = std::make_unique<LiveWindow>(dir.path(), sensor->port());
+    }
+    std::vector<ReceivedCommand> commands() const { return sensor->receivedCommands(); }
+    size_t mark() const { return sensor->receivedCommands().size(); }
+};
+
+// A connected window: the status, the panel and the actions of the idle state.
+#define CONNECT(rig)                                                                                                   \
+    do {                                                                                                               \
+        (rig).live->click((rig).live->w().connectAction);                                                             \
+        QCOMPARE((rig).live->status(), QStringLiteral("Connected"));                                                  \
+        QVERIFY((rig).live->boxes.isEmpty());                                                                          \
+    } while (false)
+
+// Sensor parameters as the sensor's reply to 44 gives them.
+QByteArray parameterText(const SensorParameterSet& set)
+{
+    SensorParameterSet copy = set;
+    QString text;
+    SensorParameterExchange(copy, 1, text, false);
+    return text.toLatin1();
+}
+
+} // namespace
+
+class TavilonLiveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void connectReadsTheSensor();
+    void refusedConnection_data();
+    void refusedConnection();
+    void parameterReadFailure();
+    void captureEachMode_data();
+    void captureEachMode();
+    void writeDataToSensorTexts();
+    void parameterWriteFailure_data();
+    void parameterWriteFailure();
+    void stop_data();
+    void stop();
+    void recordKnownFrames_data();
+    void recordKnownFrames();
+    void twoRecordingsInOneSecond();
+    void recordingFileCannotBeOpened();
+    void writeFailsDuringRecording_data();
+    void writeFailsDuringRecording();
+    void disconnectDuringRecording();
+    void flash_data();
+    void flash();
+    void keptRangesAcrossCapturesAndRestart();
+    void onlineAndOffline();
+    void framesOfAStoppedRun_data();
+    void framesOfAStoppedRun();
+};
+
+void TavilonLiveTest::connectReadsTheSensor()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    Ui::Tavilon* ui = live.ui();
+    const int defaultXMax = ui->sBSearchAreaX->maximum();
+
+    CONNECT(rig);
+    QCOMPARE(parIds(rig.commands()), QStringList({"0", "44", "41"}));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: green"));
+    QCOMPARE(w.isConnected, 1);
+    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QVERIFY(w.writeAction->isEnabled());
+    QVERIFY(!w.saveImageAction->isEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The sensor's own ranges and values are on the panel.
+    const SensorParameterSet sensor = rig.sensor->sensorParameters();
+    QCOMPARE(ui->sBSearchAreaDX->maximum(), 2048);
+    QCOMPARE(ui->sBSearchAreaX->maximum(), sensor.ROI_X_PIXMax);
+    QVERIFY(sensor.ROI_X_PIXMax != defaultXMax);
+    QCOMPARE(ui->sBSearchAreaDX->value(), sensor.ROI_DX_PIX);
+    QCOMPARE(w.sensorParameters.LibVersion, sensor.LibVersion);
+    QCOMPARE(w.productParameters.PolygonPointX[0][0], rig.sensor->productParameters().PolygonPointX[0][0]);
+    // Online and offline are for a window without a connection.
+    QVERIFY(!ui->rBOffline->isEnabled());
+
+    w.aboutFirmwareAction->trigger();
+    QCOMPARE(live.boxes.size(), 1);
+    QVERIFY(live.boxes[0].text.startsWith("This firmware is version " + QString::number(sensor.LibVersion)));
+    live.boxes.clear();
+
+    const size_t mark = rig.mark();
+    live.click(w.disconnectAction);
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"0"}));
+    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
+    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(ui->rBOffline->isEnabled());
+    QVERIFY(w.saveImageAction->isEnabled());
+    w.aboutFirmwareAction->trigger();
+    QCOMPARE(live.boxes.value(0).text, QStringLiteral("No camera is connected"));
+}
+
+void TavilonLiveTest::refusedConnection_data()
+{
+    QTest::addColumn<bool>("emptyRegistry");
+    QTest::newRow("closed loopback port") << false;
+    QTest::newRow("empty registry") << true;
+}
+
+void TavilonLiveTest::refusedConnection()
+{
+    QFETCH(bool, emptyRegistry);
+    QTemporaryDir dir;
+    const quint16 closedPort = closedLoopbackPort();
+    if (emptyRegistry) {
+        QFile ini(dir.filePath("3DSensor.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Sensors]\nNumberOfSensors=0\n");
+    }
+    LiveWindow live(dir.path(), closedPort);
+    Tavilon& w = live.w();
+    QCOMPARE(w.sensorComboBox->count(), emptyRegistry ? 0 : 1);
+
+    live.click(w.connectAction);
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(live.boxes[0].text, QStringLiteral("The connection is not successful!\nPlease start Sensor-SW and check IP"));
+    QVERIFY(!live.boxUnderWaitCursor[0]);
+    QCOMPARE(w.isConnected, 0);
+    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// The connection stays open with the actions of a connected window; status,
+// panel and its enabling stay as they were. Disconnect works from there.
+void TavilonLiveTest::parameterReadFailure()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    const int shutterBefore = live.ui()->sBShutter->value();
+    rig.sensor->injectFault(Fault::NoReply, 2);   // the reset and the read
+
+    live.click(w.connectAction);
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(live.boxes[0].text, QStringLiteral("Error in reading sensor parameter"));
+    QCOMPARE(live.boxes[0].informativeText, statusCodeMeaning(LinkStatus::ReplyBothDiffer));
+    QVERIFY(!live.boxUnderWaitCursor[0]);
+    QCOMPARE(parIds(rig.commands()), QStringList({"0", "44"}));
+    QCOMPARE(w.isConnected, 1);
+    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(live.ui()->sBShutter->value(), shutterBefore);
+    QVERIFY(live.ui()->rBOffline->isEnabled());
+
+    live.click(w.disconnectAction);
+    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QVERIFY(!w.tcpThread->camera.isConnected());
+}
+
+void TavilonLiveTest::captureEachMode_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<int>("dataMode");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QString>("xLabel");
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("Sensor Image") << int(SensorImage) << 1 << true << "x position in pixel" << QStringList{"43"};
+    QTest::newRow("Profile (mm)") << int(MillimetreProfile) << 4 << false << "x position in mm" << QStringList{"43"};
+    QTest::newRow("Uncalibrated Profile (Pix)")
+        << int(PixelProfile) << 2 << false << "x position in pixel" << QStringList{"43"};
+    QTest::newRow("Binary Image") << int(BinaryImage) << 6 << true << "x position in pixel" << QStringList{"43"};
+    QTest::newRow("Product Angle")
+        << int(ProductAngle) << 9 << false << "x position in mm" << QStringList({"43", "40"});
+}
+
+void TavilonLiveTest::captureEachMode()
+{
+    QFETCH(int, modeIndex);
+    QFETCH(int, dataMode);
+    QFETCH(bool, image);
+    QFETCH(QString, xLabel);
+    QFETCH(QStringList, commands);
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    Ui::Tavilon* ui = live.ui();
+    CONNECT(rig);
+    live.chooseMode(modeIndex);
+    // Small images keep the test cheap.
+    ui->sBSearchAreaDX->setValue(320);
+    ui->sBSearchAreaDY->setValue(200);
+    const size_t mark = rig.mark();
+
+    live.click(w.captureAction);
+    QCOMPARE(parIds(rig.commands(), mark), commands);
+    QVERIFY(QString::fromStdString(rig.commands()[mark].text).contains(QStringLiteral("DataMode=%1\n").arg(dataMode)));
+    QVERIFY(w.tcpThread->isRunning());
+    QCOMPARE(w.tcpThread->mode, dataMode);
+    QCOMPARE(w.isAcquiring, 1);
+    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(live.status(), QStringLiteral("Capturing..."));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: green"));
+    QCOMPARE(live.controls(), QStringLiteral("00001"));
+    QVERIFY(!w.saveImageAction->isEnabled());
+    QVERIFY(!w.writeAction->isEnabled());
+    QVERIFY(!ui->sBGainVal->isEnabled());
+    // The plot is set up for the mode's unit, whatever shows the frames.
+    QCOMPARE(ui->customPlot->xAxis->label(), xLabel);
+
+    QVERIFY(live.waitDrawn(3));
+    QVERIFY(QRegularExpression("^\\d+\\.\\d FPS$").match(live.fpsText()).hasMatch());
+    if (image) {
+        const QList<QGraphicsItem*> items = w.imageScene->items();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(w.currentImage().size(), QSize(320, 200));
+        QVERIFY(!w.fitFirstImage());
+        // The first image filled the view, aspect ratio ignored.
+        const QRect shown = ui->graphicsView->mapFromScene(w.imageScene->itemsBoundingRect()).boundingRect();
+        const QRect port = ui->graphicsView->viewport()->rect();
+        QVERIFY2(qAbs(shown.width() - port.width()) <= 4 && qAbs(shown.height() - port.height()) <= 4,
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
+                                .arg(port.width()).arg(port.height())));
+        QCOMPARE(ui->customPlot->graph(0)->dataCount(), 0);
+    } else {
+        QVERIFY(ui->customPlot->graph(0)->dataCount() > 100);
+        QVERIFY(w.imageScene->items().isEmpty());
+        QVERIFY(!w.fitFirstProfile());
+    }
+
+    live.click(w.stopAction);
+    QVERIFY(!w.tcpThread->isRunning());
+    QCOMPARE(live.status(), QStringLiteral("Connected"));
+    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QVERIFY(w.saveImageAction->isEnabled());
+    QVERIFY(ui->sBGainVal->isEnabled());
+    QVERIFY(live.boxes.isEmpty());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!rig.sensor->isStreaming());
+}
+
+// What the panel's controls become on the wire, and the thread's mode.
+void TavilonLiveTest::writeDataToSensorTexts()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    Ui::Tavilon* ui = live.ui();
+    CONNECT(rig);
+    ui->cBTriggerMode->setCurrentIndex(0);
+    ui->cBLEFilter->setCurrentIndex(8);
+    ui->dsBNominalValue->setValue(88.5);
+    w.sensorParameters.AutoTriggerError = 17;
+
+    live.chooseMode(MillimetreProfile);
+    size_t mark = rig.mark();
+    QCOMPARE(w.writeDataToSensor(), 0);
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43"}));
+    QStringList lines = QString::fromStdString(rig.commands()[mark].text).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 31);
+    for (const char* expected : {"DataMode=4", "TriggerMode=-3", "ReflexionFilter=0", "AutoTriggerError=0"})
+        QVERIFY2(lines.contains(QLatin1String(expected)), expected);
+    QCOMPARE(w.tcpThread->mode, 4);
+
+    live.chooseMode(ProductAngle);
+    mark = rig.mark();
+    QCOMPARE(w.writeDataToSensor(), 0);
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43", "40"}));
+    QVERIFY(QString::fromStdString(rig.commands()[mark].text).contains("DataMode=9\n"));
+    lines = QString::fromStdString(rig.commands()[mark + 1].text).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 29);
+    QVERIFY(lines.filter(QRegularExpression("^J00_TargetAngle=88\\.5")).size() == 1);
+    QCOMPARE(w.tcpThread->mode, 9);
+
+    // A write that fails leaves the thread's mode alone.
+    live.chooseMode(PixelProfile);
+    rig.sensor->injectFault(Fault::NoReply);
+    QCOMPARE(w.writeDataToSensor(), LinkStatus::ReplyBothDiffer);
+    QCOMPARE(w.tcpThread->mode, 9);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TavilonLiveTest::parameterWriteFailure_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::newRow("capture") << false;
+    QTest::newRow("record") << true;
+}
+
+// The box with the code and its meaning; nothing starts, no file is opened.
+void TavilonLiveTest::parameterWriteFailure()
+{
+    QFETCH(bool, record);
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.chooseMode(PixelProfile);
+    rig.sensor->injectFault(Fault::NoReply);
+
+    live.click(record ? w.recordAction : w.captureAction);
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(live.boxes[0].text, QStringLiteral("Error -1124 in writing sensor parameter"));
+    QCOMPARE(live.boxes[0].informativeText, statusCodeMeaning(-1124));
+    QVERIFY(!live.boxUnderWaitCursor[0]);
+    QVERIFY(!w.tcpThread->isRunning());
+    QCOMPARE(w.isAcquiring, 0);
+    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(live.status(), QStringLiteral("Connected"));
+    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QVERIFY(recordings(rig.dir.path()).isEmpty());
+}
+
+void TavilonLiveTest::stop_data()
+{
+    QTest::addColumn<int>("exposureIndex");
+    QTest::addColumn<int>("triggerIndex");
+    QTest::addColumn<bool>("reread");
+    QTest::newRow("fixed exposure, trigger off") << 0 << 3 << false;
+    QTest::newRow("auto exposure") << 1 << 3 << true;
+    QTest::newRow("auto trigger") << 0 << 2 << true;
+}
+
+// 0 goes out once the run has ended; the automatic modes read the
+// parameters again, and the data mode stays as it was.
+void TavilonLiveTest::stop()
+{
+    QFETCH(int, exposureIndex);
+    QFETCH(int, triggerIndex);
+    QFETCH(bool, reread);
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    Ui::Tavilon* ui = live.ui();
+    CONNECT(rig);
+    ui->cBExposureMode->setCurrentIndex(exposureIndex);
+    ui->cBTriggerMode->setCurrentIndex(triggerIndex);
+    live.chooseMode(MillimetreProfile);
+    // Noted on the worker as its run ends, while the window waits for it (the
+    // stop request orders the window's cursor change before this).
+    std::atomic<size_t> commandsAtRunEnd{0};
+    std::atomic<bool> waitCursorAtRunEnd{false};
+    connect(w.tcpThread, &QThread::finished, &live, [&] {
+        commandsAtRunEnd = rig.sensor->receivedCommands().size();
+        waitCursorAtRunEnd = QGuiApplication::overrideCursor() != nullptr;
+    }, Qt::DirectConnection);
+
+    const size_t mark = rig.mark();
+    live.click(w.captureAction);
+    QVERIFY(live.waitDrawn(2));
+    // Something the panel shows only after the re-read.
+    ui->sBShutter->setValue(ui->sBShutter->value() + 1);
+    live.click(w.stopAction);
+
+    const QStringList expected = reread ? QStringList({"43", "0", "44"}) : QStringList({"43", "0"});
+    QCOMPARE(parIds(rig.commands(), mark), expected);
+    QCOMPARE(commandsAtRunEnd.load(), mark + 1);
+    QVERIFY(waitCursorAtRunEnd);
+    QCOMPARE(w.tcpThread->frameState.load(), 0);
+    QCOMPARE(ui->cBSensorMode->currentIndex(), int(MillimetreProfile));
+    QCOMPARE(w.sensorParameters.DataMode, 4);
+    if (reread)
+        QCOMPARE(ui->sBShutter->value(), rig.sensor->sensorParameters().ShutterTime);
+    else
+        QCOMPARE(ui->sBShutter->value(), w.sensorParameters.ShutterTime + 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TavilonLiveTest::recordKnownFrames_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("lines");   // the frame's lines as profile 0
+
+    const int16_t zInt[] = {160, -1, 40};
+    QTest::newRow("pixel") << int(PixelProfile) << "profile_pixel_"
+                           << toBytes(FrameEncoder::pixelProfile(2, 1, true, 100, 2, 3, zInt, nullptr, nullptr))
+                           << QStringList({"100.000; 0; 10.000;", "102.000; 0; 0.000;", "104.000; 0; 2.500;"});
+    // The region is x -20..20, z 0..100 (the sensor's reply below).
+    const float x[] = {-20, 20, 20.5f, 0.25f};
+    const float z[] = {5, 50, 7, 150};
+    QTest::newRow("millimetre") << int(MillimetreProfile) << "profile_mm_"
+                                << toBytes(FrameEncoder::millimetreProfile(1, 4, x, z))
+                                << QStringList({"-20.000; 0; 5.000;", "20.000; 0; 50.000;", "0.000; 0; 7.000;",
+                                                "0.250; 0; 0.000;"});
+}
+
+// A scripted sensor sends the same known frame again and again; the limit is
+// two profiles. Every line is in the file as soon as it is written.
+void TavilonLiveTest::recordKnownFrames()
+{
+    QFETCH(int, modeIndex);
+    QFETCH(QString, prefix);
+    QFETCH(QByteArray, frame);
+    QFETCH(QStringList, lines);
+
+    SensorParameterSet sensor;
+    sensor.setDefaults();
+    sensor.ROI_X_MM = -20;
+    sensor.ROI_DX_MM = 40;
+    sensor.ROI_Z_MM = 0;
+    sensor.ROI_DZ_MM = 100;
+    ScriptedPeer peer;
+    peer.replyToNextCommand();                       // 0
+    peer.replyToNextCommand(parameterText(sensor));  // 44
+    peer.replyToNextCommand();                       // 41
+    peer.replyToNextCommand();                       // 43
+    for (int i = 0; i < 8; ++i) {
+        peer.send(framedMessage(frame, 1000));
+        peer.pause(120);
+    }
+    peer.replyToNextCommand();                       // 0 at stop
+
+    QTemporaryDir dir;
+    LiveWindow live(dir.path(), peer.port());
+    Tavilon& w = live.w();
+    live.click(w.connectAction);
+    QCOMPARE(live.status(), QStringLiteral("Connected"));
+    live.chooseMode(modeIndex);
+    live.ui()->sBMaxNoProfileSave->setValue(2);
+
+    const QDateTime before = QDateTime::currentDateTime();
+    live.click(w.recordAction);
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(live.status(), QStringLiteral("Recording..."));
+    QCOMPARE(w.isRecording, 1);
+    QCOMPARE(w.maxProfilesToSave(), 2);
+    const QStringList files = recordings(dir.path());
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files[0] == prefix + before.toString("yyyyMMdd-hhmmss") + ".txt"
+            || files[0] == prefix + after.toString("yyyyMMdd-hhmmss") + ".txt");
+
+    QVERIFY(live.waitDrawn(3));
+    QCOMPARE(w.savedProfileCount(), 2);
+    QStringList expected = lines;
+    for (const QString& line : lines)
+        expected << QString(line).replace("; 0; ", "; 1; ");
+    const QString path = dir.filePath(files[0]);
+    // Read while the recording is still open.
+    QCOMPARE(QString::fromLatin1(fileBytes(path)), expected.join('\n') + '\n');
+
+    live.click(w.stopAction);
+    QVERIFY(!w.recordingFile.isRecording());
+    QCOMPARE(QString::fromLatin1(fileBytes(path)), expected.join('\n') + '\n');
+    QVERIFY(live.boxes.isEmpty());
+}
+
+// The second recording extends the first one's file and counts from 0 again.
+void TavilonLiveTest::twoRecordingsInOneSecond()
+{
+    SimulatorRig rig(100);
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.chooseMode(PixelProfile);
+    live.ui()->sBMaxNoProfileSave->setValue(1);
+    const auto lines = [&] {
+        QVector<int> numbers;
+        for (const QString& file : recordings(rig.dir.path())) {
+            for (const QByteArray& line : fileBytes(rig.dir.filePath(file)).split('\n')) {
+                PointLine point;
+                if (parsePointLine(line.constData(), line.size(), &point))
+                    numbers << point.profile;
+            }
+        }
+        return numbers;
+    };
+
+    // Start early in a second, so that both starts fall into it.
+    while (QTime::currentTime().msec() > 50)
+        QTest::qWait(5);
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    int firstRun = 0;
+    for (int run = 0; run < 2; ++run) {
+        live.click(w.recordAction);
+        QTRY_COMPARE_WITH_TIMEOUT(w.savedProfileCount(), 1, kPatienceMs);
+        live.click(w.stopAction);
+        if (run == 0)
+            firstRun = lines().size();
+    }
+    const QStringList files = recordings(rig.dir.path());
+    if (files.size() != 1 || !files[0].contains(stamp))
+        QSKIP("the two starts fell into different seconds on this machine");
+
+    QVERIFY(firstRun > 100);
+    QCOMPARE(lines(), QVector<int>(2 * firstRun, 0));
+}
+
+// Mend: a recording file that cannot be opened is reported, and nothing
+// starts; the sensor, which streams since its parameters were written, is
+// reset.
+void TavilonLiveTest::recordingFileCannotBeOpened()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.chooseMode(MillimetreProfile);
+    // Folders where the files of the next seconds would go.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 30; ++s)
+        QVERIFY(QDir(rig.dir.path()).mkdir(recordingFileName(rig.dir.path(), 4, now.addSecs(s)).section('/', -1)));
+    const size_t mark = rig.mark();
+
+    live.click(w.recordAction);
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(live.boxes[0].text.contains(rig.dir.path() + "/profile_mm_"), qPrintable(live.boxes[0].text));
+    QVERIFY(!live.boxUnderWaitCursor[0]);
+    QVERIFY(!w.tcpThread->isRunning());
+    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(w.isAcquiring, 0);
+    QCOMPARE(live.status(), QStringLiteral("Connected"));
+    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QVERIFY(!w.saveImageAction->isEnabled());
+    QVERIFY(live.ui()->sBGainVal->isEnabled());
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43", "0"}));
+    QVERIFY(!rig.sensor->isStreaming());
+}
+
+void TavilonLiveTest::writeFailsDuringRecording_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("disk full") << true;
+    QTest::newRow("file removed") << false;
+}
+
+// Mend: the first failed write is reported once, naming the file and the
+// reason; the lines written before stay, the display goes on.
+void TavilonLiveTest::writeFailsDuringRecording()
+{
+    QFETCH(bool, diskFull);
+#ifndef ORVANE_HAVE_FILE_SIZE_LIMIT
+    if (diskFull)
+        QSKIP("no file size limit on this platform");
+#endif
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.chooseMode(PixelProfile);
+
+    live.click(w.recordAction);
+    QVERIFY(live.waitDrawn(1));
+    const QString path = rig.dir.filePath(recordings(rig.dir.path()).value(0));
+    int drawnAtFailure = 0;
+    {
+#ifdef ORVANE_HAVE_FILE_SIZE_LIMIT
+        std::unique_ptr<FileSizeLimit> limit;
+        if (diskFull) {
+            limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size() + 10000);
+            QVERIFY(limit->isActive());
+        }
+#endif
+        if (!diskFull)
+            QVERIFY(QFile::remove(path));
+        QTRY_COMPARE_WITH_TIMEOUT(live.boxes.size(), 1, kPatienceMs);
+        drawnAtFailure = live.drawn;
+    }
+    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(live.boxes[0].text.contains(path), qPrintable(live.boxes[0].text));
+    QVERIFY2(live.boxes[0].text.contains(diskFull ? "large" : "removed", Qt::CaseInsensitive),
+             qPrintable(live.boxes[0].text));
+    const int saved = w.savedProfileCount();
+
+    QVERIFY(live.waitDrawn(3));
+    QVERIFY(live.drawn > drawnAtFailure);
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(w.savedProfileCount(), saved);
+    QCOMPARE(live.status(), QStringLiteral("Recording..."));
+    if (diskFull) {
+        // Whole lines only, the profiles before the failure complete.
+        const QByteArray bytes = fileBytes(path);
+        QVERIFY(bytes.endsWith('\n'));
+        int lastNumber = -1;
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            PointLine point;
+            QVERIFY2(parsePointLine(line.constData(), line.size(), &point) && line.endsWith(';'), line.constData());
+            QVERIFY(point.profile == lastNumber || point.profile == lastNumber + 1);
+            lastNumber = point.profile;
+        }
+        QVERIFY(lastNumber >= saved - 1);
+    }
+    live.click(w.stopAction);
+    QCOMPARE(live.boxes.size(), 1);
+}
+
+// Disconnect runs the stop in full first: the file is closed and 0 sent,
+// then the link is closed.
+void TavilonLiveTest::disconnectDuringRecording()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.chooseMode(MillimetreProfile);
+    live.click(w.recordAction);
+    QVERIFY(live.waitDrawn(2));
+    const size_t mark = rig.mark();
+    const QString path = rig.dir.filePath(recordings(rig.dir.path()).value(0));
+
+    QStringList statusSeen;
+    connect(w.statusLineEdit, &QLineEdit::textChanged, &live, [&](const QString& text) { statusSeen << text; });
+    // The action is off while acquiring; the slot still has to cope.
+    QVERIFY(!w.disconnectAction->isEnabled());
+    w.disconnectSensor();
+    QCOMPARE(statusSeen, QStringList({"Connected", "Disconnected"}));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"0"}));
+    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.recordingFile.isRecording());
+    QVERIFY(!w.tcpThread->camera.isConnected());
+    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QCOMPARE(w.isConnected, 0);
+    QCOMPARE(w.sensorParameters.LibVersion, 0);
+    const QByteArray bytes = fileBytes(path);
+    QVERIFY(bytes.size() > 0 && bytes.endsWith(";\n"));
+}
+
+void TavilonLiveTest::flash_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("stored") << true;
+    QTest::newRow("not answered") << false;
+}
+
+// 33 and 45, both always; the panel's values are not written first.
+void TavilonLiveTest::flash()
+{
+    QFETCH(bool, answered);
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    Tavilon& w = live.w();
+    CONNECT(rig);
+    live.ui()->sBGainVal->setValue(live.ui()->sBGainVal->value() + 1);
+    if (!answered)
+        rig.sensor->injectFault(Fault::NoReply);
+    const size_t mark = rig.mark();
+
+    live.click(w.writeAction);
+    QCOMPARE(parIds(rig.commands(), mark), QStringList({"33", "45"}));
+    QCOMPARE(live.boxes.size(), 1);
+    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    if (answered) {
+        QCOMPARE(live.boxes[0].kind, OperatorMessage::Information);
+        QCOMPARE(live.boxes[0].text, QStringLiteral("The sensor setting is successfully written into sensor."));
+    } else {
+        QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
+        QCOMPARE(live.boxes[0].text, QStringLiteral("Error in writing sensor settings into sensor!"));
+    }
+    QVERIFY(!live.boxUnderWaitCursor[0]);
+}
+
+// Each unit keeps its own ranges over stop and start; closing the window in
+// the middle of a capture ends the run and writes the kept ranges, which the
+// next window starts with.
+void TavilonLiveTest::keptRangesAcrossCapturesAndRestart()
+{
+    SimulatorRig rig;
+    LiveWindow& live = *rig.live;
+    QCustomPlot* plot = live.ui()->customPlot;
+    CONNECT(rig);
+    live.ui()->tWDisplay->setCurrentIndex(1);
+
+    // First millimetre capture: nothing kept, the first profile is fitted.
+    live.chooseMode(MillimetreProfile);
+    live.click(live.w().captureAction);
+    QVERIFY(live.waitDrawn(1));
+    const QCPRange fitted = plot->xAxis->range();
+    live.w().zoomInAction->trigger();
+    const QCPRange zoomedX = plot->xAxis->range();
+    const QCPRange zoomedZ = plot->yAxis->range();
+    QVERIFY(zoomedX.size() < fitted.size());
+    QVERIFY(live.waitDrawn(2));
+    QCOMPARE(plot->xAxis->range(), zoomedX);   // later frames keep the user's zoom
+    live.click(live.w().stopAction);
+    QCOMPARE(live.w().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
+    QCOMPARE(live.w().lastProfileRanges()[MillimetreUpperZ], zoomedZ.upper);
+    QVERIFY(live.w().fitFirstProfile());
+
+    // A pixel capture gets its own fit and keeps its own ranges.
+    live.chooseMode(PixelProfile);
+    live.click(live.w().captureAction);
+    QVERIFY(live.waitDrawn(1));
+    QCOMPARE(plot->xAxis->label(), QStringLiteral("x position in pixel"));
+    const QCPRange pixelX = plot->xAxis->range();
+    QVERIFY(pixelX.upper > 100);
+    live.click(live.w().stopAction);
+    QCOMPARE(live.w().lastProfileRanges()[PixelUpperX], pixelX.upper);
+    QCOMPARE(live.w().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
+
+    // Millimetres again: the kept range, no fit.
+    live.chooseMode(MillimetreProfile);
+    live.click(live.w().captureAction);
+    QCOMPARE(plot->xAxis->range(), zoomedX);
+    QVERIFY(live.waitDrawn(2));
+    QCOMPARE(plot->xAxis->range(), zoomedX);
+    QCOMPARE(plot->yAxis->range(), zoomedZ);
+
+    // Closed while capturing.
+    const ProfileRanges kept = live.w().lastProfileRanges();
+    bool runEnded = false;
+    connect(live.w().tcpThread, &QThread::finished, &live, [&] { runEnded = true; }, Qt::DirectConnection);
+    live.w().quitAction->trigger();
+    live.close();
+    QVERIFY(runEnded);
+
+    live.open();
+    for (int i = 0; i < ProfileRangeCount; ++i)
+        QCOMPARE(float(live.w().lastProfileRanges()[size_t(i)]), float(kept[size_t(i)]));
+    live.w().setProfileUnit(ProfilePlot::MillimetreUnit);
+    const QCPRange restored = live.ui()->customPlot->xAxis->range();
+    QVERIFY(qAbs(restored.lower - zoomedX.lower) < 1e-3 * zoomedX.size());
+}
+
+void TavilonLiveTest::onlineAndOffline()
+{
+    QTemporaryDir dir;
+    LiveWindow live(dir.path(), 1);
+    Tavilon& w = live.w();
+    Ui::Tavilon* ui = live.ui();
+    QCustomPlot* plot = ui->customPlot;
+    const QList<QAction*> offlineActions = {w.openDataAction, w.nextDataAction, w.previousDataAction,
+                                            w.display3DAction};
+    // A plot set up in millimetres keeps its ranges on the switch.
+    w.setProfileUnit(ProfilePlot::MillimetreUnit);
+    plot->xAxis->setRange(-7, 9);
+    QFile recording(dir.filePath("profile_mm_20240102-030405.txt"));
+    QVERIFY(recording.open(QIODevice::WriteOnly));
+    recording.write("-1.000; 0; 2.000;\n1.000; 0; 3.000;\n");
+    recording.close();
+
+    QTest::mouseClick(ui->rBOffline, Qt::LeftButton);
+    QCOMPARE(live.status(), QStringLiteral("Offline"));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: blue"));
+    for (QAction* a : offlineActions)
+        QVERIFY(a->isEnabled());
+    QCOMPARE(live.controls(), QStringLiteral("00000"));
+    QVERIFY(ui->tabWidget->isTabEnabled(3));
+    QCOMPARE(w.lastProfileRanges()[MillimetreLowerX], -7.0);
+
+    QVERIFY(w.offlineFile.open(recording.fileName()));
+    plot->xAxis->setRange(-3, 4);
+    QTest::mouseClick(ui->rBOnline, Qt::LeftButton);
+    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
+    for (QAction* a : offlineActions)
+        QVERIFY(!a->isEnabled());
+    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QVERIFY(!ui->tabWidget->isTabEnabled(3));
+    QVERIFY(!w.offlineFile.isOpen());
+    QCOMPARE(w.lastProfileRanges()[MillimetreUpperX], 4.0);
+}
+
+void TavilonLiveTest::framesOfAStoppedRun_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::newRow("loadImage") << "image";
+    QTest::newRow("loadProfile") << "profile";
+    QTest::newRow("loadProduct") << "product";
+}
+
+// While a stop is requested a frame is dropped unread, and still given back
+// to the worker; without the stop it is drawn and given back.
+void TavilonLiveTest::framesOfAStoppedRun()
+{
+    QFETCH(QString, slot);
+    QTemporaryDir dir;
+    LiveWindow live(dir.path(), 1);
+    Tavilon& w = live.w();
+    w.sensorParameters.DataMode = slot == "profile" ? 4 : 9;
+    w.sensorParameters.ROI_X_MM = -100;
+    w.sensorParameters.ROI_DX_MM = 200;
+    unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
+    float x[2] = {1, 2};
+    float z[2] = {3, 4};
+    unsigned char text[] = "Phi=1";
+    const auto deliver = [&](float fps) {
+        w.tcpThread->frameState = 1;
+        if (slot == "image")
+            w.loadImage(pixels, 3, 2, fps);
+        else if (slot == "profile")
+            w.loadProfile(nullptr, nullptr, x, z, false, 2, fps);
+        else
+            w.loadProduct(x, z, 2, text, fps);
+        QCOMPARE(w.tcpThread->frameState.load(), 0);
+    };
+    const auto drawn = [&] {
+        return slot == "image" ? !w.currentImage().isNull() : w.ui->customPlot->graph(0)->dataCount() > 0;
+    };
+
+    w.tcpThread->stopFlag = true;
+    deliver(12.46f);
+    QVERIFY(!drawn());
+    QCOMPARE(live.fpsText(), QString());
+
+    w.tcpThread->stopFlag = false;
+    deliver(12.46f);
+    QVERIFY(drawn());
+    QCOMPARE(live.fpsText(), QStringLiteral("12.5 FPS"));
+}
+
+QTEST_MAIN(TavilonLiveTest)
+#include "tst_tavilonlive.moc"
