@@ -27,11 +27,17 @@ function(orvane_set_test_properties name)
   endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-          "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
-  if(NOT T_GUI)
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(tsan "suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+  if(T_GUI)
+    # The X platform runs threads of its own (X event queue, D-Bus) that share
+    # the toolkit's data under its own locks, which the sanitizer cannot see:
+    # ignore what the uninstrumented libraries access through libc themselves.
+    string(APPEND tsan ":ignore_noninstrumented_modules=1")
+  else()
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  list(APPEND env "TSAN_OPTIONS=${tsan}")
   set(labels)
   if(T_TSAN)
     list(APPEND labels tsan)
