@@ -57,12 +57,28 @@ TcpThread::TcpThread(QObject* parent) : QThread(parent)
 TcpThread::~TcpThread()
 {
     stop();
+    waitForRunEnd();
+}
+
+bool TcpThread::runActive() const
+{
+    if (isRunning())
+        return true;
+    // The thread's own join is a lock inside the toolkit that ThreadSanitizer
+    // cannot see; this acquire pairs with the release at the end of run().
+    runEnded.load(std::memory_order_acquire);
+    return false;
+}
+
+void TcpThread::waitForRunEnd()
+{
     wait();
+    runEnded.load(std::memory_order_acquire);
 }
 
 bool TcpThread::tcpConnect(const QString& address, int port)
 {
-    if (isRunning())
+    if (runActive())
         return false;
     uint32_t parsed = 0;
     if (!parseSensorAddress(address, parsed) || !isValidSensorPort(port))
@@ -75,23 +91,23 @@ bool TcpThread::tcpConnect(const QString& address, int port)
 bool TcpThread::tcpDisconnect()
 {
     // Closing the link under the worker would pull it away mid-read.
-    if (isRunning()) {
+    if (runActive()) {
         stop();
-        wait();
+        waitForRunEnd();
     }
     return camera.Disconnect();
 }
 
 bool TcpThread::tcpSendFlash()
 {
-    if (isRunning())
+    if (runActive())
         return false;
     return camera.SendFlashCommand();
 }
 
 bool TcpThread::tcpSetMode(int dataMode)
 {
-    if (isRunning())
+    if (runActive())
         return false;
     mode = dataMode;
     return true;
@@ -101,7 +117,7 @@ void TcpThread::stop() { stopFlag = true; }
 
 void TcpThread::start(QThread::Priority priority)
 {
-    if (isRunning())
+    if (runActive())
         return;
     // Frames of the stopped run still queued for this thread's objects are
     // delivered now, while stopFlag tells the slots to drop them.
@@ -113,6 +129,12 @@ void TcpThread::start(QThread::Priority priority)
 }
 
 void TcpThread::run()
+{
+    runOnce();
+    runEnded.store(true, std::memory_order_release);
+}
+
+void TcpThread::runOnce()
 {
     std::unique_ptr<RunBuffers> buffers;
     const int runMode = mode;

@@ -73,10 +73,15 @@ protected:
 
 private:
     struct RunBuffers;
+    void runOnce();
+    // isRunning() and wait(), ordered after everything the last run did.
+    bool runActive() const;
+    void waitForRunEnd();
     void runImageLoop(RunBuffers& buffers);
     void runProfileLoop(RunBuffers& buffers, bool products);
     template <typename BeginPass, typename ReceiveOne, typename Emit>
     void pollLoop(BeginPass beginPass, ReceiveOne receiveOne, Emit emitFrame);
 
     std::unique_ptr<RunBuffers> retiredBuffers; // of a run that ended with a frame outstanding
+    std::atomic<bool> runEnded{false}; // set last by every run
 };

@@ -7,11 +7,11 @@
 #include "tcpthread.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -65,8 +65,9 @@ public:
     qint64 nowMs() const { return clock.elapsed(); }
     QVector<Emission> emissions() const
     {
-        QMutexLocker lock(&emissionMutex);
-        return emitted;
+        // A deep copy: a shared one would be read here while the worker appends.
+        std::lock_guard<std::mutex> lock(emissionMutex);
+        return QVector<Emission>(emitted.begin(), emitted.end());
     }
     // Emissions whose rate differs from the one before: each closed a rate window.
     QVector<int> rateChanges() const
@@ -170,14 +171,16 @@ private:
     void noteEmission(float fps)
     {
         const Emission e{clock.elapsed(), sensor.framesSent(), fps};
-        QMutexLocker lock(&emissionMutex);
+        std::lock_guard<std::mutex> lock(emissionMutex);
         emitted.append(e);
     }
 
     TcpThread& thread;
     const SimulatedSensor& sensor;
     QElapsedTimer clock;
-    mutable QMutex emissionMutex;
+    // A standard mutex: the toolkit's own locks in its library are invisible
+    // to ThreadSanitizer.
+    mutable std::mutex emissionMutex;
     QVector<Emission> emitted;
 };
 

@@ -1,0 +1,59 @@
+// Recording files as the offline viewer steps through them.
+#include "recordingfile.h"
+
+#include "offlineprofilereader.h"
+
+#include <QVector>
+
+#include <vector>
+
+namespace {
+
+struct Shown {
+    int points;
+    QVector<double> x, z;
+    bool operator==(const Shown& o) const { return points == o.points && x == o.x && z == o.z; }
+};
+
+Shown shown(const OfflineProfileReader& reader)
+{
+    FUZZ_CHECK(reader.pointCount() >= 0 && reader.pointCount() <= OfflineProfileReader::kMaxPoints);
+    FUZZ_CHECK(reader.x().size() == OfflineProfileReader::kMaxPoints);
+    FUZZ_CHECK(reader.z().size() == OfflineProfileReader::kMaxPoints);
+    return {reader.pointCount(), reader.x(), reader.z()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    OfflineProfileReader reader;
+    FUZZ_CHECK(reader.open(writeRecording(data, size)));
+
+    // Forward to the end, then back to the start: every step back shows
+    // what the step forward showed.
+    std::vector<Shown> seen{shown(reader)};
+    for (;;) {
+        const OfflineProfileReader::Step step = reader.next();
+        FUZZ_CHECK(step != OfflineProfileReader::Step::FileChanged);
+        if (step == OfflineProfileReader::Step::Unchanged)
+            break;
+        FUZZ_CHECK(reader.currentProfile() == int(seen.size()));
+        // Every profile takes at least one line of the file.
+        FUZZ_CHECK(seen.size() <= size);
+        seen.push_back(shown(reader));
+    }
+    FUZZ_CHECK(!reader.hasNext());
+    for (int i = int(seen.size()) - 2; i >= 0; --i) {
+        FUZZ_CHECK(reader.previous() == OfflineProfileReader::Step::Moved);
+        FUZZ_CHECK(reader.currentProfile() == i);
+        FUZZ_CHECK(shown(reader) == seen[size_t(i)]);
+    }
+    FUZZ_CHECK(reader.previous() == OfflineProfileReader::Step::Unchanged);
+    // And forward again the same way.
+    for (size_t i = 1; i < seen.size(); ++i) {
+        FUZZ_CHECK(reader.next() == OfflineProfileReader::Step::Moved);
+        FUZZ_CHECK(shown(reader) == seen[i]);
+    }
+    return 0;
+}
