@@ -187,6 +187,10 @@ void TcpThread::pollLoop(BeginPass beginPass, ReceiveOne receiveOne, Emit emitFr
             handedOverAt = lastFrameAt;
             emitFrame(rate.rate());
         }
+        // A sensor that has closed the connection sends nothing more: the run
+        // ends, and the window learns it from the end of the run.
+        if (camera.connectionLost() && camera.bytesWaiting() < int(MessageHeader::kSize))
+            break;
     }
 }
 

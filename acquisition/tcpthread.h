@@ -21,6 +21,9 @@ Q_DECLARE_METATYPE(float*)
 //   worker: receives, sets frameState 1, emits     window slot: draws unless stopFlag
 //           reads nothing while frameState is 1                 is set, then sets 0
 //
+// A run ends on its own only when the sensor has closed the connection
+// (camera.connectionLost()); the frame received last is still handed over.
+//
 // Everything but run() is called on the GUI thread, and commands go over the
 // camera only while no run is active: the operations below that touch the
 // camera or the mode refuse while a run is active, except tcpDisconnect, which

@@ -67,6 +67,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(tcpThread, &TcpThread::ImageReady, this, &Tavilon::loadImage, Qt::QueuedConnection);
     connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
     connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
+    connect(tcpThread, &QThread::finished, this, &Tavilon::acquisitionEnded, Qt::QueuedConnection);
 
     connect(ui->dWProduct, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
     connect(ui->dWSettings, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);

@@ -235,6 +235,10 @@ private:
     bool writeForAcquisition();
     void startAcquisition(ConnectionStatus status);
     void reportRecordingFailure();
+    // The end of a disconnect: flags, actions, the link closed, "Disconnected".
+    void closeConnection();
+    // Queued from the worker when its run has ended.
+    void acquisitionEnded();
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> panelActions;

@@ -112,6 +112,11 @@ void Tavilon::connectSensor()
 void Tavilon::disconnectSensor()
 {
     stopImg();
+    closeConnection();
+}
+
+void Tavilon::closeConnection()
+{
     isConnected = 0;
     sensorParameters.LibVersion = 0;
     sensorParameters.CameraSNR = 0;
@@ -174,17 +179,30 @@ void Tavilon::stopImg()
     setControlActions(ControlState::Connected);
     saveImageAction->setEnabled(true);
     checkGUIEnabled();
+    bool lost = false;
     {
         WaitCursor wait;
         tcpThread->stop();
         tcpThread->wait();
         tcpThread->frameState = 0;
-        SensorParameterLink(tcpThread->camera).reset();
+        if (!tcpThread->camera.connectionLost())
+            SensorParameterLink(tcpThread->camera).reset();
+        // The reset may be what finds the connection gone.
+        lost = tcpThread->camera.connectionLost();
     }
     recordingFile.stop();
-    setStatusField(ConnectionStatus::Connected);
+    if (!lost)
+        setStatusField(ConnectionStatus::Connected);
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
+
+    // A window that goes on as connected would fail at the next command.
+    if (lost) {
+        closeConnection();
+        showMessage({OperatorMessage::Critical, tr("Orvane"), tr("The connection to the sensor was lost."),
+                     statusCodeMeaning(LinkStatus::MarkerNotFound)});
+        return;
+    }
 
     // In the automatic modes the panel shows what the sensor worked out.
     if (sensorParameters.TriggerMode < 0 || sensorParameters.ExposureMode == 1) {
@@ -193,6 +211,14 @@ void Tavilon::stopImg()
         sensorParameters.DataMode = dataMode;
         showSensorData();
     }
+}
+
+void Tavilon::acquisitionEnded()
+{
+    // Runs end on their own only when the sensor has closed the connection.
+    // A stale notice (the operator stopped first, or a new run is on) is ignored.
+    if (isAcquiring && !tcpThread->isRunning() && tcpThread->camera.connectionLost())
+        stopImg();
 }
 
 void Tavilon::updateOnline()

@@ -100,6 +100,11 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
     uint32_t lastCnt = 0;
     for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
         if (reader.takeWaiting(*link) < MessageHeader::kSize) {
+            // A sensor that has closed the connection answers no more.
+            if (link->closed) {
+                status = LinkStatus::MarkerNotFound;
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(kReplyPollIntervalMs));
             continue;
         }

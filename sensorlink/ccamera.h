@@ -42,6 +42,10 @@ public:
     // kConnectDrainMs in all, so a sensor that never stops sending cannot hold it.
     void drainWaiting();
     bool isConnected() const { return connected; }
+    // True once a read found that the sensor closed the connection or that it
+    // broke: nothing more can arrive until the next Connect. Not while another
+    // thread reads.
+    bool connectionLost() const { return link && link->closed; }
     // Bytes received and not yet read as messages, in the camera's buffer and
     // on the link (0 when not connected). Not while another thread reads.
     int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }
@@ -51,8 +55,9 @@ public:
     // read never waits longer than the link's receive time-out in all.
     int ReadSensorResponse(wire::ByteView& payload);
 
-    // Sends ParID with text and waits about a second for the matching reply.
-    // The reply text is set only when a matching reply carried one.
+    // Sends ParID with text and waits about a second for the matching reply,
+    // not at all once the sensor has closed the connection (-5007). The reply
+    // text is set only when a matching reply carried one.
     int SendStringCommand(int parId, const QString& text, QString& reply);
     int SendStringCommand(int parId, const QString& text = QString());
 

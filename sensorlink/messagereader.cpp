@@ -42,6 +42,8 @@ size_t MessageReader::takeWaiting(SensorLink& link)
     const int waiting = BytesAvailable(link);
     if (waiting > 0 && makeRoom(kReadBytes))
         receive(link, size_t(waiting), LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs));
+    else if (waiting == 0)
+        PeerHasClosed(link); // nothing waiting may also mean nothing more will come
     return buffered();
 }
 

@@ -22,7 +22,8 @@ public:
     size_t buffered() const { return end_ - begin_; }
     size_t capacity() const { return capacity_; }
     // Unless a header's worth is buffered already, takes what is waiting on the
-    // link into the buffer, without blocking. Returns the bytes buffered then.
+    // link into the buffer, without blocking; with nothing waiting, notes on
+    // the link whether the peer has closed it. Returns the bytes buffered then.
     size_t takeWaiting(SensorLink& link);
     // Drops everything buffered (a new link starts empty).
     void clear() { begin_ = end_ = 0; }

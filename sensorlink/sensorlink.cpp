@@ -104,6 +104,8 @@ long SendBytes(SensorLink& link, const void* data, size_t count)
     do {
         sent = ::send(link.socket, data, count, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+        link.closed = true;
     return sent;
 }
 
@@ -125,12 +127,19 @@ long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClo
             return -1;
         }
         const long received = ::recv(link.socket, buffer, maxCount, MSG_DONTWAIT);
-        if (received >= 0)
+        if (received > 0)
             return received;
+        if (received == 0) {
+            if (maxCount > 0)
+                link.closed = true;
+            return received;
+        }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            link.closed = true;
             return received;
+        }
         pollfd pfd{link.socket, POLLIN, 0};
         if (poll(&pfd, 1, int(std::min<long long>(left, kLinkReceiveTimeoutMs))) < 0 && errno != EINTR)
             return -1;
@@ -143,4 +152,18 @@ int BytesAvailable(const SensorLink& link)
     if (::ioctl(link.socket, FIONREAD, &waiting) < 0)
         return 0;
     return waiting & 0x7FFFFFFF;
+}
+
+bool PeerHasClosed(SensorLink& link)
+{
+    if (link.closed)
+        return true;
+    char byte = 0;
+    long peeked;
+    do {
+        peeked = ::recv(link.socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (peeked < 0 && errno == EINTR);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+        link.closed = true;
+    return link.closed;
 }

@@ -25,6 +25,9 @@ struct SensorLink {
 
     int socket = -1;
     uint32_t messageCounter = 0; // MsgCnt of the next outgoing message
+    // Set once a receive found the stream at its end or broken: nothing more
+    // can arrive on this link.
+    bool closed = false;
 };
 
 // Opens a link to a dotted IPv4 address, or failing that a host name.
@@ -36,11 +39,12 @@ int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>
 void CloseLink(std::unique_ptr<SensorLink>& link);
 
 // One send: the count the socket accepted, or negative on error. A closed peer
-// yields an error, never SIGPIPE.
+// yields an error, never SIGPIPE, and marks the link closed.
 long SendBytes(SensorLink& link, const void* data, size_t count);
 
 // One receive: bytes received (> 0), 0 when the peer closed, negative on error
-// or when the receive time-out expired.
+// or when the receive time-out expired. The end of the stream, or an error
+// other than the time-out, marks the link closed.
 long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount);
 // The same, waiting no later than deadline; past it, fails at once even with
 // bytes waiting. Signals do not extend the wait: it goes on only for the time left.
@@ -48,3 +52,7 @@ long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClo
 
 // Bytes that can be read without blocking; never negative.
 int BytesAvailable(const SensorLink& link);
+
+// Whether the peer has closed the connection (or it broke) and nothing is left
+// to read; marks the link closed. Does not block and takes no bytes.
+bool PeerHasClosed(SensorLink& link);

@@ -43,6 +43,7 @@ private slots:
     void replyTextStopsAtZeroAndPayloadEnd();
     void flashSendsBothCommandsEvenAfterFailure();
     void notConnected();
+    void closedBySensor();
 };
 
 void CommandExchangeTest::matchingReplyCarriesText()
@@ -222,6 +223,26 @@ void CommandExchangeTest::notConnected()
     QVERIFY(camera.Disconnect());
     QVERIFY(!camera.isConnected());
     QCOMPARE(camera.SendStringCommand(44), LinkStatus::SendIncomplete);
+}
+
+// A sensor that has closed the connection answers no more: the command fails
+// at once rather than after its second of polling, and the camera knows it.
+void CommandExchangeTest::closedBySensor()
+{
+    ScriptedPeer peer;
+    CCamera camera;
+    connectTo(camera, peer);
+    peer.closeConnection();
+    QVERIFY(peer.waitScriptDone());
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(camera.SendStringCommand(CAM_CMD_GET_SENSOR_DATA), LinkStatus::MarkerNotFound);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(camera.connectionLost());
+    QVERIFY(camera.isConnected()); // until the caller disconnects
+    QVERIFY(camera.Disconnect());
+    QVERIFY(!camera.connectionLost());
 }
 
 QTEST_GUILESS_MAIN(CommandExchangeTest)

@@ -1,0 +1,451 @@
+// Every fault the simulated sensor can show, injected while the real window
+// captures or records in each data mode: the window keeps answering, Stop
+// comes back in bounded time, the status field and the boxes say what really
+// happened, and a recording holds only whole, well-formed lines.
+//
+// Product frames are not in the matrix: their recording is not wired to the
+// window's product slot yet.
+#include "recordingformat.h"
+#include "simulatedsensor.h"
+#include "tavilon.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Long enough for a starved machine; only spent when something is wrong.
+constexpr int kPatienceMs = 30000;
+// The most the link lets a single read wait, plus room for a busy machine.
+constexpr double kStopBoundMs = 10000 + 5000;
+// Lateness of the GUI thread's 10 ms timer while a run goes on; the faults
+// must never hold the GUI thread, but CI shares two busy cores.
+constexpr double kLatenessBoundMs = 2500;
+
+const QString kLostText = QStringLiteral("The connection to the sensor was lost.");
+
+enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2 };
+
+bool closesConnection(Fault fault)
+{
+    return fault == Fault::CloseAfterMarker || fault == Fault::CloseMidHeader || fault == Fault::CloseMidPayload;
+}
+
+// No-reply and wrong-hostcnt hit the next command: during a run, the reset
+// that Stop sends.
+bool hitsCommand(Fault fault) { return fault == Fault::NoReply || fault == Fault::WrongHostCnt; }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// How late a 10 ms timer of the GUI thread fires, at most, since reset().
+class LatenessProbe : public QObject {
+public:
+    LatenessProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            maxLateMs = qMax(maxLateMs, double(now - last) / 1e6 - 10.0);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    void reset()
+    {
+        last = clock.nsecsElapsed();
+        maxLateMs = 0;
+    }
+    // The current gap counts too: a timer held back right now has not fired yet.
+    double maximum() const { return qMax(maxLateMs, double(clock.nsecsElapsed() - last) / 1e6 - 10.0); }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double maxLateMs = 0;
+};
+
+// A simulated sensor, and the window in a folder of its own with a registry
+// that points at it. Boxes, status texts, frames drawn and the points of each
+// profile drawn are noted.
+class FaultRig : public QObject {
+public:
+    FaultRig()
+    {
+        SimulatorOptions options;
+        options.port = 0;
+        options.fps = 50;
+        sensor = std::make_unique<SimulatedSensor>(options);
+        std::string error;
+        if (!sensor->start(&error))
+            qWarning("simulator: %s", error.c_str());
+        QFile ini(dir.filePath("3DSensor.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
+                      + QByteArray::number(sensor->port()) + "\n");
+        ini.close();
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        window = std::make_unique<Tavilon>();
+        window->setMessageHook([this](const OperatorMessage& box) { boxes.append(box); });
+        connect(window->statusLineEdit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { statusSeen << text; });
+        TcpThread* thread = window->tcpThread;
+        // Queued after the window's own slots, so a frame counted here has
+        // been drawn (and written, when recording) already.
+        connect(thread, &TcpThread::ImageReady, this, [this] { counted(0); }, Qt::QueuedConnection);
+        connect(thread, &TcpThread::ProfileReady, this,
+                [this](int*, short*, float*, float*, bool, int points, float) { counted(points); },
+                Qt::QueuedConnection);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+    }
+    ~FaultRig() override
+    {
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    QString status() const { return window->statusLineEdit->text(); }
+    QString controls() const
+    {
+        QString s;
+        for (QAction* a : {window->connectAction, window->disconnectAction, window->captureAction,
+                           window->recordAction, window->stopAction})
+            s += a->isEnabled() ? '1' : '0';
+        return s;
+    }
+    // As the operator does it: the tool bar button.
+    void click(QAction* action)
+    {
+        QWidget* button = window->actionToolBar->widgetForAction(action);
+        QVERIFY(button);
+        QVERIFY(action->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void chooseMode(int index)
+    {
+        QComboBox* combo = window->ui->cBSensorMode;
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), index);
+    }
+    bool waitDrawn(int frames)
+    {
+        const int target = drawn + frames;
+        QElapsedTimer timer;
+        timer.start();
+        while (drawn < target && timer.elapsed() < kPatienceMs)
+            QTest::qWait(10);
+        return drawn >= target;
+    }
+    QString boxTexts() const
+    {
+        QStringList texts;
+        for (const OperatorMessage& box : boxes)
+            texts << box.text;
+        return texts.join(" | ");
+    }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    std::unique_ptr<SimulatedSensor> sensor;
+    std::unique_ptr<Tavilon> window;
+    QVector<OperatorMessage> boxes;
+    QStringList statusSeen;
+    int drawn = 0;
+    bool notePoints = true;
+    QVector<int> pointsDrawn; // of each profile drawn while notePoints is on
+
+private:
+    void counted(int points)
+    {
+        if (window->tcpThread->stopFlag)
+            return;
+        ++drawn;
+        if (notePoints && points > 0)
+            pointsDrawn << points;
+    }
+};
+
+// Whole, well-formed point lines only, numbered 0, 1, 2, ... without a gap;
+// each profile has exactly the points of the frame that was drawn, so no
+// line is cut, lost or doubled. Returns the number of lines.
+int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int>& pointsDrawn)
+{
+    static const QRegularExpression pointLine("^-?\\d+\\.\\d{3}; (\\d+); -?\\d+\\.\\d{3};$");
+    if (bytes.isEmpty()) {
+        if (savedProfiles != 0)
+            QTest::qFail(qPrintable(QStringLiteral("empty file, %1 profiles counted").arg(savedProfiles)), __FILE__,
+                         __LINE__);
+        return 0;
+    }
+    if (!bytes.endsWith('\n')) {
+        QTest::qFail("the last line is cut", __FILE__, __LINE__);
+        return -1;
+    }
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    QVector<int> linesPerProfile;
+    for (const QByteArray& line : lines) {
+        const QRegularExpressionMatch match = pointLine.match(QString::fromLatin1(line));
+        PointLine point;
+        if (!match.hasMatch() || !parsePointLine(line.constData(), line.size(), &point)
+            || point.profile != match.captured(1).toInt()) {
+            QTest::qFail(qPrintable("not a point line: " + QString::fromLatin1(line)), __FILE__, __LINE__);
+            return -1;
+        }
+        if (point.profile == linesPerProfile.size())
+            linesPerProfile << 0;
+        if (point.profile != linesPerProfile.size() - 1) {
+            QTest::qFail(qPrintable(QStringLiteral("profile %1 after %2").arg(point.profile)
+                                        .arg(linesPerProfile.size() - 1)), __FILE__, __LINE__);
+            return -1;
+        }
+        ++linesPerProfile.last();
+    }
+    if (linesPerProfile.size() != savedProfiles) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 profiles in the file, %2 counted").arg(linesPerProfile.size())
+                                    .arg(savedProfiles)), __FILE__, __LINE__);
+        return -1;
+    }
+    for (int k = 0; k < linesPerProfile.size(); ++k) {
+        if (k >= pointsDrawn.size() || linesPerProfile[k] != pointsDrawn[k]) {
+            QTest::qFail(qPrintable(QStringLiteral("profile %1 has %2 lines, %3 points drawn").arg(k)
+                                        .arg(linesPerProfile[k]).arg(pointsDrawn.value(k, -1))), __FILE__, __LINE__);
+            return -1;
+        }
+    }
+    return lines.size();
+}
+
+struct Outcome {
+    QString row;
+    double stopMs = -1;       // the Stop click; -1 when the window had ended the run itself
+    double maxLateMs = 0;
+    QString statuses;
+    QString boxes;
+    int lines = -1;           // recording rows only
+    int profiles = -1;
+};
+
+QVector<Outcome>& outcomes()
+{
+    static QVector<Outcome> all;
+    return all;
+}
+
+} // namespace
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private slots:
+    void faultDuringRun_data();
+    void faultDuringRun();
+    void stopFindsTheConnectionGone();
+    void cleanupTestCase();
+};
+
+void FaultMatrixTest::faultDuringRun_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<int>("modeIndex");
+    const struct {
+        const char* name;
+        int index;
+    } modes[] = {{"image", SensorImage}, {"pixel", PixelProfile}, {"mm", MillimetreProfile}};
+    for (int f = 0; f < kFaultCount; ++f) {
+        for (const bool record : {false, true}) {
+            for (const auto& mode : modes) {
+                QTest::addRow("%s/%s/%s", faultName(Fault(f)), record ? "record" : "capture", mode.name)
+                    << f << record << mode.index;
+            }
+        }
+    }
+}
+
+void FaultMatrixTest::faultDuringRun()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, record);
+    QFETCH(int, modeIndex);
+    const Fault what = Fault(fault);
+    const bool image = modeIndex == SensorImage;
+    const QString running = record ? QStringLiteral("Recording...") : QStringLiteral("Capturing...");
+
+    Outcome outcome;
+    outcome.row = QString::fromLatin1(QTest::currentDataTag());
+    FaultRig rig;
+    Tavilon& w = *rig.window;
+    rig.click(w.connectAction);
+    QCOMPARE(rig.status(), QStringLiteral("Connected"));
+    rig.chooseMode(modeIndex);
+    // Small frames keep the rows cheap.
+    w.ui->sBSearchAreaDX->setValue(320);
+    w.ui->sBSearchAreaDY->setValue(200);
+    rig.statusSeen.clear();
+
+    LatenessProbe probe;
+    rig.click(record ? w.recordAction : w.captureAction);
+    probe.reset();
+    QCOMPARE(rig.status(), running);
+    QVERIFY(rig.waitDrawn(2));
+    const QString recording = w.recordingFile.fileName();
+
+    rig.sensor->injectFault(what, 1);
+    if (!hitsCommand(what))
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sensor->faultsArmed(what), 0, kPatienceMs);
+
+    QElapsedTimer stopClock;
+    if (closesConnection(what)) {
+        // The operator may press Stop before or after the window has seen the
+        // connection go; either way it ends disconnected, told once.
+        QTest::qWait(300);
+        outcome.maxLateMs = probe.maximum();
+        if (w.stopAction->isEnabled()) {
+            rig.notePoints = false;
+            stopClock.start();
+            rig.click(w.stopAction);
+            outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Disconnected"), kPatienceMs);
+        QCOMPARE(rig.controls(), QStringLiteral("10000"));
+        QCOMPARE(w.isConnected, 0);
+        QCOMPARE(rig.boxes.size(), 1);
+        QCOMPARE(rig.boxes[0].kind, OperatorMessage::Critical);
+        QCOMPARE(rig.boxes[0].title, QStringLiteral("Orvane"));
+        QCOMPARE(rig.boxes[0].text, kLostText);
+        QVERIFY(!rig.statusSeen.contains(QStringLiteral("Connected")));
+    } else {
+        // The run goes on past the fault, frames still drawn.
+        QVERIFY(rig.waitDrawn(3));
+        QCOMPARE(rig.status(), running);
+        outcome.maxLateMs = probe.maximum();
+        rig.notePoints = false;
+        stopClock.start();
+        rig.click(w.stopAction);
+        outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
+        QCOMPARE(rig.sensor->faultsArmed(what), 0);
+        QCOMPARE(rig.status(), QStringLiteral("Connected"));
+        QCOMPARE(rig.controls(), QStringLiteral("01110"));
+        QVERIFY2(rig.boxes.isEmpty(), qPrintable(rig.boxTexts()));
+        // "Connected" holds: the next capture runs.
+        rig.click(w.captureAction);
+        QVERIFY(rig.waitDrawn(1));
+        rig.click(w.stopAction);
+        QCOMPARE(rig.status(), QStringLiteral("Connected"));
+        QVERIFY2(rig.boxes.isEmpty(), qPrintable(rig.boxTexts()));
+    }
+    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.recordingFile.isRecording());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    outcome.statuses = rig.statusSeen.join(" > ");
+    outcome.boxes = rig.boxTexts();
+
+    if (record) {
+        QVERIFY(!recording.isEmpty());
+        const QByteArray bytes = fileBytes(recording);
+        if (image)
+            QVERIFY(bytes.isEmpty());
+        outcome.profiles = w.savedProfileCount();
+        outcome.lines = checkRecording(bytes, outcome.profiles, rig.pointsDrawn);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(image || outcome.profiles >= 2);
+    }
+    outcomes().append(outcome);
+
+    QVERIFY2(outcome.maxLateMs <= kLatenessBoundMs, qPrintable(QString::number(outcome.maxLateMs)));
+    QVERIFY2(outcome.stopMs <= kStopBoundMs, qPrintable(QString::number(outcome.stopMs)));
+}
+
+// The sensor goes away while the window still holds a frame, so the worker
+// reads nothing and cannot notice; Stop is what finds out, and says so at once.
+void FaultMatrixTest::stopFindsTheConnectionGone()
+{
+    Outcome outcome;
+    outcome.row = QStringLiteral("sensor gone, then Stop/record/pixel");
+    FaultRig rig;
+    Tavilon& w = *rig.window;
+    rig.click(w.connectAction);
+    rig.chooseMode(PixelProfile);
+    w.ui->sBSearchAreaDX->setValue(320);
+    rig.statusSeen.clear();
+    LatenessProbe probe;
+    rig.click(w.recordAction);
+    probe.reset();
+    QVERIFY(rig.waitDrawn(2));
+    const QString recording = w.recordingFile.fileName();
+    outcome.maxLateMs = probe.maximum();
+
+    // The GUI thread takes no events from here until the click.
+    QElapsedTimer held;
+    held.start();
+    while (w.tcpThread->frameState != 1 && held.elapsed() < kPatienceMs)
+        QThread::msleep(2);
+    QCOMPARE(w.tcpThread->frameState.load(), 1);
+    rig.sensor->stop();
+    QThread::msleep(100);
+    QElapsedTimer stopClock;
+    stopClock.start();
+    rig.click(w.stopAction);
+    outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
+
+    QCOMPARE(rig.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(rig.statusSeen, QStringList({"Recording...", "Disconnected"}));
+    QCOMPARE(rig.controls(), QStringLiteral("10000"));
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.boxes[0].kind, OperatorMessage::Critical);
+    QCOMPARE(rig.boxes[0].text, kLostText);
+    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(!w.recordingFile.isRecording());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The end of the run, queued meanwhile, changes nothing.
+    QTest::qWait(100);
+    QCOMPARE(rig.boxes.size(), 1);
+    QCOMPARE(rig.status(), QStringLiteral("Disconnected"));
+
+    outcome.statuses = rig.statusSeen.join(" > ");
+    outcome.boxes = rig.boxTexts();
+    outcome.profiles = w.savedProfileCount();
+    outcome.lines = checkRecording(fileBytes(recording), outcome.profiles, rig.pointsDrawn);
+    if (QTest::currentTestFailed())
+        return;
+    outcomes().append(outcome);
+    QVERIFY2(outcome.stopMs <= kStopBoundMs, qPrintable(QString::number(outcome.stopMs)));
+}
+
+void FaultMatrixTest::cleanupTestCase()
+{
+    qInfo("| fault / flow / mode | Stop (ms) | max timer lateness (ms) | status field | boxes | lines (profiles) |");
+    qInfo("|---|---|---|---|---|---|");
+    for (const Outcome& o : outcomes()) {
+        const QString stop = o.stopMs < 0 ? QStringLiteral("(run ended by the window)") : QString::number(o.stopMs, 'f', 0);
+        const QString lines = o.lines < 0 ? QStringLiteral("-")
+                                          : QStringLiteral("%1 (%2)").arg(o.lines).arg(o.profiles);
+        qInfo("| %s | %s | %.0f | %s | %s | %s |", qPrintable(o.row), qPrintable(stop), o.maxLateMs,
+              qPrintable(o.statuses), qPrintable(o.boxes.isEmpty() ? QStringLiteral("none") : o.boxes),
+              qPrintable(lines));
+    }
+}
+
+QTEST_MAIN(FaultMatrixTest)
+#include "tst_faultmatrix.moc"
