@@ -16,11 +16,11 @@ struct ProfileSpec {
     double firstX;
 };
 
-QVector<double> xsOf(const ProfileSpec& spec)
+QVector<double> xsOf(const ProfileSpec& shape)
 {
-    QVector<double> x(spec.points);
-    for (int i = 0; i < spec.points; ++i)
-        x[i] = spec.firstX + i;
+    QVector<double> x(shape.points);
+    for (int i = 0; i < shape.points; ++i)
+        x[i] = shape.firstX + i;
     return x;
 }
 
@@ -86,7 +86,7 @@ private slots:
 
 private:
     QString path(const QString& name = "rec.txt") const { return m_dir->filePath(name); }
-    void verifyProfile(const OfflineProfileReader& reader, int profile, const ProfileSpec& spec);
+    void verifyProfile(const OfflineProfileReader& reader, int profile, const ProfileSpec& shape);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -97,16 +97,16 @@ void TestOfflineProfileReader::init()
     QVERIFY(m_dir->isValid());
 }
 
-void TestOfflineProfileReader::verifyProfile(const OfflineProfileReader& reader, int profile, const ProfileSpec& spec)
+void TestOfflineProfileReader::verifyProfile(const OfflineProfileReader& reader, int profile, const ProfileSpec& shape)
 {
     QCOMPARE(reader.currentProfile(), profile);
     QCOMPARE(reader.legendName(), QString("Line: %1").arg(profile));
-    const int shown = std::min(spec.points, int(OfflineProfileReader::kMaxPoints));
+    const int shown = std::min(shape.points, int(OfflineProfileReader::kMaxPoints));
     QCOMPARE(reader.pointCount(), shown);
     QCOMPARE(reader.x().size(), OfflineProfileReader::kMaxPoints);
     QCOMPARE(reader.z().size(), OfflineProfileReader::kMaxPoints);
     for (int i = 0; i < OfflineProfileReader::kMaxPoints; ++i) {
-        const double x = i < shown ? spec.firstX + i : 0.0;
+        const double x = i < shown ? shape.firstX + i : 0.0;
         const double z = i < shown ? profile + i / 1000.0 : 0.0;
         if (reader.x()[i] != x || std::fabs(reader.z()[i] - z) > 1e-9)
             QFAIL(qPrintable(QString("point %1: (%2, %3), expected (%4, %5)")
