@@ -2,9 +2,7 @@
 // captures or records in each data mode: the window keeps answering, Stop
 // comes back in bounded time, the status field and the boxes say what really
 // happened, and a recording holds only whole, well-formed lines.
-//
-// Product frames are not in the matrix: their recording is not wired to the
-// window's product slot yet.
+#include "productresult.h"
 #include "recordingformat.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
@@ -33,7 +31,7 @@ constexpr double kLatenessBoundMs = 2500;
 
 const QString kLostText = QStringLiteral("The connection to the sensor was lost.");
 
-enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2 };
+enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, ProductAngle = 4 };
 
 bool closesConnection(Fault fault)
 {
@@ -112,6 +110,9 @@ public:
         connect(thread, &TcpThread::ProfileReady, this,
                 [this](int*, short*, float*, float*, bool, int points, float) { counted(points); },
                 Qt::QueuedConnection);
+        connect(thread, &TcpThread::ProductReady, this,
+                [this](float*, float*, int points, unsigned char*, float) { counted(points, true); },
+                Qt::QueuedConnection);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("window not exposed");
@@ -172,23 +173,26 @@ public:
     QStringList statusSeen;
     int drawn = 0;
     bool notePoints = true;
-    QVector<int> pointsDrawn; // of each profile drawn while notePoints is on
+    QVector<int> pointsDrawn; // of each profile or product result drawn while notePoints is on
 
 private:
-    void counted(int points)
+    // A product result is recorded even without points.
+    void counted(int points, bool product = false)
     {
         if (window->tcpThread->stopFlag)
             return;
         ++drawn;
-        if (notePoints && points > 0)
+        if (notePoints && (points > 0 || product))
             pointsDrawn << points;
     }
 };
 
 // Whole, well-formed point lines only, numbered 0, 1, 2, ... without a gap;
 // each profile has exactly the points of the frame that was drawn, so no
-// line is cut, lost or doubled. Returns the number of lines.
-int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int>& pointsDrawn)
+// line is cut, lost or doubled. In a product recording each result is its
+// point lines followed by exactly one line of result text. Returns the number
+// of lines.
+int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int>& pointsDrawn, bool product = false)
 {
     static const QRegularExpression pointLine("^-?\\d+\\.\\d{3}; (\\d+); -?\\d+\\.\\d{3};$");
     if (bytes.isEmpty()) {
@@ -204,22 +208,40 @@ int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast();
     QVector<int> linesPerProfile;
+    bool resultClosed = true; // product only: the last result has its text line
     for (const QByteArray& line : lines) {
         const QRegularExpressionMatch match = pointLine.match(QString::fromLatin1(line));
+        if (product && !match.hasMatch()) {
+            if (!parseProductResult(line).complete) {
+                QTest::qFail(qPrintable("neither a point line nor a result: " + QString::fromLatin1(line)), __FILE__,
+                             __LINE__);
+                return -1;
+            }
+            if (resultClosed)
+                linesPerProfile << 0; // a result without points
+            resultClosed = true;
+            continue;
+        }
         PointLine point;
         if (!match.hasMatch() || !parsePointLine(line.constData(), line.size(), &point)
             || point.profile != match.captured(1).toInt()) {
             QTest::qFail(qPrintable("not a point line: " + QString::fromLatin1(line)), __FILE__, __LINE__);
             return -1;
         }
-        if (point.profile == linesPerProfile.size())
+        if (point.profile == linesPerProfile.size() && resultClosed) {
             linesPerProfile << 0;
-        if (point.profile != linesPerProfile.size() - 1) {
+            resultClosed = !product;
+        }
+        if (point.profile != linesPerProfile.size() - 1 || resultClosed != !product) {
             QTest::qFail(qPrintable(QStringLiteral("profile %1 after %2").arg(point.profile)
                                         .arg(linesPerProfile.size() - 1)), __FILE__, __LINE__);
             return -1;
         }
         ++linesPerProfile.last();
+    }
+    if (!resultClosed) {
+        QTest::qFail("the last result has no text line", __FILE__, __LINE__);
+        return -1;
     }
     if (linesPerProfile.size() != savedProfiles) {
         QTest::qFail(qPrintable(QStringLiteral("%1 profiles in the file, %2 counted").arg(linesPerProfile.size())
@@ -271,7 +293,10 @@ void FaultMatrixTest::faultDuringRun_data()
     const struct {
         const char* name;
         int index;
-    } modes[] = {{"image", SensorImage}, {"pixel", PixelProfile}, {"mm", MillimetreProfile}};
+    } modes[] = {{"image", SensorImage},
+                 {"pixel", PixelProfile},
+                 {"mm", MillimetreProfile},
+                 {"product", ProductAngle}};
     for (int f = 0; f < kFaultCount; ++f) {
         for (const bool record : {false, true}) {
             for (const auto& mode : modes) {
@@ -289,6 +314,7 @@ void FaultMatrixTest::faultDuringRun()
     QFETCH(int, modeIndex);
     const Fault what = Fault(fault);
     const bool image = modeIndex == SensorImage;
+    const bool product = modeIndex == ProductAngle;
     const QString running = record ? QStringLiteral("Recording...") : QStringLiteral("Capturing...");
 
     Outcome outcome;
@@ -366,7 +392,7 @@ void FaultMatrixTest::faultDuringRun()
         if (image)
             QVERIFY(bytes.isEmpty());
         outcome.profiles = w.savedProfileCount();
-        outcome.lines = checkRecording(bytes, outcome.profiles, rig.pointsDrawn);
+        outcome.lines = checkRecording(bytes, outcome.profiles, rig.pointsDrawn, product);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(image || outcome.profiles >= 2);
