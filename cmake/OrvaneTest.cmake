@@ -18,6 +18,9 @@ function(orvane_add_test)
   orvane_set_test_properties(${T_NAME} ${options} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+find_file(ORVANE_MESA_SOFTWARE_DRIVER swrast_dri.so
+          PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib/dri NO_DEFAULT_PATH)
+
 # orvane_set_test_properties(<test> [GUI] [TSAN] [TIMEOUT <s>])
 # Time-out, sanitizer options and platform of a test already added.
 function(orvane_set_test_properties name)
@@ -29,6 +32,15 @@ function(orvane_set_test_properties name)
           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set(tsan "suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+  if(T_GUI AND ORVANE_SANITIZE AND ORVANE_MESA_SOFTWARE_DRIVER)
+    # Mesa's software driver keeps memory of every GL context it ever made (the
+    # 3D view's). Qt unloads the driver with the last context, after which the
+    # leak checker can no longer tell whose memory it was; loaded up front it
+    # stays resident, so the suppression in lsan.supp can name it.
+    list(APPEND env "LD_PRELOAD=${ORVANE_MESA_SOFTWARE_DRIVER}")
+    set(env_asan "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0")
+    list(TRANSFORM env REPLACE "^ASAN_OPTIONS=.*" "${env_asan}")
+  endif()
   if(T_GUI)
     # The X platform runs threads of its own (X event queue, D-Bus) that share
     # the toolkit's data under its own locks, which the sanitizer cannot see:
