@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -41,13 +42,7 @@ void RecordingWriter::stop()
 
 bool RecordingWriter::writeProfile(const double* x, const double* z, int points)
 {
-    if (!canWrite() || !fileStillThere())
-        return false;
-    formatPoints(x, z, points);
-    if (!writeBytes(m_pending.data(), qint64(m_pending.size())))
-        return false;
-    ++m_savedProfileCount;
-    return true;
+    return writeRecord(x, z, points, nullptr);
 }
 
 bool RecordingWriter::writeProfile(const QVector<double>& x, const QVector<double>& z)
@@ -57,16 +52,7 @@ bool RecordingWriter::writeProfile(const QVector<double>& x, const QVector<doubl
 
 bool RecordingWriter::writeProduct(const double* x, const double* z, int points, const QByteArray& resultText)
 {
-    if (!canWrite() || !fileStillThere())
-        return false;
-    formatPoints(x, z, points);
-    m_pending.insert(m_pending.end(), resultText.constBegin(), resultText.constEnd());
-    const char* end = kRecordingLineEnd;
-    m_pending.insert(m_pending.end(), end, end + std::strlen(end));
-    if (!writeBytes(m_pending.data(), qint64(m_pending.size())))
-        return false;
-    ++m_savedProfileCount;
-    return true;
+    return writeRecord(x, z, points, &resultText);
 }
 
 bool RecordingWriter::writeProduct(const QVector<double>& x, const QVector<double>& z, const QByteArray& resultText)
@@ -99,18 +85,30 @@ bool RecordingWriter::fileStillThere()
     return false;
 }
 
-// A whole profile is formatted first and handed to the system with one write:
-// when the call returns every line of it is in the file, as a flush per line
-// would leave it, at a fraction of the cost of thousands of system calls.
-void RecordingWriter::formatPoints(const double* x, const double* z, int points)
+// A whole profile (and a product's result line) is formatted first and handed
+// to the system with one write: when the call returns every line of it is in
+// the file, as a flush per line would leave it, at a fraction of the cost of
+// thousands of system calls.
+bool RecordingWriter::writeRecord(const double* x, const double* z, int points, const QByteArray* resultText)
 {
-    const size_t room = size_t(std::max(points, 0)) * kMaxPointLineSize;
+    if (!canWrite() || !fileStillThere())
+        return false;
+    const size_t lineEndSize = std::strlen(kRecordingLineEnd);
+    const size_t room = size_t(std::max(points, 0)) * kMaxPointLineSize
+                        + (resultText ? size_t(resultText->size()) + lineEndSize : 0);
     if (m_buffer.size() < room)
         m_buffer.resize(room);
     char* out = m_buffer.data();
     for (int i = 0; i < points; ++i)
         out += formatPointLine(out, x[i], m_savedProfileCount, z[i]);
-    m_pending.assign(m_buffer.data(), out);
+    if (resultText) {
+        out = std::copy(resultText->constBegin(), resultText->constEnd(), out);
+        out = std::copy(kRecordingLineEnd, kRecordingLineEnd + lineEndSize, out);
+    }
+    if (!writeBytes(m_buffer.data(), qint64(out - m_buffer.data())))
+        return false;
+    ++m_savedProfileCount;
+    return true;
 }
 
 // On POSIX the bytes go straight to the descriptor (the file is opened for

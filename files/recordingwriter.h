@@ -56,7 +56,7 @@ public:
 private:
     bool canWrite() const;
     bool fileStillThere();
-    void formatPoints(const double* x, const double* z, int points);
+    bool writeRecord(const double* x, const double* z, int points, const QByteArray* resultText);
     bool writeBytes(const char* data, qint64 size);
     qint64 writeSome(const char* data, qint64 size, QString* reason);
     void fail(const QString& reason);
@@ -68,7 +68,5 @@ private:
     bool m_failed = false;
     bool m_failureTaken = false;
     QString m_error;
-    // Both reused, so a recording allocates only while profiles grow.
-    std::vector<char> m_buffer;  // room for the longest lines
-    std::vector<char> m_pending; // the bytes of one write
+    std::vector<char> m_buffer; // one write's bytes; reused, so a recording allocates only while profiles grow
 };
