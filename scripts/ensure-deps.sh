@@ -7,6 +7,7 @@ ORVANE_PACKAGES=(
   g++ make cmake pkg-config
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
   xvfb xauth
+  ccache
 )
 
 orvane_ensure_deps() {
