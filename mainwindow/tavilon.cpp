@@ -1,9 +1,11 @@
 #include "tavilon.h"
 
 #include "datadirectory.h"
+#include "groupreflow.h"
 #include "parameterfile.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,11 @@ constexpr int kFileAndActionIconSize = 36;
 constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
+// The first start's settings dock: one row of every settings tab and the
+// rest scrolled. Later starts take the layout the operator left.
+constexpr int kSettingsDockHeight = 300;
+// Below this the display is no use: the docks give way first.
+constexpr QSize kDisplayMinimum(360, 200);
 
 // A tab widget is as wide as its widest page, and the settings dock scrolls
 // what does not fit: the registry on "General Settings" would sit beyond the
@@ -80,6 +87,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     createActions();
     createMenus();
     createToolBars();
+    prepareSensorLists();
 
     sensorParameters.setDefaults();
     productParameters.setDefaults();
@@ -118,10 +126,16 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
 
     ui->tabWidget->setTabEnabled(3, false);
     sizeTabsByCurrentPage(ui->tabWidget);
+    new GroupReflow(ui->scrollArea_3, ui->tabWidget);
+
+    ui->centralWidget->setMinimumSize(kDisplayMinimum);
+    if (!restoreWindowLayout(this, windowLayoutFile(dataDir)))
+        resizeDocks({ui->dWSettings}, {kSettingsDockHeight}, Qt::Vertical);
 }
 
 Tavilon::~Tavilon()
 {
+    saveWindowLayout(this, windowLayoutFile(dataDir));
     delete ui;
     ui = nullptr;
     // The widgets outlive this body; none of their signals may reach a slot
@@ -290,6 +304,7 @@ void Tavilon::createToolBars()
     const QSize largeIcons(kFileAndActionIconSize, kFileAndActionIconSize);
 
     fileToolBar = addToolBar(tr("File"));
+    fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
     fileToolBar->setIconSize(largeIcons);
     fileToolBar->addAction(saveSettingsAction);
     fileToolBar->addAction(loadSettingsAction);
@@ -298,6 +313,7 @@ void Tavilon::createToolBars()
     fileToolBar->addAction(importProductAction);
 
     actionToolBar = addToolBar(tr("Action"));
+    actionToolBar->setObjectName(QStringLiteral("actionToolBar"));
     actionToolBar->setIconSize(largeIcons);
     sensorComboBox = new QComboBox(actionToolBar);
     sensorComboBox->setMinimumWidth(kSensorComboMinimumWidth);
@@ -316,6 +332,7 @@ void Tavilon::createToolBars()
     actionToolBar->addAction(display3DAction);
 
     viewToolBar = addToolBar(tr("View"));
+    viewToolBar->setObjectName(QStringLiteral("viewToolBar"));
     viewToolBar->addAction(panAction);
     viewToolBar->addAction(zoomInAction);
     viewToolBar->addAction(zoomOutAction);
@@ -323,6 +340,7 @@ void Tavilon::createToolBars()
     viewToolBar->addAction(saveImageAction);
 
     statusToolBar = addToolBar(tr("Status"));
+    statusToolBar->setObjectName(QStringLiteral("statusToolBar"));
     statusLineEdit = new QLineEdit(statusToolBar);
     statusLineEdit->setMinimumHeight(kStatusFieldMinimumHeight);
     statusLineEdit->setFixedWidth(kStatusFieldWidth);

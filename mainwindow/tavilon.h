@@ -222,6 +222,7 @@ private:
     void createActions();
     void createMenus();
     void createToolBars();
+    void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
     void showOfflineProfile();

@@ -17,6 +17,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
+#include <QDockWidget>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -73,6 +80,69 @@ bool sameIcon(const QIcon& icon, const QString& resource)
 
 int& sensorParameter(SensorParameterSet& set, const char* key);
 
+// What an operator reads or works: not the boxes and frames that hold them.
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget)
+        || (qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())
+            && !qobject_cast<const QComboBox*>(widget->parentWidget()));
+}
+
+QRect inWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Scrolls the area down or up until the whole widget shows, if it can. (The
+// area's own ensureWidgetVisible() shows only the current item of a list.)
+void scrollIntoView(QScrollArea* area, QWidget* widget)
+{
+    const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
+    const int bottom = top + widget->height();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (bottom > bar->value() + area->viewport()->height())
+        bar->setValue(bottom - area->viewport()->height());
+    if (top < bar->value())
+        bar->setValue(top);
+}
+
+// Every control shown on page lies between the left and right edges of the
+// area's view, with no sideways scrolling, and scrolling down (in the area
+// and in any scrolled part inside it) brings each wholly into view.
+void checkReachable(QScrollArea* area, QWidget* page)
+{
+    QTRY_VERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(page->objectName()));
+    QTest::qWait(50);   // the arrangement's own layout pass
+    int checked = 0;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (!isControl(control) || !control->isVisibleTo(page) || qobject_cast<QScrollBar*>(control))
+            continue;
+        QVector<QScrollArea*> scrolled;
+        for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* inner = qobject_cast<QScrollArea*>(up))
+                scrolled << inner;
+            if (up == area)
+                break;
+        }
+        for (QScrollArea* each : scrolled) {
+            QVERIFY(!each->horizontalScrollBar()->isVisible());
+            scrollIntoView(each, control);
+        }
+        const QRect r = inWindow(control);
+        for (QScrollArea* each : scrolled) {
+            const QRect view = inWindow(each->viewport());
+            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6,%7 %8x%9")
+                                                       .arg(control->objectName())
+                                                       .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                                       .arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+        }
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+}
+
 } // namespace
 
 class TavilonTest : public QObject {
@@ -82,6 +152,9 @@ private slots:
     void actions();
     void menusAndToolBars();
     void startState();
+    void everyControlFitsTheStartSize();
+    void layoutKeptAcrossStarts();
+    void sensorListsFollowEachOther();
     void aboutBoxes();
     void addSensorThroughPanel();
     void addRefusals_data();
@@ -250,6 +323,79 @@ void TavilonTest::menusAndToolBars()
     QVERIFY(t.ui()->dWSettings->isVisible());
 }
 
+void TavilonTest::everyControlFitsTheStartSize()
+{
+    // A long sensor name must not push the tool bars out either.
+    WindowFixture t("[Sensors]\nNumberOfSensors=2\nSensorName1=Left\nSensorIP1=10.0.0.1\nSensorPort1=1001\n"
+                    "SensorName2=Station_42_upper_conveyor_left_edge\nSensorIP2=10.0.0.2\nSensorPort2=1002\n");
+    Ui::Tavilon* ui = t.ui();
+    QCOMPARE(t.window().size(), QSize(1253, 761));
+    for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
+        // The 3D tab is disabled online; its layout counts all the same.
+        ui->tabWidget->setCurrentIndex(tab);
+        checkReachable(ui->scrollArea_3, ui->tabWidget->widget(tab));
+    }
+    ui->toolBox->setCurrentIndex(0);
+    checkReachable(ui->scrollArea, ui->toolBox->widget(0));
+
+    const QFontMetrics metrics(ui->lWSensorList->font());
+    QVERIFY(ui->lWSensorList->viewport()->width()
+            >= metrics.horizontalAdvance("Station_42_upper_conveyor_left_edge"));
+    for (QToolBar* bar : t.window().findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions()) {
+            if (!action->isSeparator())
+                QVERIFY2(bar->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+        }
+    }
+    // The display keeps a useful size in a small window; the docks give way.
+    t.window().resize(800, 500);
+    QTRY_VERIFY(ui->centralWidget->height() >= 200);
+    QVERIFY(ui->centralWidget->width() >= 360);
+}
+
+void TavilonTest::layoutKeptAcrossStarts()
+{
+    WindowFixture t(kThreeSensors);
+    t.window().resize(1400, 900);
+    t.window().addDockWidget(Qt::RightDockWidgetArea, t.ui()->dWProduct);
+    t.ui()->dWSettings->toggleViewAction()->trigger();
+    QTRY_COMPARE(t.window().size(), QSize(1400, 900));
+    QVERIFY(!t.ui()->dWSettings->isVisible());
+    t.close();
+    // The registry a line shares is not the place of one operator's layout.
+    QVERIFY(t.ini().startsWith("[Range]"));
+    QVERIFY(!t.ini().contains("Window"));
+
+    t.open();
+    QCOMPARE(t.window().size(), QSize(1400, 900));
+    QCOMPARE(t.window().dockWidgetArea(t.ui()->dWProduct), Qt::RightDockWidgetArea);
+    QVERIFY(!t.ui()->dWSettings->isVisible());
+    QVERIFY(t.w().actionToolBar->isVisible());
+    t.close();
+
+    // A layout file that says nothing usable gives the start layout.
+    QVERIFY(putFile(t.path("OrvaneWindow.ini"), "[Window]\nGeometry=garbage\nDocksAndToolBars=@ByteArray(x)\n"));
+    t.open();
+    QCOMPARE(t.window().size(), QSize(1253, 761));
+    QVERIFY(t.ui()->dWSettings->isVisible());
+    QCOMPARE(t.window().dockWidgetArea(t.ui()->dWProduct), Qt::LeftDockWidgetArea);
+}
+
+void TavilonTest::sensorListsFollowEachOther()
+{
+    WindowFixture t(kThreeSensors);
+    Ui::Tavilon* ui = t.ui();
+    t.clickTab(ui->tabWidget, 0);
+    t.clickRow(ui->lWSensorList, 2);
+    QCOMPARE(t.w().sensorComboBox->currentIndex(), 2);
+    chooseIndex(t.w().sensorComboBox, 1);
+    QCOMPARE(ui->lWSensorList->currentRow(), 1);
+    QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(ui->lEPort->text(), QStringLiteral("1002"));
+}
+
 void TavilonTest::startState()
 {
     WindowFixture t(kThreeSensors);
@@ -345,7 +491,7 @@ void TavilonTest::addSensorThroughPanel()
     QCOMPARE(t.ini(), QByteArray("[Sensors]\nNumberOfSensors=1\nSensorIP1=127.0.0.007\nSensorName1=line_2\n"
                                  "SensorPort1=1096\n"));
 
-    // Names differ in case; the new entry is selected, the combo shows the first.
+    // Names differ in case; the new entry is selected in both lists.
     t.w().sensorComboBox->setCurrentIndex(0);
     add("Line_2", {"127", "0", "0", "2"}, "2000");
     QCOMPARE(t.boxes().size(), 2);
@@ -354,7 +500,7 @@ void TavilonTest::addSensorThroughPanel()
     QCOMPARE(ui->lWSensorList->currentRow(), 1);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("127.0.0.2"));
     QCOMPARE(ui->lEPort->text(), QStringLiteral("2000"));
-    QCOMPARE(t.w().sensorComboBox->currentIndex(), 0);
+    QCOMPARE(t.w().sensorComboBox->currentIndex(), 1);
     QCOMPARE(t.w().sensorComboBox->itemText(1), QStringLiteral("Line_2"));
     // The inputs keep what was typed.
     QCOMPARE(ui->lESensorName->text(), QStringLiteral("Line_2"));
