@@ -13,10 +13,10 @@ void Tavilon::saveImage()
         return;
     QString error;
     if (saveImageAsBmp(currentImage(), path, &error)) {
-        showMessage({OperatorMessage::Information, tr("3D Sensor"),
+        showMessage({OperatorMessage::Information, tr("Orvane"),
                      QStringLiteral("The image has been successfully saved."), {}});
     } else {
         // The reason goes under the fixed text, so the operator can act on it.
-        showMessage({OperatorMessage::Critical, tr("3D Sensor"), tr("The process of saving image is failed."), error});
+        showMessage({OperatorMessage::Critical, tr("Orvane"), tr("The process of saving image is failed."), error});
     }
 }

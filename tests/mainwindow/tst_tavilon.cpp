@@ -486,7 +486,7 @@ void TavilonTest::addSensorThroughPanel()
     add("line_2", {"127", "0", "0", "007"}, "1096");
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully added."));
     QCOMPARE(t.ini(), QByteArray("[Sensors]\nNumberOfSensors=1\nSensorIP1=127.0.0.007\nSensorName1=line_2\n"
                                  "SensorPort1=1096\n"));
@@ -548,7 +548,7 @@ void TavilonTest::addRefusals()
 
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, text);
     QCOMPARE(t.ini(), kThreeSensors);
     QCOMPARE(ui->lWSensorList->count(), 3);
@@ -568,7 +568,7 @@ void TavilonTest::removeSensorRenumbers()
 
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully removed."));
     QSettings ini(t.path("3DSensor.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value("Sensors/NumberOfSensors").toString(), QStringLiteral("2"));
@@ -619,7 +619,7 @@ void TavilonTest::refusedRegistryWriteKeepsLists()
     QCOMPARE(t.boxes().size(), 2);
     for (const OperatorMessage& box : t.boxes()) {
         QCOMPARE(box.kind, OperatorMessage::Critical);
-        QCOMPARE(box.title, QStringLiteral("3D Sensor"));
+        QCOMPARE(box.title, QStringLiteral("Orvane"));
         QVERIFY2(box.text.startsWith("The registry file " + QDir::toNativeSeparators(t.path("3DSensor.ini"))
                                      + " could not be written:\n"),
                  qPrintable(box.text));

@@ -812,7 +812,7 @@ void TavilonOfflineTest::snapshotIsIndexedBmp()
     QVERIFY2(suggested.match(t.dialogs()[0].startPath).hasMatch(), qPrintable(t.dialogs()[0].startPath));
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The image has been successfully saved."));
 
     QFile file(path);
@@ -864,7 +864,7 @@ void TavilonOfflineTest::snapshotFailures()
     }
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The process of saving image is failed."));
     QVERIFY(!t.boxes()[0].informativeText.isEmpty());
 }

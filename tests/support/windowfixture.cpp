@@ -132,6 +132,9 @@ void WindowFixture::open()
     m_window->setMessageHook([this](const OperatorMessage& box) {
         m_boxes.append(box);
         m_boxUnderWaitCursor.append(QGuiApplication::overrideCursor() != nullptr);
+        // One title over every box the operator has to read, whatever the test.
+        if (box.kind != OperatorMessage::About)
+            QVERIFY2(box.title == QLatin1String("Orvane"), qPrintable(box.title + ": " + box.text));
     });
     m_window->setFileDialogHook([this](const FileDialogRequest& request) {
         m_dialogs.append(request);
