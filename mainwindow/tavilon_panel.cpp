@@ -1,6 +1,7 @@
 #include "tavilon.h"
 
 #include "panelenabling.h"
+#include "paneltips.h"
 #include "productpanel.h"
 #include "settingspanel.h"
 #include "statusfield.h"
@@ -31,6 +32,8 @@ void Tavilon::setupSettingsPanel()
 void Tavilon::showSensorData()
 {
     ::showSensorData(this, sensorParameters);
+    // The ranges come from the sensor, and so do the tips' ranges.
+    updatePanelTips(this);
 }
 
 void Tavilon::takeSensorData()

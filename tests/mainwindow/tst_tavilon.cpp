@@ -4,6 +4,7 @@
 // its own, where it keeps "3DSensor.ini"; boxes and file dialogs go through
 // the window's hooks, so nothing waits on a modal window.
 #include "parametercodec.h"
+#include "paneltips.h"
 #include "sensorparametertable.h"
 #include "tavilon.h"
 #include "tcpthread.h"
@@ -155,6 +156,7 @@ private slots:
     void everyControlFitsTheStartSize();
     void layoutKeptAcrossStarts();
     void sensorListsFollowEachOther();
+    void panelTipsTellUnitAndRange();
     void aboutBoxes();
     void addSensorThroughPanel();
     void addRefusals_data();
@@ -394,6 +396,26 @@ void TavilonTest::sensorListsFollowEachOther()
     QCOMPARE(ui->lWSensorList->currentRow(), 1);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.2"));
     QCOMPARE(ui->lEPort->text(), QStringLiteral("1002"));
+}
+
+void TavilonTest::panelTipsTellUnitAndRange()
+{
+    WindowFixture t;
+    for (const PanelTip& tip : panelTips()) {
+        auto* control = t.window().findChild<QWidget*>(tip.control);
+        QVERIFY2(control, tip.control);
+        QVERIFY2(!control->toolTip().isEmpty(), tip.control);
+        if (tip.slider)
+            QCOMPARE(t.window().findChild<QWidget*>(tip.slider)->toolTip(), control->toolTip());
+    }
+    Ui::Tavilon* ui = t.ui();
+    QCOMPARE(ui->sBShutter->toolTip(), QString::fromUtf8("Shutter time (the slider stops at 5000): 5 to 500000 µs"));
+    QCOMPARE(ui->dsBNominalValue->toolTip(), QStringLiteral("Angle the product should have: 0.00 to 180.00 degrees"));
+    QCOMPARE(ui->cBTriggerMode->toolTip(), QStringLiteral("What starts each frame"));
+    // A range the sensor gives is what the tip says.
+    t.w().sensorParameters.GainValMax = 255;
+    t.window().showSensorData();
+    QCOMPARE(ui->hSGainVal->toolTip(), QStringLiteral("Gain of the sensor: 0 to 255"));
 }
 
 void TavilonTest::startState()
