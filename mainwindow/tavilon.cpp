@@ -179,16 +179,21 @@ void Tavilon::createActions()
     connect(exportProductAction, &QAction::triggered, this, &Tavilon::exportProductFile);
 
     connectAction = make(QT_TR_NOOP("&Connect"), ":/images/connect.png", QT_TR_NOOP("Connect to sensor"));
+    connectAction->setShortcut(Qt::CTRL | Qt::Key_K);
     connect(connectAction, &QAction::triggered, this, &Tavilon::connectSensor);
     disconnectAction = make(QT_TR_NOOP("&Disconnect"), ":/images/disconnect.png",
                             QT_TR_NOOP("Disconnect from sensor"));
+    disconnectAction->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
     connect(disconnectAction, &QAction::triggered, this, &Tavilon::disconnectSensor);
     captureAction = make(QT_TR_NOOP("&Capture"), ":/images/capture.png", QT_TR_NOOP("Capture image"));
+    captureAction->setShortcut(Qt::Key_F5);
     connect(captureAction, &QAction::triggered, this, &Tavilon::captureImg);
     recordAction = make(QT_TR_NOOP("&Record"), ":/images/record.png", QT_TR_NOOP("Record image"));
+    recordAction->setShortcut(Qt::CTRL | Qt::Key_R);
     connect(recordAction, &QAction::triggered, this, &Tavilon::recordImg);
     stopAction = make(QT_TR_NOOP("&Stop Capture/Record"), ":/images/stopImg.png",
                       QT_TR_NOOP("Stop Capture image"));
+    stopAction->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F5), QKeySequence(Qt::Key_Escape)});
     connect(stopAction, &QAction::triggered, this, &Tavilon::stopImg);
     writeAction = make(QT_TR_NOOP("&Write product and sensor settings to Pelion flash"), ":/images/write.png",
                        QT_TR_NOOP("Write sensor settings to sensor"));
@@ -199,6 +204,7 @@ void Tavilon::createActions()
     connect(quitAction, &QAction::triggered, this, &Tavilon::close);
 
     fitViewAction = make(QT_TR_NOOP("&Fit to view"), ":/images/fitToView.png", QT_TR_NOOP("Fit to view"));
+    fitViewAction->setShortcut(Qt::CTRL | Qt::Key_0);
     connect(fitViewAction, &QAction::triggered, this, &Tavilon::fitView);
 
     panAction = make(QT_TR_NOOP("&Pan"), ":/images/hand.png", QT_TR_NOOP("Pan"));
@@ -207,9 +213,11 @@ void Tavilon::createActions()
     connect(panAction, &QAction::triggered, this, &Tavilon::panView);
 
     zoomInAction = make(QT_TR_NOOP("&Zoom in"), ":/images/zoomIn.png", QT_TR_NOOP("Zoom in"));
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
     connect(zoomInAction, &QAction::triggered, this, &Tavilon::zoomIn);
 
     zoomOutAction = make(QT_TR_NOOP("&Zoom out"), ":/images/zoomOut.png", QT_TR_NOOP("Zoom out"));
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
     connect(zoomOutAction, &QAction::triggered, this, &Tavilon::zoomOut);
 
     // Checked before anything listens, so the start state runs no zoom setting.
@@ -239,10 +247,20 @@ void Tavilon::createActions()
     display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
 
     connect(saveImageAction, &QAction::triggered, this, &Tavilon::saveImage);
+    openDataAction->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+    nextDataAction->setShortcut(QKeySequence::Forward);
+    previousDataAction->setShortcut(QKeySequence::Back);
     connect(openDataAction, &QAction::triggered, this, &Tavilon::openData);
     connect(nextDataAction, &QAction::triggered, this, &Tavilon::nextData);
     connect(previousDataAction, &QAction::triggered, this, &Tavilon::previousData);
     connect(display3DAction, &QAction::triggered, this, &Tavilon::display3D);
+
+    // The tool bar's tips name the key as the menus do.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->shortcut().isEmpty())
+            action->setToolTip(QStringLiteral("%1 (%2)").arg(action->iconText(),
+                                                             action->shortcut().toString(QKeySequence::NativeText)));
+    }
 
     panelActions = {
         {QStringLiteral("saveSettingsAction"), saveSettingsAction},

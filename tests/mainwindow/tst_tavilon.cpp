@@ -212,24 +212,27 @@ void TavilonTest::actions_data()
         false, true);
     row("exportProductAction", "&Save product parameters", "export.png", "Save product parameter to PC", none,
         false, true);
-    row("connectAction", "&Connect", "connect.png", "Connect to sensor", none, false, true);
-    row("disconnectAction", "&Disconnect", "disconnect.png", "Disconnect from sensor", none, false, false);
-    row("captureAction", "&Capture", "capture.png", "Capture image", none, false, false);
-    row("recordAction", "&Record", "record.png", "Record image", none, false, false);
-    row("stopAction", "&Stop Capture/Record", "stopImg.png", "Stop Capture image", none, false, false);
+    row("connectAction", "&Connect", "connect.png", "Connect to sensor", Qt::CTRL | Qt::Key_K, false, true);
+    row("disconnectAction", "&Disconnect", "disconnect.png", "Disconnect from sensor", Qt::CTRL | Qt::SHIFT | Qt::Key_K,
+        false, false);
+    row("captureAction", "&Capture", "capture.png", "Capture image", Qt::Key_F5, false, false);
+    row("recordAction", "&Record", "record.png", "Record image", Qt::CTRL | Qt::Key_R, false, false);
+    row("stopAction", "&Stop Capture/Record", "stopImg.png", "Stop Capture image", Qt::SHIFT | Qt::Key_F5, false,
+        false);
     row("writeAction", "&Write product and sensor settings to Pelion flash", "write.png",
         "Write sensor settings to sensor", none, false, false);
     row("quitAction", "&Quit", nullptr, "Quit the application", QKeySequence::Quit, false, true);
-    row("fitViewAction", "&Fit to view", "fitToView.png", "Fit to view", none, false, true);
+    row("fitViewAction", "&Fit to view", "fitToView.png", "Fit to view", Qt::CTRL | Qt::Key_0, false, true);
     row("panAction", "&Pan", "hand.png", "Pan", none, true, true);
-    row("zoomInAction", "&Zoom in", "zoomIn.png", "Zoom in", none, false, true);
-    row("zoomOutAction", "&Zoom out", "zoomOut.png", "Zoom out", none, false, true);
+    row("zoomInAction", "&Zoom in", "zoomIn.png", "Zoom in", QKeySequence::ZoomIn, false, true);
+    row("zoomOutAction", "&Zoom out", "zoomOut.png", "Zoom out", QKeySequence::ZoomOut, false, true);
     row("xZoomAction", "&X-Axis zoom", nullptr, "", none, true, true);
     row("zZoomAction", "&Z-Axis zoom", nullptr, "", none, true, true);
     row("saveImageAction", "&Save image", "saveImage.png", "Save image", none, false, false);
-    row("openDataAction", "&Open data", "openData.png", "Open data", none, false, false);
-    row("nextDataAction", "&Next data", "next.png", "Next data", none, false, false);
-    row("previousDataAction", "&Previous data", "previous.png", "Previous data", none, false, false);
+    row("openDataAction", "&Open data", "openData.png", "Open data", Qt::CTRL | Qt::SHIFT | Qt::Key_O, false, false);
+    row("nextDataAction", "&Next data", "next.png", "Next data", QKeySequence::Forward, false, false);
+    row("previousDataAction", "&Previous data", "previous.png", "Previous data", QKeySequence::Back, false,
+        false);
     row("aboutAction", "&About UI", nullptr, "Show the application's About box", none, false, true);
     row("aboutQtAction", "About &Qt", nullptr, "Show the Qt library's About box", none, false, true);
     row("aboutFirmwareAction", "About Sensor", nullptr, "Show the firmware's About box", none, false, true);
