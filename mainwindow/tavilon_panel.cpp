@@ -7,12 +7,48 @@
 #include "statusfield.h"
 #include "ui_tavilon.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The form's white combo boxes paint their lists white, the hovered entry's
+// highlight included, as menus do: as plain item lists they take the usual
+// highlight back.
+const char* const kComboListStyle =
+    "selection-background-color: palette(highlight); selection-color: palette(highlighted-text);";
+
+// Read-outs take focus only when clicked (to copy a value): when a capture
+// disables the panel, focus must not move into one of them.
+const char* const kReadOuts[] = {"lineEdit_AutoShError", "lEAutoTriggerError", "lineEdit", "lEIP", "lEPort"};
+
+void keepPanelsReadable(QWidget* root)
+{
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        if (combo->styleSheet().isEmpty())
+            continue;
+        combo->setItemDelegate(new QStyledItemDelegate(combo));
+        combo->view()->setStyleSheet(QLatin1String(kComboListStyle));
+    }
+    for (const char* name : kReadOuts) {
+        if (auto* field = root->findChild<QLineEdit*>(QLatin1String(name))) {
+            field->setFocusPolicy(Qt::ClickFocus);
+            // What the sensor worked out is shown, never taken back.
+            field->setReadOnly(true);
+        }
+    }
+}
+
+} // namespace
 
 void Tavilon::setupSettingsPanel()
 {
     prepareRegistryInputs(this, this);
     prepareSettingsPanel(this);
+    keepPanelsReadable(this);
     refreshSensorLists();
 
     showSensorData();

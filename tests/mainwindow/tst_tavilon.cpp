@@ -157,6 +157,7 @@ private slots:
     void layoutKeptAcrossStarts();
     void sensorListsFollowEachOther();
     void panelTipsTellUnitAndRange();
+    void hoveredListEntryIsReadable();
     void aboutBoxes();
     void addSensorThroughPanel();
     void addRefusals_data();
@@ -419,6 +420,28 @@ void TavilonTest::panelTipsTellUnitAndRange()
     t.w().sensorParameters.GainValMax = 255;
     t.window().showSensorData();
     QCOMPARE(ui->hSGainVal->toolTip(), QStringLiteral("Gain of the sensor: 0 to 255"));
+}
+
+void TavilonTest::hoveredListEntryIsReadable()
+{
+    WindowFixture t;
+    for (QComboBox* combo : {t.ui()->cBLaserMode, t.ui()->cBSensorField}) {
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect entry = list->visualRect(list->model()->index(1, 0));
+        mouseMove(list->viewport(), entry.center());
+        QTRY_COMPARE(list->currentIndex().row(), 1);
+        // The entry's text stands out from its highlight.
+        const QImage image = list->viewport()->grab(entry).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 2, qPrintable(combo->objectName()));
+        combo->hidePopup();
+    }
 }
 
 void TavilonTest::startState()
