@@ -32,8 +32,17 @@ bool CCamera::Connect()
     if (connected)
         Disconnect();
     reader.clear();
-    if (OpenLink(host, uint16_t(port), link) != LinkStatus::Ok)
+    lastConnectFailure = {};
+    int systemError = 0;
+    const int status = OpenLink(host, uint16_t(port), link, &systemError);
+    if (status == LinkStatus::HostNotFound) {
+        lastConnectFailure = {ConnectFailure::HostNotFound, 0};
         return false;
+    }
+    if (status != LinkStatus::Ok) {
+        lastConnectFailure = connectFailureFromError(systemError);
+        return false;
+    }
     connected = true;
     // Whatever an earlier connection left waiting is dropped.
     drainWaiting();

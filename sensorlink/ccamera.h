@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectfailure.h"
 #include "messagereader.h"
 #include "sensorlink.h"
 #include "wire.h"
@@ -35,8 +36,9 @@ public:
     CCamera();
 
     // Opens the link to address:port and drops anything already waiting on it
-    // (drainWaiting).
+    // (drainWaiting). When it fails, connectFailure() says why.
     bool Connect();
+    const ConnectFailure& connectFailure() const { return lastConnectFailure; }
     bool Disconnect();
     // Reads and drops the messages waiting until none is, for at most
     // kConnectDrainMs in all, so a sensor that never stops sending cannot hold it.
@@ -87,6 +89,7 @@ private:
     int readResponse(wire::ByteView& payload, LinkClock::time_point deadline);
 
     bool connected = false;
+    ConnectFailure lastConnectFailure;
     std::unique_ptr<SensorLink> link;
     MessageReader reader;
     int receiveStatus = 0;
