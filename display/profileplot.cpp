@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -160,6 +162,34 @@ void ProfilePlot::saveLastProfileRanges()
 {
     saveLastZoomXAxis(customPlot->xAxis->range());
     saveLastZoomYAxis(customPlot->yAxis->range());
+}
+
+bool ProfilePlot::exportTo(const QString& path, QString* error) const
+{
+    const auto failed = [&](const QString& reason) {
+        if (error)
+            *error = QCoreApplication::translate("Tavilon", "The plot could not be saved to %1:\n%2").arg(path, reason);
+        return false;
+    };
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf") && suffix != QLatin1String("bmp"))
+        return failed(QCoreApplication::translate("Tavilon", "Choose a name ending in .png, .pdf or .bmp."));
+    {
+        // The library says only that it failed; the file says why.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return failed(file.errorString());
+    }
+    bool written = false;
+    if (suffix == QLatin1String("png"))
+        written = customPlot->savePng(path);
+    else if (suffix == QLatin1String("bmp"))
+        written = customPlot->saveBmp(path);
+    else
+        written = customPlot->savePdf(path);
+    if (!written)
+        return failed(QCoreApplication::translate("Tavilon", "The plotting library could not write the file."));
+    return true;
 }
 
 void ProfilePlot::fitPlot(bool replot)

@@ -55,6 +55,12 @@ public:
 
     // Both axes to the data, then widened by 1.5 about their centres.
     void fitPlot(bool replot = true);
+
+    // What the plot shows, written by the plotting library at its size on
+    // screen, in the format the name ends in: ".png", ".pdf" or ".bmp" (any
+    // letter case). false with the reason for another ending or a file that
+    // cannot be written.
+    bool exportTo(const QString& path, QString* error) const;
     // Steps of 1/1.1 (in) and 1.1 (out) about the centre, on the axes whose
     // zoom action is checked; replots in every case.
     void zoomIn(bool xZoom, bool zZoom);

@@ -226,6 +226,7 @@ private:
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
     void showOfflineProfile();
+    void savePlot();
     void offlineStep(OfflineProfileReader::Step step);
 
     // The connection and capture flows.

@@ -8,6 +8,7 @@ ORVANE_PACKAGES=(
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
   xvfb xauth
   ccache
+  imagemagick ghostscript
 )
 
 orvane_ensure_deps() {
