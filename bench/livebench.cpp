@@ -106,14 +106,14 @@ struct Image {
 void measureSlots(WindowFixture& t, int frames)
 {
     Tavilon& window = t.window();
-    const TavilonTestAccess& w = t.w();
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     w.sensorParameters.DataMode = 4;
     w.sensorParameters.ROI_X_MM = -40;
     w.sensorParameters.ROI_DX_MM = 80;
     w.sensorParameters.ROI_Z_MM = 0;
     w.sensorParameters.ROI_DZ_MM = 200;
-    window.setProfileUnit(ProfilePlot::MillimetreUnit);
+    w.setProfileUnit(ProfilePlot::MillimetreUnit);
     ui->tWDisplay->setCurrentIndex(1);
     settle(200);
 
@@ -132,13 +132,13 @@ void measureSlots(WindowFixture& t, int frames)
         MillimetreProfile profiles[2] = {MillimetreProfile(2048, 0), MillimetreProfile(2048, 1)};
         const QString path = t.path("profile_mm_bench.txt");
         w.recordingFile.start(path, 1 << 30);
-        w.isRecording = 1;
+        w.setMode(WindowMode::Recording);
         measure("loadProfile, 2048 points, recording", frames, [&](int i) {
             MillimetreProfile& p = profiles[i % 2];
             window.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
             ui->customPlot->repaint();
         });
-        w.isRecording = 0;
+        w.setMode(WindowMode::Disconnected);
         w.recordingFile.stop();
         std::printf("%-42s %d profiles, %lld bytes\n", "  recorded", w.recordingFile.savedProfileCount(),
                     QFile(path).size());

@@ -343,12 +343,26 @@ bool ProfilePlot::nothingKept(int firstIndex) const
     return true;
 }
 
+bool ProfilePlot::anyPointInView() const
+{
+    if (shown.x.isEmpty())
+        return true;   // nothing to fit to
+    const QCPRange x = customPlot->xAxis->range();
+    const QCPRange z = customPlot->yAxis->range();
+    for (int i = 0; i < shown.x.size(); ++i) {
+        if (x.contains(shown.x[i]) && z.contains(shown.z[i]))
+            return true;
+    }
+    return false;
+}
+
 void ProfilePlot::fitFirstFrame(int dataMode)
 {
     if (!fitFirstProfile)
         return;
     const bool fit = (dataMode == 2 && nothingKept(PixelLowerX))
-                     || ((dataMode == 4 || dataMode == 9) && nothingKept(MillimetreLowerX));
+                     || ((dataMode == 4 || dataMode == 9) && nothingKept(MillimetreLowerX))
+                     || !anyPointInView();
     if (fit)
         fitPlot(false);
     fitFirstProfile = false;

@@ -91,13 +91,16 @@ public:
     void showPoints(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
     const ProfilePoints& points() const { return shown; }
     // The first frame after a start is fitted (without replot) when nothing
-    // is kept for its unit (pixel for data mode 2, millimetre for 4 and 9).
+    // is kept for its unit (pixel for data mode 2, millimetre for 4 and 9),
+    // and also when none of its points lies inside the kept ranges: an empty
+    // plot would tell the operator nothing.
     void fitFirstFrame(int dataMode);
     // A live profile: items collapsed, points, first-frame fit, replot.
     void loadProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
 
 private:
     bool nothingKept(int firstIndex) const;
+    bool anyPointInView() const;
     void zoom(double factor, bool xZoom, bool zZoom);
 
     QCustomPlot* customPlot;

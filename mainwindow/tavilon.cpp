@@ -91,9 +91,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
 
     sensorParameters.setDefaults();
     productParameters.setDefaults();
-    isConnected = 0;
-    isRecording = 0;
-    isAcquiring = 0;
+    currentMode = WindowMode::Disconnected;
     registry = SensorRegistry(SensorRegistry::settingsFileIn(dataDir));
     loadRegistry();
     profilePlot->fitFirstProfile = true;
@@ -124,7 +122,9 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
 
     setUpSurfaceView();
 
-    ui->tabWidget->setTabEnabled(3, false);
+    // What "Save image" saves depends on the tab shown.
+    connect(ui->tWDisplay, &QTabWidget::currentChanged, this, &Tavilon::checkGUIEnabled);
+    checkGUIEnabled();
     sizeTabsByCurrentPage(ui->tabWidget);
     new GroupReflow(ui->scrollArea_3, ui->tabWidget);
 
@@ -262,12 +262,22 @@ void Tavilon::createActions()
                                                              action->shortcut().toString(QKeySequence::NativeText)));
     }
 
-    panelActions = {
+    actionsByName = {
         {QStringLiteral("saveSettingsAction"), saveSettingsAction},
-        {QStringLiteral("writeAction"), writeAction},
-        {QStringLiteral("importProductAction"), importProductAction},
         {QStringLiteral("loadSettingsAction"), loadSettingsAction},
+        {QStringLiteral("importProductAction"), importProductAction},
         {QStringLiteral("exportProductAction"), exportProductAction},
+        {QStringLiteral("connectAction"), connectAction},
+        {QStringLiteral("disconnectAction"), disconnectAction},
+        {QStringLiteral("captureAction"), captureAction},
+        {QStringLiteral("recordAction"), recordAction},
+        {QStringLiteral("stopAction"), stopAction},
+        {QStringLiteral("writeAction"), writeAction},
+        {QStringLiteral("saveImageAction"), saveImageAction},
+        {QStringLiteral("openDataAction"), openDataAction},
+        {QStringLiteral("nextDataAction"), nextDataAction},
+        {QStringLiteral("previousDataAction"), previousDataAction},
+        {QStringLiteral("display3DAction"), display3DAction},
     };
 }
 

@@ -30,8 +30,12 @@ void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float rece
     // A frame of a run being stopped is dropped unread.
     if (tcpThread->stopFlag)
         return;
+    const bool first = imageDisplay->currentImage.isNull();
     imageDisplay->loadImage(ImgBuf, Width, Height);
     ui->statusBar->showMessage(fpsText(receiveFPS));
+    // Now there is an image to save.
+    if (first)
+        checkGUIEnabled();
 }
 
 void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
@@ -45,7 +49,7 @@ void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, flo
         profilePlot->collapseItems();
         profilePlot->showPoints({intDataX, intDataZ, floatDataX, floatDataZ, isInteger, points}, dataMode,
                                 MillimetreRoi::of(sensorParameters));
-        if (isRecording)
+        if (currentMode == WindowMode::Recording)
             recordingFile.writeProfile(profilePlot->points().x, profilePlot->points().z);
         profilePlot->fitFirstFrame(dataMode);
         ui->customPlot->replot();
@@ -67,7 +71,7 @@ void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsi
         productDisplay->loadProduct({floatDataX, floatDataZ, points, text}, sensorParameters.DataMode,
                                     MillimetreRoi::of(sensorParameters), productParameters,
                                     [this] { takeProductData(); });
-        if (isRecording)
+        if (currentMode == WindowMode::Recording)
             recordingFile.writeProduct(profilePlot->points().x, profilePlot->points().z, text);
         ui->statusBar->showMessage(fpsText(receiveFPS));
     }

@@ -1,9 +1,5 @@
 #include "tavilon.h"
 
-#include "statusfield.h"
-
-#include <QLineEdit>
-
 #include <algorithm>
 
 namespace {
@@ -28,9 +24,12 @@ void Tavilon::openData()
         OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), offlineFile.errorString(), {}};
         box.withoutParent = true;
         showMessage(box);
-        applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Offline));
+        shownFile.clear();
+        checkGUIEnabled();
         return;
     }
+    // A live product measurement's frames and lines are not this file's.
+    clearProductOverlays();
     setProfileUnit(offlineFile.unit());
     showOfflineProfile();
     // With no range kept for the unit (a first run) the axes would show
@@ -38,7 +37,8 @@ void Tavilon::openData()
     // the first live profile is.
     if (nothingKeptFor(lastProfileRanges(), offlineFile.unit()))
         fitPlot();
-    applyStatusField(statusLineEdit, statusFieldForFile(path));
+    shownFile = path;
+    checkGUIEnabled();
 }
 
 void Tavilon::nextData()
@@ -66,7 +66,8 @@ void Tavilon::offlineStep(OfflineProfileReader::Step step)
                             tr("The file has been closed. Open it again to go on.")};
         box.withoutParent = true;
         showMessage(box);
-        applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Offline));
+        shownFile.clear();
+        checkGUIEnabled();
         break;
     }
     }

@@ -5,6 +5,7 @@
 #include "productpanel.h"
 #include "settingspanel.h"
 #include "statusfield.h"
+#include "windowstate.h"
 #include "ui_tavilon.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,9 @@
 #include <QStyledItemDelegate>
 
 namespace {
+
+// The settings tab of the 3D view, for offline work.
+constexpr int kOfflineSettingsTab = 3;
 
 // The form's white combo boxes paint their lists white, the hovered entry's
 // highlight included, as menus do: as plain item lists they take the usual
@@ -55,11 +59,6 @@ void Tavilon::setupSettingsPanel()
     checkGUIEnabled();
     showProductData();
 
-    for (QAction* action : {disconnectAction, stopAction, captureAction, recordAction, saveImageAction, writeAction,
-                            openDataAction, nextDataAction, previousDataAction, display3DAction})
-        action->setEnabled(false);
-
-    applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Disconnected));
     ui->sBNBRLines->setValue(-1);
     ui->lWSensorList->setCurrentRow(0);
     displayInfo();
@@ -89,5 +88,26 @@ void Tavilon::takeProductData()
 
 void Tavilon::checkGUIEnabled()
 {
-    updatePanelEnabling(this, panelActions, isAcquiring, isConnected);
+    WindowStateInput input;
+    input.mode = currentMode;
+    input.displayTab = ui->tWDisplay->currentIndex();
+    // The image view comes after the panel at construction.
+    input.hasImage = imageDisplay && !imageDisplay->currentImage.isNull();
+    input.shownFile = shownFile;
+    const WindowControls controls = windowControls(input);
+
+    for (const WindowControls::Action& rule : controls.actions) {
+        if (QAction* action = actionsByName.value(QLatin1String(rule.name)))
+            action->setEnabled(rule.enabled);
+    }
+    sensorComboBox->setEnabled(controls.sensorChoice);
+    ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
+    applyStatusField(statusLineEdit, controls.status);
+    updatePanelEnabling(this, actionsByName, controls.acquiring, controls.connected);
+}
+
+void Tavilon::clearProductOverlays()
+{
+    profilePlot->collapseItems();
+    ui->customPlot->replot();
 }

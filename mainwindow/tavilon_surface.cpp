@@ -1,12 +1,9 @@
 #include "tavilon.h"
 
-#include "statusfield.h"
 #include "surfacegraph.h"
 #include "surfaceloadprogress.h"
 #include "surfaceviewsetup.h"
 #include "ui_tavilon.h"
-
-#include <QLineEdit>
 
 void Tavilon::setUpSurfaceView()
 {
@@ -51,5 +48,8 @@ void Tavilon::display3D()
     surfaceGraph->setAxisSliders(ui->hSAxisMinSliderX, ui->hSAxisMaxSliderX, ui->hSAxisMinSliderZ,
                                  ui->hSAxisMaxSliderZ);
     surfaceGraph->showSurface(true);
-    applyStatusField(statusLineEdit, statusFieldForFile(path));
+    shownFile = path;
+    checkGUIEnabled();
+    // What was asked for is what the operator sees.
+    ui->tWDisplay->setCurrentIndex(SurfaceTab);
 }

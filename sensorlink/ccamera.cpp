@@ -91,6 +91,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
 {
     if (parId == CAM_CMD_RESET)
         g_hostCnt = 0;
+    answered = false;
     if (!link)
         return LinkStatus::SendIncomplete;
 
@@ -107,6 +108,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
     int status = LinkStatus::Ok;
     uint32_t lastParId = 0;
     uint32_t lastCnt = 0;
+    answered = false;
     for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
         if (reader.takeWaiting(*link) < MessageHeader::kSize) {
             // A sensor that has closed the connection answers no more.
@@ -127,6 +129,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
             && lastCnt == hostCnt) {
             if (payload.size > PayloadWord::ReplyText)
                 reply = QString::fromStdString(CommandPayload::replyText(payload));
+            answered = true;
             break;
         }
         // Anything else (a data frame still in flight, a stale reply) is dropped.

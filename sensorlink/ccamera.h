@@ -62,6 +62,10 @@ public:
     // text is set only when a matching reply carried one.
     int SendStringCommand(int parId, const QString& text, QString& reply);
     int SendStringCommand(int parId, const QString& text = QString());
+    // Whether the last command got its matching reply. The reset's status
+    // cannot tell: with no reply at all its ParID and HostCnt (both 0) match
+    // the empty defaults.
+    bool lastCommandAnswered() const { return answered; }
 
     // Commands 33 then 45 (the second even when the first failed).
     bool SendFlashCommand();
@@ -89,6 +93,7 @@ private:
     int readResponse(wire::ByteView& payload, LinkClock::time_point deadline);
 
     bool connected = false;
+    bool answered = false;
     ConnectFailure lastConnectFailure;
     std::unique_ptr<SensorLink> link;
     MessageReader reader;

@@ -418,7 +418,7 @@ void TavilonTest::panelTipsTellUnitAndRange()
     QCOMPARE(ui->cBTriggerMode->toolTip(), QStringLiteral("What starts each frame"));
     // A range the sensor gives is what the tip says.
     t.w().sensorParameters.GainValMax = 255;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(ui->hSGainVal->toolTip(), QStringLiteral("Gain of the sensor: 0 to 255"));
 }
 
@@ -476,9 +476,9 @@ void TavilonTest::startState()
     QVERIFY(ui->graphicsView->testAttribute(Qt::WA_MouseTracking));
     QVERIFY(t.window().currentImage().isNull());
 
-    QCOMPARE(w.isConnected, 0);
-    QCOMPARE(w.isAcquiring, 0);
-    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(w.isConnected(), 0);
+    QCOMPARE(w.isAcquiring(), 0);
+    QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.window().roiTrainState(), 0);
     QCOMPARE(t.window().profileUnit(), 0);
     QVERIFY(t.window().fitFirstImage() && t.window().fitFirstProfile());
@@ -738,23 +738,19 @@ void TavilonTest::connectionAndAcquisitionReachRules()
     const QList<QAction*> fileActions = {w.saveSettingsAction, w.loadSettingsAction, w.importProductAction,
                                          w.exportProductAction};
 
-    w.isConnected = 1;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Connected);
     QVERIFY(w.writeAction->isEnabled());
     for (QWidget* c : std::initializer_list<QWidget*>{ui->pBAddSensor, ui->pBRemoveSensor, ui->rBOnline, ui->rBOffline})
         QVERIFY(!c->isEnabled());
 
-    w.isAcquiring = 1;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Capturing);
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(!a->isEnabled());
     QVERIFY(!ui->sBGainVal->isEnabled());
     QVERIFY(!ui->pBACTrainROI2->isEnabled());
 
-    w.isAcquiring = 0;
-    w.isConnected = 0;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Disconnected);
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(a->isEnabled());
@@ -793,14 +789,14 @@ void TavilonTest::panelRoundTripOnTheForm()
     };
     for (const auto& v : values)
         sensorParameter(set, v.first) = v.second;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(t.ui()->hSAutoShMax->value(), 5000);
     QCOMPARE(t.ui()->cBSpeckleFilter->currentText(), QStringLiteral("9x9"));
     QCOMPARE(t.ui()->cBMedianFilter->currentText(), QStringLiteral("7x1"));
 
     for (const auto& v : values)
         sensorParameter(set, v.first) = -12345;
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     for (const auto& v : values)
         QVERIFY2(sensorParameter(set, v.first) == v.second,
                  qPrintable(QStringLiteral("%1: %2").arg(v.first).arg(sensorParameter(set, v.first))));
@@ -812,7 +808,7 @@ void TavilonTest::shutterKeepsValuesAboveSlider()
     WindowFixture t;
     Ui::Tavilon* ui = t.ui();
     t.w().sensorParameters.ShutterTime = 10000;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(ui->sBShutter->value(), 10000);
     QCOMPARE(ui->hSShutter->value(), 5000);
     QCOMPARE(ui->lineEdit_AutoShError->text(), QStringLiteral("10000"));
@@ -820,7 +816,7 @@ void TavilonTest::shutterKeepsValuesAboveSlider()
     type(ui->sBShutter, "7000");
     QTest::keyClick(ui->sBShutter, Qt::Key_Enter);
     QCOMPARE(ui->sBShutter->value(), 7000);
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     QCOMPARE(t.w().sensorParameters.ShutterTime, 7000);
 
     // Moving the slider still sets the spin box.
@@ -859,10 +855,10 @@ void TavilonTest::comboEnds()
 
     WindowFixture t;
     sensorParameter(t.w().sensorParameters, key.constData()) = value;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(t.window().findChild<QComboBox*>(combo)->currentText(), shown);
     sensorParameter(t.w().sensorParameters, key.constData()) = -12345;
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     QCOMPARE(sensorParameter(t.w().sensorParameters, key.constData()), takenBack);
 }
 

@@ -567,6 +567,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(t.dialogs()[0].startPath, t.w().dataDir);
     QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
     QVERIFY(t.boxes().isEmpty());
+    // The surface asked for is the one shown.
+    QCOMPARE(ui->tWDisplay->currentIndex(), 2);
 
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), path);
@@ -617,9 +619,16 @@ void TavilonOfflineTest::zoomOnTheSurfaceTab()
     t.click(w.zoomInAction);
     QCOMPARE(surface->zoomLevel(), start * 1.15f);
     QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    // "Fit to view" puts the camera back: no turn, the first zoom.
+    t.keys(t.ui()->hSRotationX, Qt::Key_PageUp);
+    QVERIFY(camera->xRotation() != 0);
+    t.clickTab(t.ui()->tWDisplay, 2);
     t.click(w.fitViewAction);
-    QCOMPARE(surface->zoomLevel(), start * 1.15f);
-    QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    QCOMPARE(surface->zoomLevel(), start);
+    QCOMPARE(camera->zoomLevel(), start);
+    QCOMPARE(camera->xRotation(), 0.0f);
+    QCOMPARE(t.ui()->hSRotationX->value(), 0);
+    t.click(w.zoomInAction);
     float last = surface->zoomLevel();
     for (int i = 0; i < 100 && last > 1; ++i) {
         t.click(w.zoomOutAction);

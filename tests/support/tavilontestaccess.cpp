@@ -1,7 +1,8 @@
 #include "tavilontestaccess.h"
 
 TavilonTestAccess::TavilonTestAccess(Tavilon& w)
-    : ui(w.ui),
+    : window(w),
+      ui(w.ui),
       saveSettingsAction(w.saveSettingsAction),
       loadSettingsAction(w.loadSettingsAction),
       importProductAction(w.importProductAction),
@@ -37,9 +38,6 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       statusToolBar(w.statusToolBar),
       sensorComboBox(w.sensorComboBox),
       statusLineEdit(w.statusLineEdit),
-      isConnected(w.isConnected),
-      isRecording(w.isRecording),
-      isAcquiring(w.isAcquiring),
       sensorParameters(w.sensorParameters),
       productParameters(w.productParameters),
       dataDir(w.dataDir),

@@ -102,6 +102,9 @@ public:
     const QVector<bool>& boxUnderWaitCursor() const { return m_boxUnderWaitCursor; }
     QString boxTexts() const;
     const QVector<FileDialogRequest>& dialogs() const { return m_dialogs; }
+    // The answers the next questions get, in order (true: Yes); none left
+    // answers No.
+    QList<bool>& yesNo() { return m_yesNo; }
     // The answers the next file dialogs get, in order; none left cancels.
     QStringList& answers() { return m_answers; }
     QStringList& statusSeen() { return m_statusSeen; }
@@ -165,6 +168,7 @@ private:
     QVector<bool> m_boxUnderWaitCursor;
     QVector<FileDialogRequest> m_dialogs;
     QStringList m_answers;
+    QList<bool> m_yesNo;
     QStringList m_statusSeen;
     int m_drawn = 0;
     bool m_notePoints = true;
