@@ -6,7 +6,7 @@ set -euo pipefail
 ORVANE_PACKAGES=(
   g++ make cmake pkg-config
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   ccache
 )
 
