@@ -41,11 +41,19 @@ source scripts/ensure-deps.sh
 orvane_ensure_deps
 
 # Configure a new build folder only: once configured, the build re-runs the
-# configure step itself whenever a CMakeLists.txt has changed.
+# configure step itself whenever a CMakeLists.txt has changed. Build only when
+# a file the two programs come from (or the configuration) changed since the
+# last build here: even a build with nothing to do takes seconds.
+stamp=build/orvane-run.stamp
 if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; }; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
+if [ ! -f "$stamp" ] || [ ! -x build/mainwindow/orvane ] || [ ! -x build/simulator/orvane-sensor-sim ] \
+   || [ -n "$(find CMakeLists.txt cmake sensorlink parameters acquisition simulator display images files forms \
+                   mainwindow build/CMakeCache.txt -newer "$stamp" -print -quit)" ]; then
+  cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
+  touch "$stamp"
+fi
 
 mkdir -p "$data_dir"
 data_dir="$(cd "$data_dir" && pwd)"
