@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordingformat.h"
+#include "recordingline.h"
 
 #include <QByteArray>
 #include <QFile>
