@@ -485,6 +485,9 @@ void SimulatorServer::startRun()
          + (run->unthrottled ? std::string("full speed") : std::to_string(run->fps) + " frames/s")
          + (run->limit ? ", " + std::to_string(run->limit) + " frames" : std::string()));
     run_ = std::move(run);
+    // Frames still waiting were dropped; the message on its way is the last
+    // run's, however it ends.
+    runFramesBase_ = framesSent_.load() + uint64_t(outbox_.framesOnTheirWay());
     streaming_ = true;
 }
 
