@@ -18,5 +18,5 @@ inline constexpr int kMaxPointLineSize = 2 * 320 + 16 + 8;
 // Writes one point line, line end included, into buffer (at least
 // kMaxPointLineSize bytes) and returns its length. Not terminated. The bytes
 // are those of printf's "%.3f; %d; %.3f;" in the C locale, without the
-// locale or the allocation.
+// locale, the allocation or printf's cost.
 int formatPointLine(char* buffer, double x, int profileNumber, double z);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 #include <random>
 
@@ -141,6 +142,9 @@ void TestRecordingWriter::pointLineIsPrintfs_data()
     QTest::newRow("rounds up a digit") << 9.9995 << 7 << 99.9999;
     QTest::newRow("float values") << double(0.1f) << 8 << double(-250.0001f);
     QTest::newRow("large") << 123456789.0125 << 9 << 9007199254740993.0;
+    QTest::newRow("either side of 1e15") << std::nextafter(1e15, 0.0) << 12 << -1e15;
+    QTest::newRow("half a thousandth, tiny") << 0.0005 << 13 << -std::nextafter(0.0005, 0.0);
+    QTest::newRow("subnormal") << 4.9e-324 << 14 << -2.2e-310;
     QTest::newRow("huge") << 1e300 << INT_MAX << -DBL_MAX;
     QTest::newRow("tiny") << DBL_MIN << INT_MIN << 4.9e-324;
     QTest::newRow("not a number") << nan << 10 << -nan;
@@ -157,8 +161,9 @@ void TestRecordingWriter::pointLineIsPrintfs()
     QCOMPARE(formattedLine(x, number, z), printfLine(x, number, z));
 }
 
-// Every z a pixel profile can record (raw / 16), and a spread of
-// millimetre values, as floats and as doubles.
+// Every z a pixel profile can record (raw / 16), a spread of millimetre
+// values as floats and as doubles, values on and next to the rounding
+// boundaries, and doubles of any bit pattern up to about 1e23.
 void TestRecordingWriter::pointLineIsPrintfsForEveryPixelHeight()
 {
     int differing = 0;
@@ -179,6 +184,12 @@ void TestRecordingWriter::pointLineIsPrintfsForEveryPixelHeight()
         // Exactly on and next to the rounding boundaries.
         const double boundary = (thousandths(random) + 0.5) / 1000.0;
         check(boundary, i, std::nextafter(boundary, HUGE_VAL));
+        const uint64_t bits = random() & ~(uint64_t(0x7FF) << 52);
+        const uint64_t exponent = random() % 1100;
+        double any;
+        const uint64_t pattern = bits | (exponent << 52);
+        std::memcpy(&any, &pattern, sizeof any);
+        check(any, i, -any);
     }
     QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " lines differ, first: " + first));
 }
