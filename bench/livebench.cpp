@@ -104,7 +104,7 @@ struct Image {
     }
 };
 
-void measureSlots(Tavilon& w, int frames, const QString& folder)
+void measureSlots(Tavilon& w, int frames)
 {
     Ui::Tavilon* ui = w.ui;
     w.sensorParameters.DataMode = 4;
@@ -125,23 +125,6 @@ void measureSlots(Tavilon& w, int frames, const QString& folder)
             w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, points, 49.7f);
             ui->customPlot->repaint();
         });
-    }
-
-    {
-        MillimetreProfile profiles[2] = {MillimetreProfile(2048, 0), MillimetreProfile(2048, 1)};
-        const QString path = folder + "/profile_mm_bench.txt";
-        w.recordingFile.start(path, 1 << 30);
-        w.isRecording = 1;
-        measure("loadProfile, 2048 points, recording", frames, [&](int i) {
-            MillimetreProfile& p = profiles[i % 2];
-            w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
-            ui->customPlot->repaint();
-        });
-        w.isRecording = 0;
-        w.recordingFile.stop();
-        std::printf("%-42s %d profiles, %lld bytes\n", "  recorded", w.recordingFile.savedProfileCount(),
-                    QFile(path).size());
-        QFile::remove(path);
     }
 
     ui->tWDisplay->setCurrentIndex(0);
@@ -250,7 +233,7 @@ int main(int argc, char** argv)
     std::printf("plot %dx%d, image view %dx%d\n", w.ui->customPlot->width(), w.ui->customPlot->height(),
                 w.ui->graphicsView->viewport()->width(), w.ui->graphicsView->viewport()->height());
 
-    measureSlots(w, frames, dir.path());
+    measureSlots(w, frames);
 
     w.connectAction->trigger();
     if (w.statusLineEdit->text() != QLatin1String("Connected")) {

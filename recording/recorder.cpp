@@ -1,5 +1,9 @@
 #include "recorder.h"
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 Recorder::Recorder(QObject* parent, size_t queueFrames) : QObject(parent), m_queue(queueFrames) {}
 
 Recorder::~Recorder()
@@ -66,6 +70,10 @@ QString Recorder::errorString() const
 
 void Recorder::writeFrames()
 {
+#ifdef __linux__
+    // So that it shows by name in top -H and the benchmark.
+    pthread_setname_np(pthread_self(), "orvane-recorder");
+#endif
     FramePtr frame;
     ProfilePoints points;
     while (m_queue.take(frame)) {
