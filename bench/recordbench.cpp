@@ -12,15 +12,15 @@
 //      at most 50 ms).
 // Run under a display:
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-recordbench [seconds] [rates...]
-// The recordings go to a temporary folder under /tmp (up to 2 GB at a time)
+// The recordings go to temporary folders under /tmp (up to 2 GB at a time)
 // and are removed.
 #include "frame.h"
 #include "recorder.h"
 #include "recordingwriter.h"
 #include "simulatedsensor.h"
-#include "tavilon.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,11 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
@@ -249,54 +247,28 @@ FileCount countProfiles(const QString& path)
     return count;
 }
 
-void measureRecording(const QString& folder, double rate, int seconds)
+void measureRecording(double rate, int seconds)
 {
     const uint64_t wanted = uint64_t(rate * seconds);
-    SimulatorOptions options;
-    options.port = 0;
-    options.fps = rate;
+    SimulatorOptions options = WindowTest::simulatedSensor(rate);
     options.framesPerRun = wanted;
-    SimulatedSensor sensor(options);
-    std::string error;
-    if (!sensor.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        std::exit(1);
-    }
-    const QString dir = folder + "/rate" + QString::number(rate);
-    QDir().mkpath(dir);
-    QFile ini(dir + "/3DSensor.ini");
-    if (!ini.open(QIODevice::WriteOnly))
-        std::exit(1);
-    ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-              + QByteArray::number(sensor.port()) + "\n");
-    ini.close();
-    QDir::setCurrent(dir);
-
-    Tavilon w;
-    w.setMessageHook([](const OperatorMessage& box) { std::fprintf(stderr, "box: %s\n", qPrintable(box.text)); });
-    w.resize(1280, 900);
-    w.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    WindowFixture t(options);
+    const TavilonTestAccess& w = t.w();
+    t.window().resize(1280, 900);
     w.connectAction->trigger();
-    if (w.statusLineEdit->text() != QLatin1String("Connected")) {
+    if (t.status() != QLatin1String("Connected")) {
         std::fprintf(stderr, "not connected\n");
         std::exit(1);
     }
-    w.ui->cBSensorMode->setCurrentIndex(1); // "Profile (mm)"
-    w.ui->tWDisplay->setCurrentIndex(1);
-    w.ui->sBMaxNoProfileSave->setValue(w.ui->sBMaxNoProfileSave->maximum());
+    t.ui()->cBSensorMode->setCurrentIndex(WindowTest::MillimetreProfile);
+    t.ui()->tWDisplay->setCurrentIndex(1);
+    t.ui()->sBMaxNoProfileSave->setValue(t.ui()->sBMaxNoProfileSave->maximum());
     settle(300);
 
     std::vector<double> lateness;
     QElapsedTimer clock;
     clock.start();
     double last = 0;
-    int drawn = 0;
-    const auto counter = QObject::connect(w.tcpThread, &TcpThread::ProfileReady, &w, [&] { ++drawn; },
-                                          Qt::QueuedConnection);
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
@@ -307,6 +279,7 @@ void measureRecording(const QString& folder, double rate, int seconds)
         last = now;
     });
     const double guiCpuStart = threadCpuSeconds("orvane-recordbe");
+    const int drawnBefore = t.drawn();
     tick.start();
     QElapsedTimer run;
     run.start();
@@ -314,7 +287,7 @@ void measureRecording(const QString& folder, double rate, int seconds)
     double recorderCpu = 0, workerCpu = 0;
     // The sensor ends the run after `wanted` frames; a sensor held back by
     // TCP is not waited for beyond the measured time and a little more.
-    while (uint64_t(w.savedProfileCount()) < wanted && run.elapsed() < seconds * 1000 + 3000) {
+    while (uint64_t(t.window().savedProfileCount()) < wanted && run.elapsed() < seconds * 1000 + 3000) {
         settle(250);
         recorderCpu = std::max(recorderCpu, threadCpuSeconds("orvane-recorder"));
         workerCpu = std::max(workerCpu, threadCpuSeconds("TcpThread"));
@@ -322,14 +295,14 @@ void measureRecording(const QString& folder, double rate, int seconds)
     const double runSeconds = double(run.elapsed()) / 1000.0;
     tick.stop();
     const double guiCpu = threadCpuSeconds("orvane-recordbe") - guiCpuStart;
-    QObject::disconnect(counter);
-    const uint64_t sent = sensor.framesSentInRun();
+    const int drawn = t.drawn() - drawnBefore;
+    const uint64_t sent = t.sensor()->framesSentInRun();
     QElapsedTimer stopping;
     stopping.start();
     w.stopAction->trigger();
     const double stopMs = double(stopping.nsecsElapsed()) / 1e6;
     const qint64 received = w.recordingFile.framesReceived();
-    const int saved = w.savedProfileCount();
+    const int saved = w.recordingFile.savedProfileCount();
     const QString path = w.recordingFile.fileName();
     const FileCount inFile = countProfiles(path);
 
@@ -339,21 +312,22 @@ void measureRecording(const QString& folder, double rate, int seconds)
                 runSeconds, double(sent) / runSeconds, static_cast<long long>(received), saved,
                 static_cast<long long>(inFile.profiles), inFile.numbered ? "numbered without a gap" : "GAP",
                 double(fileSize(path)) / 1e6);
-    std::printf("        file/sent %.4f, in flight at the stop %lld | recorder CPU %.1f s (%.0f%% of a core) | worker CPU %.1f s (%.0f%%) | "
-                "GUI CPU %.1f s (%.0f%%)\n",
+    std::printf("        file/sent %.4f, in flight at the stop %lld | recorder CPU %.1f s (%.0f%% of a core) | "
+                "worker CPU %.1f s (%.0f%%) | GUI CPU %.1f s (%.0f%%)\n",
                 sent ? double(inFile.profiles) / double(sent) : 0.0, static_cast<long long>(qint64(sent) - received),
-                recorderCpu, 100 * recorderCpu / runSeconds,
-                workerCpu, 100 * workerCpu / runSeconds, guiCpu, 100 * guiCpu / runSeconds);
+                recorderCpu, 100 * recorderCpu / runSeconds, workerCpu, 100 * workerCpu / runSeconds, guiCpu,
+                100 * guiCpu / runSeconds);
     std::printf("        drawn %.1f/s | 10 ms timer lateness p50 %.2f  p99 %.2f  max %.2f ms (p99/50 ms %.2f) | "
                 "stop %.0f ms | queue peak %zu of %zu\n",
                 drawn / runSeconds, percentile(lateness, 0.5), percentile(lateness, 0.99),
                 lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
                 percentile(lateness, 0.99) / 50.0, stopMs, w.recordingFile.queue().mostQueued(),
                 w.recordingFile.queue().capacity());
+    if (!t.boxes().isEmpty())
+        std::printf("        boxes: %s\n", qPrintable(t.boxTexts()));
     std::fflush(stdout);
     w.disconnectAction->trigger();
-    QDir::setCurrent(folder);
-    QDir(dir).removeRecursively();
+    QFile::remove(path);
 }
 
 } // namespace
@@ -373,6 +347,6 @@ int main(int argc, char** argv)
         return 1;
     measureWriter(folder.path());
     for (double rate : rates)
-        measureRecording(folder.path(), rate, seconds);
+        measureRecording(rate, seconds);
     return 0;
 }

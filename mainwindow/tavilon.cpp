@@ -76,6 +76,8 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     // Beside the receive rate, which the frame slots show as messages.
     recordingStatus = new QLabel(this);
     recordingStatus->setObjectName(QStringLiteral("recordingStatus"));
+    // A long path must not hold the window wide; cut short, it stays in the tool tip.
+    recordingStatus->setMinimumWidth(1);
     ui->statusBar->addPermanentWidget(recordingStatus);
     recordingTimer = new QTimer(this);
     recordingTimer->setInterval(kRecordingStatusIntervalMs);

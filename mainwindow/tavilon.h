@@ -243,6 +243,7 @@ private:
     // The recording's line in the status bar: progress while it runs, the
     // summary after the stop.
     RecordingProgress recordingProgress() const;
+    void showRecordingStatus(const QString& text);
     void showRecordingProgress();
     // Queued from the recorder when writing has stopped for good.
     void recordingFailed(const QString& message);

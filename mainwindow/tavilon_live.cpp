@@ -154,7 +154,7 @@ void Tavilon::captureImg()
         return;
     isRecording = 0;
     tcpThread->setRecordingSink(nullptr);
-    recordingStatus->clear();
+    showRecordingStatus(QString());
     startAcquisition(ConnectionStatus::Capturing);
 }
 
@@ -192,9 +192,15 @@ RecordingProgress Tavilon::recordingProgress() const
     return progress;
 }
 
+void Tavilon::showRecordingStatus(const QString& text)
+{
+    recordingStatus->setText(text);
+    recordingStatus->setToolTip(text);
+}
+
 void Tavilon::showRecordingProgress()
 {
-    recordingStatus->setText(recordingProgressText(recordingProgress()));
+    showRecordingStatus(recordingProgressText(recordingProgress()));
 }
 
 void Tavilon::recordingFailed(const QString& message)
@@ -202,7 +208,7 @@ void Tavilon::recordingFailed(const QString& message)
     if (recordingFile.isRecording())
         showRecordingProgress();
     else
-        recordingStatus->setText(recordingSummaryText(recordingProgress()));
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
     showMessage({OperatorMessage::Critical, tr("Orvane"), message, {}});
 }
 
@@ -229,7 +235,7 @@ void Tavilon::stopImg()
         WaitCursor wait;
         recordingTimer->stop();
         recordingFile.stop();
-        recordingStatus->setText(recordingSummaryText(recordingProgress()));
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
     }
     if (!lost)
         setStatusField(ConnectionStatus::Connected);
