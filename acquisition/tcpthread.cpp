@@ -209,9 +209,11 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
     const auto linkGone = [&] {
         return camera.connectionLost() && camera.bytesWaiting() < int(MessageHeader::kSize);
     };
-    // Reads the frames waiting, until none is or the burst has gone on past
-    // the hand-over interval while the window is free for a frame.
-    const auto readWaiting = [&] {
+    // Reads the frames waiting, until none is (false) or the pass is over
+    // (true): the burst has gone on past the hand-over interval while the
+    // window is free for a frame, a recording's pass has run its time while
+    // the window holds one, or a stop is asked for.
+    const auto readWaiting = [&](double passEnd) {
         for (;;) {
             if (!filling)
                 filling = pool.take();
@@ -223,7 +225,9 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
                 runSink->takeFrame(newest);
             newestAt = now();
             rate.frameReceived(newestAt);
-            if (frameState == 0 && newestAt - handedOverAt > kHandOverIntervalMs)
+            if (stopFlag)
+                return true;
+            if (frameState == 0 ? newestAt - handedOverAt > kHandOverIntervalMs : newestAt >= passEnd)
                 return true;
         }
     };
@@ -233,11 +237,11 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
             QThread::msleep(kPassPauseMs);
             if (frameState != 0)
                 continue;
-            readWaiting();
+            readWaiting(HUGE_VAL);
         } else {
             const double passEnd = now() + kPassPauseMs;
             for (;;) {
-                if (readWaiting() || stopFlag || linkGone())
+                if (readWaiting(passEnd) || stopFlag || linkGone())
                     break;
                 const double left = passEnd - now();
                 if (left <= 0)

@@ -359,6 +359,7 @@ private slots:
     void recordingGoesOnWhileTheWindowHoldsItsFrame();
     void slowSinkHoldsTheWorkerBack();
     void stopWithAFullRecorderQueueLosesNothing();
+    void stopWhileRecordingIsSeenWithinAPass_data();
     void stopWhileRecordingIsSeenWithinAPass();
     void sinkIsLeftAloneWhileARunIsActive();
 };
@@ -771,19 +772,34 @@ void TcpThreadTest::stopWithAFullRecorderQueueLosesNothing()
     QCOMPARE(profiles, received);
 }
 
+void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass_data()
+{
+    QTest::addColumn<bool>("backlog");
+    QTest::newRow("nothing arrives") << false;
+    QTest::newRow("endless backlog, the window holding its frame") << true;
+}
+
 void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass()
 {
-    ScriptedRig rig; // sends nothing
+    QFETCH(bool, backlog);
+    Rig rig(0, true);
     RecordingSink sink;
+    sink.keep = false;
     QVERIFY(rig.connect());
-    rig.record(&sink);
-    QTest::qWait(200);
+    if (backlog)
+        QVERIFY(rig.stream(2, -1, 16));
+    rig.sink.hold = true;
+    rig.thread.setRecordingSink(&sink);
+    rig.run(2);
+    QTest::qWait(300);
+    if (backlog)
+        QVERIFY(sink.count() > 0);
     QElapsedTimer clock;
     clock.start();
     rig.thread.stop();
     QVERIFY(rig.thread.wait(kPatienceMs));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.thread.frameState.load(), 2);
+    QCOMPARE(rig.thread.frameState.load(), backlog ? 1 : 2);
 }
 
 void TcpThreadTest::sinkIsLeftAloneWhileARunIsActive()
