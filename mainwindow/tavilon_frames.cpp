@@ -34,9 +34,8 @@ void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float rece
     ui->statusBar->showMessage(fpsText(receiveFPS));
 }
 
-// While recording, the recorder writes every frame on its own thread; the
-// slots below only draw.
-
+// While recording, the recorder writes every frame on its own thread; this
+// slot and the next only draw.
 void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
                           int points, float receiveFPS)
 {
