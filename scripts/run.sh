@@ -49,8 +49,8 @@ if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/Makefile ] && [ ! -f build/bu
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if [ ! -f "$stamp" ] || [ ! -x build/mainwindow/orvane ] || [ ! -x build/simulator/orvane-sensor-sim ] \
-   || [ -n "$(find CMakeLists.txt cmake sensorlink parameters acquisition simulator display images files forms \
-                   mainwindow build/CMakeCache.txt -newer "$stamp" -print -quit)" ]; then
+   || [ -n "$(find CMakeLists.txt cmake sensorlink parameters frames recording acquisition simulator display \
+                   images files forms mainwindow build/CMakeCache.txt -newer "$stamp" -print -quit)" ]; then
   cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
   touch "$stamp"
 fi
