@@ -42,15 +42,14 @@ orvane_ensure_deps
 
 # Configure a new build folder only: once configured, the build re-runs the
 # configure step itself whenever a CMakeLists.txt has changed. Build only when
-# a file the two programs come from (or the configuration) changed since the
-# last build here: even a build with nothing to do takes seconds.
+# a source file (or the configuration) changed since the last build here:
+# even a build with nothing to do takes seconds.
 stamp=build/orvane-run.stamp
 if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; }; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if [ ! -f "$stamp" ] || [ ! -x build/mainwindow/orvane ] || [ ! -x build/simulator/orvane-sensor-sim ] \
-   || [ -n "$(find CMakeLists.txt cmake sensorlink parameters frames recording acquisition simulator display \
-                   images files forms mainwindow build/CMakeCache.txt -newer "$stamp" -print -quit)" ]; then
+   || [ -n "$(find . build/CMakeCache.txt -path ./.git -prune -o -path './build*' -prune -o -newer "$stamp" -print -quit)" ]; then
   cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
   touch "$stamp"
 fi
