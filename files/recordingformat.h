@@ -1,27 +1,13 @@
 #pragma once
 
+#include "recordingline.h"
+
 #include <QDateTime>
 #include <QString>
 
 // The recording file format shared by the recording writer, the offline
-// profile reader and the 3D view: one line per point,
-//     x; profile number; z;
-// with x and z in fixed notation with three decimals (C locale), followed by
-// the platform's line end. A product result adds one line with its text.
-
-#ifdef Q_OS_WIN
-inline constexpr char kRecordingLineEnd[] = "\r\n";
-#else
-inline constexpr char kRecordingLineEnd[] = "\n";
-#endif
-
-// Room formatPointLine needs at most: two doubles in fixed notation (up to 309
-// integer digits each), a 32-bit number, separators and the line end.
-inline constexpr int kMaxPointLineSize = 2 * 320 + 16 + 8;
-
-// Writes one point line, line end included, into buffer (at least
-// kMaxPointLineSize bytes) and returns its length. Not terminated.
-int formatPointLine(char* buffer, double x, int profileNumber, double z);
+// profile reader and the 3D view: the lines (recordingline.h), the file
+// names, and reading a point line back.
 
 // dataDir + "/profile_pixel_" (data mode 2) or "/profile_mm_" (any other mode)
 // + fileTimeStamp(start) + ".txt".

@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -23,6 +26,7 @@ constexpr int kFileAndActionIconSize = 36;
 constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
+constexpr int kRecordingStatusIntervalMs = 250;
 // The first start's settings dock: one row of every settings tab and the
 // rest scrolled. Later starts take the layout the operator left.
 constexpr int kSettingsDockHeight = 300;
@@ -75,6 +79,16 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
     connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
     connect(tcpThread, &QThread::finished, this, &Tavilon::acquisitionEnded, Qt::QueuedConnection);
+    connect(&recordingFile, &Recorder::writeFailed, this, &Tavilon::recordingFailed, Qt::QueuedConnection);
+    // Beside the receive rate, which the frame slots show as messages.
+    recordingStatus = new QLabel(this);
+    recordingStatus->setObjectName(QStringLiteral("recordingStatus"));
+    // A long path must not hold the window wide; cut short, it stays in the tool tip.
+    recordingStatus->setMinimumWidth(1);
+    ui->statusBar->addPermanentWidget(recordingStatus);
+    recordingTimer = new QTimer(this);
+    recordingTimer->setInterval(kRecordingStatusIntervalMs);
+    connect(recordingTimer, &QTimer::timeout, this, &Tavilon::showRecordingProgress);
 
     connect(ui->dWProduct, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
     connect(ui->dWSettings, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
@@ -145,6 +159,9 @@ Tavilon::~Tavilon()
 
     tcpThread->stop();
     tcpThread->wait();
+    disconnect(&recordingFile, nullptr, this, nullptr);
+    recordingFile.stop();
+    tcpThread->setRecordingSink(nullptr);
 
     registry.writeRanges(profilePlot->lastProfileRanges);
 }

@@ -8,12 +8,14 @@
 #include "productdisplay.h"
 #include "productparameterset.h"
 #include "profileplot.h"
-#include "recordingwriter.h"
+#include "recorder.h"
+#include "recordingstatus.h"
 #include "roitrainer.h"
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
 #include "windowstate.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
@@ -24,10 +26,12 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QTimer;
 class QToolBar;
 class SurfaceGraph;
 class TcpThread;
@@ -220,7 +224,9 @@ private:
     QComboBox* sensorComboBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
-    RecordingWriter recordingFile;
+    // Writes every profile of a recording on a thread of its own; the
+    // acquisition thread hands it the frames.
+    Recorder recordingFile;
     OfflineProfileReader offlineFile;
     TcpThread* tcpThread = nullptr;
     QGraphicsScene* imageScene = nullptr;
@@ -241,6 +247,13 @@ private:
     void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
+    // The two kinds of parameter file (tavilon_files.cpp): one save and one
+    // open over a table of what differs.
+    struct ParameterFileKind;
+    static const ParameterFileKind sensorSettingsFile;
+    static const ParameterFileKind productParameterFile;
+    void saveParameterFile(const ParameterFileKind& kind);
+    void openParameterFile(const ParameterFileKind& kind);
     void showOfflineProfile();
     void savePlot();
     void offlineStep(OfflineProfileReader::Step step);
@@ -256,7 +269,13 @@ private:
     void refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure);
     bool writeForAcquisition();
     void startAcquisition(WindowMode mode);
-    void reportRecordingFailure();
+    // The recording's line in the status bar: progress while it runs, the
+    // summary after the stop.
+    RecordingProgress recordingProgress() const;
+    void showRecordingStatus(const QString& text);
+    void showRecordingProgress();
+    // Queued from the recorder when writing has stopped for good.
+    void recordingFailed(const QString& message);
     // Both panels to the sensor, for the flash.
     int writePanelsToSensor();
     // The end of a disconnect: the link closed, the rate cleared, "Disconnected".
@@ -265,6 +284,10 @@ private:
     void clearProductOverlays();
     // Queued from the worker when its run has ended.
     void acquisitionEnded();
+
+    QLabel* recordingStatus = nullptr;
+    QTimer* recordingTimer = nullptr;
+    QElapsedTimer recordingClock;
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> actionsByName;

@@ -2,6 +2,7 @@
 
 #include "framelayout.h"
 #include "recordingformat.h"
+#include "recordingstatus.h"
 #include "sensorparameterlink.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
@@ -175,6 +176,8 @@ void Tavilon::captureImg()
 {
     if (currentMode != WindowMode::Connected || !writeForAcquisition())
         return;
+    tcpThread->setRecordingSink(nullptr);
+    showRecordingStatus(QString());
     startAcquisition(WindowMode::Capturing);
 }
 
@@ -185,13 +188,50 @@ void Tavilon::recordImg()
     // The file is open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
     const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
-    if (!recordingFile.start(path, ui->sBMaxNoProfileSave->value())) {
+    if (!recordingFile.start(path, ui->sBMaxNoProfileSave->value(), sensorParameters.DataMode,
+                             MillimetreRoi::of(sensorParameters))) {
         // The sensor streams since its parameters were written.
         resetSensor();
         showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
         return;
     }
+    tcpThread->setRecordingSink(&recordingFile);
+    recordingClock.start();
     startAcquisition(WindowMode::Recording);
+    showRecordingProgress();
+    recordingTimer->start();
+}
+
+RecordingProgress Tavilon::recordingProgress() const
+{
+    RecordingProgress progress;
+    progress.path = recordingFile.fileName();
+    progress.saved = recordingFile.savedProfileCount();
+    progress.limit = recordingFile.maxProfilesToSave();
+    progress.received = recordingFile.framesReceived();
+    progress.elapsedMs = recordingClock.elapsed();
+    progress.failed = recordingFile.hasFailed();
+    return progress;
+}
+
+void Tavilon::showRecordingStatus(const QString& text)
+{
+    recordingStatus->setText(text);
+    recordingStatus->setToolTip(text);
+}
+
+void Tavilon::showRecordingProgress()
+{
+    showRecordingStatus(recordingProgressText(recordingProgress()));
+}
+
+void Tavilon::recordingFailed(const QString& message)
+{
+    if (recordingFile.isRecording())
+        showRecordingProgress();
+    else
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
+    showMessage({OperatorMessage::Critical, tr("Orvane"), message, {}});
 }
 
 void Tavilon::stopImg()
@@ -209,7 +249,13 @@ void Tavilon::stopImg()
         // The reset may be what finds the connection gone.
         lost = tcpThread->camera.connectionLost();
     }
-    recordingFile.stop();
+    if (recordingFile.isRecording()) {
+        // What is still queued goes to the file before it is closed.
+        WaitCursor wait;
+        recordingTimer->stop();
+        recordingFile.stop();
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
+    }
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
 
