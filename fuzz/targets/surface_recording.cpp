@@ -1,5 +1,5 @@
 // Recording files as the 3D view loads them.
-#include "recordingfile.h"
+#include "recordinginput.h"
 
 #include "surfacerecording.h"
 
