@@ -17,6 +17,8 @@ public:
 
     // For SurfaceGraph::loadDataFile: moves the bar, false once cancelled.
     SurfaceLoadProgress progress();
+    // Until it shows, the window takes no input: the load has it busy.
+    bool isShown() const { return m_dialog.isVisible(); }
 
 private:
     QProgressDialog m_dialog;
