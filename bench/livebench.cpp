@@ -8,6 +8,7 @@
 #include "tavilon.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,9 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -104,15 +103,17 @@ struct Image {
     }
 };
 
-void measureSlots(Tavilon& w, int frames, const QString& folder)
+void measureSlots(WindowFixture& t, int frames)
 {
-    Ui::Tavilon* ui = w.ui;
+    Tavilon& window = t.window();
+    const TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
     w.sensorParameters.DataMode = 4;
     w.sensorParameters.ROI_X_MM = -40;
     w.sensorParameters.ROI_DX_MM = 80;
     w.sensorParameters.ROI_Z_MM = 0;
     w.sensorParameters.ROI_DZ_MM = 200;
-    w.setProfileUnit(ProfilePlot::MillimetreUnit);
+    window.setProfileUnit(ProfilePlot::MillimetreUnit);
     ui->tWDisplay->setCurrentIndex(1);
     settle(200);
 
@@ -122,19 +123,19 @@ void measureSlots(Tavilon& w, int frames, const QString& folder)
         const QByteArray label = "loadProfile, " + QByteArray::number(points) + " points";
         measure(label.constData(), frames, [&](int i) {
             MillimetreProfile& p = profiles[i % 2];
-            w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, points, 49.7f);
+            window.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, points, 49.7f);
             ui->customPlot->repaint();
         });
     }
 
     {
         MillimetreProfile profiles[2] = {MillimetreProfile(2048, 0), MillimetreProfile(2048, 1)};
-        const QString path = folder + "/profile_mm_bench.txt";
+        const QString path = t.path("profile_mm_bench.txt");
         w.recordingFile.start(path, 1 << 30);
         w.isRecording = 1;
         measure("loadProfile, 2048 points, recording", frames, [&](int i) {
             MillimetreProfile& p = profiles[i % 2];
-            w.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
+            window.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
             ui->customPlot->repaint();
         });
         w.isRecording = 0;
@@ -153,16 +154,17 @@ void measureSlots(Tavilon& w, int frames, const QString& folder)
             "loadImage, " + QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
         measure(label.constData(), frames, [&](int i) {
             Image& image = images[i % 2];
-            w.loadImage(image.pixels.data(), image.width, image.height, 12.5f);
+            window.loadImage(image.pixels.data(), image.width, image.height, 12.5f);
             ui->graphicsView->viewport()->repaint();
         });
     }
 }
 
 // Lateness of a 10 ms timer while the window captures from a fast sensor.
-void measureResponsiveness(Tavilon& w, SimulatedSensor& sensor, int modeIndex, int seconds)
+void measureResponsiveness(WindowFixture& t, int modeIndex, int seconds)
 {
-    Ui::Tavilon* ui = w.ui;
+    const TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
     ui->cBSensorMode->setCurrentIndex(modeIndex);
     ui->tWDisplay->setCurrentIndex(modeIndex == 0 ? 0 : 1);
     w.captureAction->trigger();
@@ -176,12 +178,8 @@ void measureResponsiveness(Tavilon& w, SimulatedSensor& sensor, int modeIndex, i
     QElapsedTimer clock;
     clock.start();
     double last = 0;
-    int drawn = 0;
-    const auto counter = QObject::connect(w.tcpThread, &TcpThread::ProfileReady, &w,
-                                          [&] { ++drawn; }, Qt::QueuedConnection);
-    const auto imageCounter = QObject::connect(w.tcpThread, &TcpThread::ImageReady, &w,
-                                               [&] { ++drawn; }, Qt::QueuedConnection);
-    const uint64_t sentBefore = sensor.framesSent();
+    const int drawnBefore = t.drawn();
+    const uint64_t sentBefore = t.sensor()->framesSent();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
@@ -195,9 +193,8 @@ void measureResponsiveness(Tavilon& w, SimulatedSensor& sensor, int modeIndex, i
     tick.start();
     settle(seconds * 1000);
     tick.stop();
-    QObject::disconnect(counter);
-    QObject::disconnect(imageCounter);
-    const uint64_t sent = sensor.framesSent() - sentBefore;
+    const int drawn = t.drawn() - drawnBefore;
+    const uint64_t sent = t.sensor()->framesSent() - sentBefore;
     w.stopAction->trigger();
 
     const char* what = modeIndex == 0 ? "image" : modeIndex == 2 ? "pixel profile" : "mm profile";
@@ -217,48 +214,26 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 200;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
-    SimulatorOptions options;
-    options.port = 0;
-    options.fps = 10000;
-    SimulatedSensor sensor(options);
-    std::string error;
-    if (!sensor.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    WindowFixture t(WindowTest::simulatedSensor(10000));
+    if (t.sensor()->port() == 0)
         return 1;
-    }
-
-    QTemporaryDir dir;
-    QFile ini(dir.filePath("3DSensor.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
-        return 1;
-    ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-              + QByteArray::number(sensor.port()) + "\n");
-    ini.close();
-    QDir::setCurrent(dir.path());
-
-    Tavilon w;
-    w.setMessageHook([](const OperatorMessage& box) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
-    });
-    w.resize(1280, 900);
-    w.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const TavilonTestAccess& w = t.w();
+    t.window().resize(1280, 900);
     settle(300);
-    std::printf("plot %dx%d, image view %dx%d\n", w.ui->customPlot->width(), w.ui->customPlot->height(),
-                w.ui->graphicsView->viewport()->width(), w.ui->graphicsView->viewport()->height());
+    std::printf("plot %dx%d, image view %dx%d\n", t.ui()->customPlot->width(), t.ui()->customPlot->height(),
+                t.ui()->graphicsView->viewport()->width(), t.ui()->graphicsView->viewport()->height());
 
-    measureSlots(w, frames, dir.path());
+    measureSlots(t, frames);
 
     w.connectAction->trigger();
-    if (w.statusLineEdit->text() != QLatin1String("Connected")) {
+    if (t.status() != QLatin1String("Connected")) {
         std::fprintf(stderr, "not connected\n");
         return 1;
     }
     for (int mode : {2, 1})
-        measureResponsiveness(w, sensor, mode, seconds);
+        measureResponsiveness(t, mode, seconds);
     w.disconnectAction->trigger();
+    if (!t.boxes().isEmpty())
+        std::fprintf(stderr, "boxes: %s\n", qPrintable(t.boxTexts()));
     return 0;
 }

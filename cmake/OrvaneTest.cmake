@@ -57,4 +57,8 @@ function(orvane_set_test_properties name)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   list(APPEND labels ${folder})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${labels}")
+  if(T_GUI)
+    # The X display held through the run (tests/support/displayhold.cpp).
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED display)
+  endif()
 endfunction()

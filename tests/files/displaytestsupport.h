@@ -7,23 +7,9 @@
 // until it is unloaded, and then nobody can name it. Kept loaded, the driver's
 // allocations can be told apart from ours in the leak report.
 
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
+#include "../support/opengldriver.h"
 
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\nleak:/dri/\n";
-}
-
-// Call once an OpenGL context exists.
-inline void keepOpenGlDriversLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (std::strstr(info->dlpi_name, "/dri/"))
-                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }

@@ -9,6 +9,7 @@
 #include "surfacegraph.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,8 +21,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 #include <cmath>
 #include <cstdio>
@@ -70,32 +72,34 @@ bool writeGroove(const QString& path, int profiles, int points)
 
 // Records from the simulator as the operator does; returns the recording's
 // path, empty when the run did not get its profiles.
-QString recordFromSimulator(Tavilon& window, const QString& folder, const QString& out)
+QString recordFromSimulator(WindowFixture& t, const QString& out)
 {
-    Ui::Tavilon* ui = window.ui;
-    window.connectAction->trigger();
+    Tavilon& window = t.window();
+    const TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
+    w.connectAction->trigger();
     settle();
-    if (!window.recordAction->isEnabled()) {
+    if (!w.recordAction->isEnabled()) {
         std::fprintf(stderr, "not connected\n");
         return {};
     }
     ui->cBSensorMode->setCurrentIndex(1); // "Profile (mm)"
     ui->sBMaxNoProfileSave->setValue(200);
     ui->tWDisplay->setCurrentIndex(1);
-    window.recordAction->trigger();
+    w.recordAction->trigger();
     QElapsedTimer clock;
     clock.start();
     while (window.savedProfileCount() < 200 && clock.elapsed() < 60000)
         settle(200);
     save(window, out, QStringLiteral("recording"));
-    window.stopAction->trigger();
+    w.stopAction->trigger();
     settle();
-    window.disconnectAction->trigger();
+    w.disconnectAction->trigger();
     settle();
-    const QStringList files = QDir(folder).entryList({QStringLiteral("profile_mm_*.txt")}, QDir::Files, QDir::Time);
+    const QStringList files = QDir(t.folder()).entryList({QStringLiteral("profile_mm_*.txt")}, QDir::Files, QDir::Time);
     std::fprintf(stderr, "recorded %d profiles into %s\n", window.savedProfileCount(),
                  files.isEmpty() ? "nothing" : qPrintable(files.first()));
-    return files.isEmpty() ? QString() : QDir(folder).filePath(files.first());
+    return files.isEmpty() ? QString() : t.path(files.first());
 }
 
 } // namespace
@@ -110,38 +114,32 @@ int main(int argc, char* argv[])
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QString recording;
     const bool simulator = argc > 3 && QByteArray(argv[2]) == "--sim";
-    if (simulator) {
-        QFile ini(dir.filePath(QStringLiteral("3DSensor.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return 1;
-        ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-                  + QByteArray(argv[3]) + "\n");
-    } else if (argc > 2) {
-        recording = dir.filePath(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName());
+    const std::unique_ptr<WindowFixture> fixture =
+        simulator ? std::make_unique<WindowFixture>(WindowTest::registryFor(quint16(QByteArray(argv[3]).toUInt())))
+                  : std::make_unique<WindowFixture>();
+    WindowFixture& t = *fixture;
+    // With the simulator the window records it below.
+    QString recording;
+    if (!simulator && argc > 2) {
+        recording = t.path(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName());
         if (!QFile::copy(QString::fromLocal8Bit(argv[2]), recording))
             return 1;
-    } else {
-        recording = dir.filePath(QStringLiteral("profile_mm_20240601-101500.txt"));
+    } else if (!simulator) {
+        recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
         if (!writeGroove(recording, 300, 800))
             return 1;
     }
 
-    Tavilon window;
-    window.setFileDialogHook([&](const FileDialogRequest&) { return recording; });
-    window.setMessageHook([](const OperatorMessage& box) {
-        std::fprintf(stderr, "box: %s: %s\n", qPrintable(box.title), qPrintable(box.text));
-    });
+    Tavilon& window = t.window();
+    const TavilonTestAccess& w = t.w();
     window.move(0, 0);
     window.showNormal();
     settle(800);
-    Ui::Tavilon* ui = window.ui;
+    Ui::Tavilon* ui = t.ui();
 
     if (simulator) {
-        recording = recordFromSimulator(window, dir.path(), out);
+        recording = recordFromSimulator(t, out);
         if (recording.isEmpty())
             return 1;
     }
@@ -151,19 +149,20 @@ int main(int argc, char* argv[])
     ui->rBOffline->click();
 
     ui->tWDisplay->setCurrentIndex(1);
-    window.openDataAction->trigger();
+    t.answers() << recording;
+    w.openDataAction->trigger();
     settle();
     save(window, out, QStringLiteral("viewer-open"));
-    window.fitViewAction->trigger();
+    w.fitViewAction->trigger();
     settle();
     save(window, out, QStringLiteral("viewer-first"));
     for (int i = 0; i < 12; ++i)
-        window.nextDataAction->trigger();
+        w.nextDataAction->trigger();
     settle();
     save(window, out, QStringLiteral("viewer-step"));
 
     // The load's progress, shown at once here (a small file loads too fast).
-    window.surfaceProgressDelay = 0;
+    w.surfaceProgressDelay = 0;
     bool progressShot = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -175,7 +174,8 @@ int main(int argc, char* argv[])
     });
     watch.start(0);
     ui->tWDisplay->setCurrentIndex(2);
-    window.display3DAction->trigger();
+    t.answers() << recording;
+    w.display3DAction->trigger();
     watch.stop();
     ui->tabWidget->setCurrentIndex(3);
     settle(1500);
@@ -199,9 +199,11 @@ int main(int argc, char* argv[])
     // A theme brings its own colours: the gradient goes on after it.
     ui->cBThemeList->setCurrentIndex(6);
     ui->pBGradientBtoYPB->click();
-    window.zoomInAction->trigger();
-    window.zoomInAction->trigger();
+    w.zoomInAction->trigger();
+    w.zoomInAction->trigger();
     settle(1000);
     save(window, out, QStringLiteral("surface-ebony-zoomed"));
+    if (!t.boxes().isEmpty())
+        std::fprintf(stderr, "boxes: %s\n", qPrintable(t.boxTexts()));
     return 0;
 }

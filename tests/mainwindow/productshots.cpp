@@ -5,24 +5,19 @@
 // millimetres, stop, train both regions with the mouse on the groove's faces,
 // then capture in "Product Angle". Writes product-*.png: the trained regions
 // on the frozen profile, the angle within tolerance and outside it.
-#define QTEST_QPA_MOUSE_HANDLING
 #include "simulatedsensor.h"
 #include "tavilon.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
 
 #include <cstdio>
+
+using namespace WindowTest;
 
 namespace {
 
@@ -32,41 +27,6 @@ bool save(QWidget& window, const QString& folder, const QString& name)
     const bool ok = window.grab().save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
-}
-
-void click(Tavilon& w, QAction* action)
-{
-    QTest::mouseClick(w.actionToolBar->widgetForAction(action), Qt::LeftButton);
-}
-
-void clickVisible(QPushButton* button)
-{
-    for (QWidget* p = button->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p))
-            area->ensureWidgetVisible(button);
-    }
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Draws a rectangle from one plot point to another, as with the mouse.
-void drawRegion(QCustomPlot* plot, QPointF from, QPointF to)
-{
-    const auto pixel = [plot](QPointF at) {
-        return QPoint(qRound(plot->xAxis->coordToPixel(at.x())), qRound(plot->yAxis->coordToPixel(at.y())));
-    };
-    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, pixel(from));
-    for (int step = 1; step <= 10; ++step) {
-        QTest::mouseMove(plot, pixel(from + (to - from) * step / 10.0));
-        QTest::qWait(20);
-    }
-    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, pixel(to));
-}
-
-void chooseMode(QComboBox* combo, const QString& text)
-{
-    QTest::keyClick(combo, Qt::Key_Home);
-    while (combo->currentText() != text && combo->currentIndex() < combo->count() - 1)
-        QTest::keyClick(combo, Qt::Key_Down);
 }
 
 } // namespace
@@ -81,58 +41,39 @@ int main(int argc, char* argv[])
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
-    SimulatorOptions options;
-    options.port = 0;
-    options.fps = 20;
-    SimulatedSensor sensor(options);
-    std::string error;
-    if (!sensor.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+    WindowFixture t(simulatedSensor(20));
+    if (t.sensor()->port() == 0)
         return 1;
-    }
-
-    QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("3DSensor.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
-        return 1;
-    ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-              + QByteArray::number(sensor.port()) + "\n");
-    ini.close();
-    QDir::setCurrent(dir.path());
-
-    Tavilon window;
-    window.setMessageHook([](const OperatorMessage& box) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
-    });
+    Tavilon& window = t.window();
+    const TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
     window.move(0, 0);
     window.resize(1380, 960);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!t.exposed())
         std::fprintf(stderr, "window not exposed\n");
-    Ui::Tavilon* ui = window.ui;
 
-    click(window, window.connectAction);
-    chooseMode(ui->cBSensorMode, QStringLiteral("Profile (mm)"));
+    t.click(w.connectAction);
+    t.chooseMode(MillimetreProfile);
     ui->tWDisplay->setCurrentIndex(1);
-    click(window, window.captureAction);
+    t.click(w.captureAction);
     QTest::qWait(1500);
-    click(window, window.stopAction);
+    t.click(w.stopAction);
     QTest::qWait(300);
 
     // The left face of the groove rises at 35 degrees, the right one at 45;
     // the apex lies near x 0, z 290, the top at z 408.
-    clickVisible(ui->pBACTrainROI1);
-    drawRegion(ui->customPlot, {-120, 400}, {-50, 290});
-    clickVisible(ui->pBACTrainROI2);
-    drawRegion(ui->customPlot, {40, 290}, {85, 400});
+    t.clickVisible(ui->pBACTrainROI1);
+    t.plotDrag({-120, 400}, {-50, 290}, 10, 20);
+    t.clickVisible(ui->pBACTrainROI2);
+    t.plotDrag({40, 290}, {85, 400}, 10, 20);
     QTest::qWait(300);
     save(window, out, QStringLiteral("trained"));
 
-    chooseMode(ui->cBSensorMode, QStringLiteral("Product Angle"));
+    t.chooseMode(ProductAngle);
     ui->dsBNominalValue->setValue(100);
     ui->dsBPosTolerance->setValue(2);
     ui->dsBNegTolerance->setValue(2);
-    click(window, window.captureAction);
+    t.click(w.captureAction);
     QTest::qWait(2000);
     save(window, out, QStringLiteral("angle-green"));
 
@@ -141,6 +82,8 @@ int main(int argc, char* argv[])
     save(window, out, QStringLiteral("angle-red"));
     std::fprintf(stderr, "angle %s, %s\n", qPrintable(ui->lineEdit->text()), qPrintable(ui->lineEdit->styleSheet()));
 
-    click(window, window.stopAction);
+    t.click(w.stopAction);
+    if (!t.boxes().isEmpty())
+        std::fprintf(stderr, "boxes: %s\n", qPrintable(t.boxTexts()));
     return 0;
 }

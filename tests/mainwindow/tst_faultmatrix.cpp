@@ -8,21 +8,21 @@
 #include "tavilon.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
 #include <memory>
 
+using namespace WindowTest;
+
 namespace {
 
-// Long enough for a starved machine; only spent when something is wrong.
-constexpr int kPatienceMs = 30000;
 // The most the link lets a single read wait, plus room for a busy machine.
 constexpr double kStopBoundMs = 10000 + 5000;
 // Lateness of the GUI thread's 10 ms timer while a run goes on; the faults
@@ -30,8 +30,6 @@ constexpr double kStopBoundMs = 10000 + 5000;
 constexpr double kLatenessBoundMs = 2500;
 
 const QString kLostText = QStringLiteral("The connection to the sensor was lost.");
-
-enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, ProductAngle = 4 };
 
 bool closesConnection(Fault fault)
 {
@@ -41,12 +39,6 @@ bool closesConnection(Fault fault)
 // No-reply and wrong-hostcnt hit the next command: during a run, the reset
 // that Stop sends.
 bool hitsCommand(Fault fault) { return fault == Fault::NoReply || fault == Fault::WrongHostCnt; }
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // How late a 10 ms timer of the GUI thread fires, at most, since reset().
 class LatenessProbe : public QObject {
@@ -76,115 +68,6 @@ private:
     QElapsedTimer clock;
     qint64 last = 0;
     double maxLateMs = 0;
-};
-
-// A simulated sensor, and the window in a folder of its own with a registry
-// that points at it. Boxes, status texts, frames drawn and the points of each
-// profile drawn are noted.
-class FaultRig : public QObject {
-public:
-    FaultRig()
-    {
-        SimulatorOptions options;
-        options.port = 0;
-        options.fps = 50;
-        sensor = std::make_unique<SimulatedSensor>(options);
-        std::string error;
-        if (!sensor->start(&error))
-            qWarning("simulator: %s", error.c_str());
-        QFile ini(dir.filePath("3DSensor.ini"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-                      + QByteArray::number(sensor->port()) + "\n");
-        ini.close();
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        window = std::make_unique<Tavilon>();
-        window->setMessageHook([this](const OperatorMessage& box) { boxes.append(box); });
-        connect(window->statusLineEdit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { statusSeen << text; });
-        TcpThread* thread = window->tcpThread;
-        // Queued after the window's own slots, so a frame counted here has
-        // been drawn (and written, when recording) already.
-        connect(thread, &TcpThread::ImageReady, this, [this] { counted(0); }, Qt::QueuedConnection);
-        connect(thread, &TcpThread::ProfileReady, this,
-                [this](int*, short*, float*, float*, bool, int points, float) { counted(points); },
-                Qt::QueuedConnection);
-        connect(thread, &TcpThread::ProductReady, this,
-                [this](float*, float*, int points, unsigned char*, float) { counted(points, true); },
-                Qt::QueuedConnection);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-    }
-    ~FaultRig() override
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    QString status() const { return window->statusLineEdit->text(); }
-    QString controls() const
-    {
-        QString s;
-        for (QAction* a : {window->connectAction, window->disconnectAction, window->captureAction,
-                           window->recordAction, window->stopAction})
-            s += a->isEnabled() ? '1' : '0';
-        return s;
-    }
-    // As the operator does it: the tool bar button.
-    void click(QAction* action)
-    {
-        QWidget* button = window->actionToolBar->widgetForAction(action);
-        QVERIFY(button);
-        QVERIFY(action->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void chooseMode(int index)
-    {
-        QComboBox* combo = window->ui->cBSensorMode;
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentIndex(), index);
-    }
-    bool waitDrawn(int frames)
-    {
-        const int target = drawn + frames;
-        QElapsedTimer timer;
-        timer.start();
-        while (drawn < target && timer.elapsed() < kPatienceMs)
-            QTest::qWait(10);
-        return drawn >= target;
-    }
-    QString boxTexts() const
-    {
-        QStringList texts;
-        for (const OperatorMessage& box : boxes)
-            texts << box.text;
-        return texts.join(" | ");
-    }
-
-    QTemporaryDir dir;
-    QString previousDir;
-    std::unique_ptr<SimulatedSensor> sensor;
-    std::unique_ptr<Tavilon> window;
-    QVector<OperatorMessage> boxes;
-    QStringList statusSeen;
-    int drawn = 0;
-    bool notePoints = true;
-    QVector<int> pointsDrawn; // of each profile or product result drawn while notePoints is on
-
-private:
-    // A product result is recorded even without points.
-    void counted(int points, bool product = false)
-    {
-        if (window->tcpThread->stopFlag)
-            return;
-        ++drawn;
-        if (notePoints && (points > 0 || product))
-            pointsDrawn << points;
-    }
 };
 
 // Whole, well-formed point lines only, numbered 0, 1, 2, ... without a gap;
@@ -319,26 +202,26 @@ void FaultMatrixTest::faultDuringRun()
 
     Outcome outcome;
     outcome.row = QString::fromLatin1(QTest::currentDataTag());
-    FaultRig rig;
-    Tavilon& w = *rig.window;
-    rig.click(w.connectAction);
-    QCOMPARE(rig.status(), QStringLiteral("Connected"));
-    rig.chooseMode(modeIndex);
+    WindowFixture t(simulatedSensor(50));
+    TavilonTestAccess& w = t.w();
+    t.click(w.connectAction);
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    t.chooseMode(modeIndex);
     // Small frames keep the rows cheap.
     w.ui->sBSearchAreaDX->setValue(320);
     w.ui->sBSearchAreaDY->setValue(200);
-    rig.statusSeen.clear();
+    t.statusSeen().clear();
 
     LatenessProbe probe;
-    rig.click(record ? w.recordAction : w.captureAction);
+    t.click(record ? w.recordAction : w.captureAction);
     probe.reset();
-    QCOMPARE(rig.status(), running);
-    QVERIFY(rig.waitDrawn(2));
+    QCOMPARE(t.status(), running);
+    QVERIFY(t.waitDrawn(2));
     const QString recording = w.recordingFile.fileName();
 
-    rig.sensor->injectFault(what, 1);
+    t.sensor()->injectFault(what, 1);
     if (!hitsCommand(what))
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sensor->faultsArmed(what), 0, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(t.sensor()->faultsArmed(what), 0, kPatienceMs);
 
     QElapsedTimer stopClock;
     if (closesConnection(what)) {
@@ -347,52 +230,52 @@ void FaultMatrixTest::faultDuringRun()
         QTest::qWait(300);
         outcome.maxLateMs = probe.maximum();
         if (w.stopAction->isEnabled()) {
-            rig.notePoints = false;
+            t.notePoints(false);
             stopClock.start();
-            rig.click(w.stopAction);
+            t.click(w.stopAction);
             outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(rig.status(), QStringLiteral("Disconnected"), kPatienceMs);
-        QCOMPARE(rig.controls(), QStringLiteral("10000"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.status(), QStringLiteral("Disconnected"), kPatienceMs);
+        QCOMPARE(t.controls(), QStringLiteral("10000"));
         QCOMPARE(w.isConnected, 0);
-        QCOMPARE(rig.boxes.size(), 1);
-        QCOMPARE(rig.boxes[0].kind, OperatorMessage::Critical);
-        QCOMPARE(rig.boxes[0].title, QStringLiteral("Orvane"));
-        QCOMPARE(rig.boxes[0].text, kLostText);
-        QVERIFY(!rig.statusSeen.contains(QStringLiteral("Connected")));
+        QCOMPARE(t.boxes().size(), 1);
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+        QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+        QCOMPARE(t.boxes()[0].text, kLostText);
+        QVERIFY(!t.statusSeen().contains(QStringLiteral("Connected")));
     } else {
         // The run goes on past the fault, frames still drawn.
-        QVERIFY(rig.waitDrawn(3));
-        QCOMPARE(rig.status(), running);
+        QVERIFY(t.waitDrawn(3));
+        QCOMPARE(t.status(), running);
         outcome.maxLateMs = probe.maximum();
-        rig.notePoints = false;
+        t.notePoints(false);
         stopClock.start();
-        rig.click(w.stopAction);
+        t.click(w.stopAction);
         outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
-        QCOMPARE(rig.sensor->faultsArmed(what), 0);
-        QCOMPARE(rig.status(), QStringLiteral("Connected"));
-        QCOMPARE(rig.controls(), QStringLiteral("01110"));
-        QVERIFY2(rig.boxes.isEmpty(), qPrintable(rig.boxTexts()));
+        QCOMPARE(t.sensor()->faultsArmed(what), 0);
+        QCOMPARE(t.status(), QStringLiteral("Connected"));
+        QCOMPARE(t.controls(), QStringLiteral("01110"));
+        QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
         // "Connected" holds: the next capture runs.
-        rig.click(w.captureAction);
-        QVERIFY(rig.waitDrawn(1));
-        rig.click(w.stopAction);
-        QCOMPARE(rig.status(), QStringLiteral("Connected"));
-        QVERIFY2(rig.boxes.isEmpty(), qPrintable(rig.boxTexts()));
+        t.click(w.captureAction);
+        QVERIFY(t.waitDrawn(1));
+        t.click(w.stopAction);
+        QCOMPARE(t.status(), QStringLiteral("Connected"));
+        QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
     }
     QVERIFY(!w.tcpThread->isRunning());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());
-    outcome.statuses = rig.statusSeen.join(" > ");
-    outcome.boxes = rig.boxTexts();
+    outcome.statuses = t.statusSeen().join(" > ");
+    outcome.boxes = t.boxTexts();
 
     if (record) {
         QVERIFY(!recording.isEmpty());
         const QByteArray bytes = fileBytes(recording);
         if (image)
             QVERIFY(bytes.isEmpty());
-        outcome.profiles = w.savedProfileCount();
-        outcome.lines = checkRecording(bytes, outcome.profiles, rig.pointsDrawn, product);
+        outcome.profiles = t.window().savedProfileCount();
+        outcome.lines = checkRecording(bytes, outcome.profiles, t.pointsDrawn(), product);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(image || outcome.profiles >= 2);
@@ -409,16 +292,16 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
 {
     Outcome outcome;
     outcome.row = QStringLiteral("sensor gone, then Stop/record/pixel");
-    FaultRig rig;
-    Tavilon& w = *rig.window;
-    rig.click(w.connectAction);
-    rig.chooseMode(PixelProfile);
+    WindowFixture t(simulatedSensor(50));
+    TavilonTestAccess& w = t.w();
+    t.click(w.connectAction);
+    t.chooseMode(PixelProfile);
     w.ui->sBSearchAreaDX->setValue(320);
-    rig.statusSeen.clear();
+    t.statusSeen().clear();
     LatenessProbe probe;
-    rig.click(w.recordAction);
+    t.click(w.recordAction);
     probe.reset();
-    QVERIFY(rig.waitDrawn(2));
+    QVERIFY(t.waitDrawn(2));
     const QString recording = w.recordingFile.fileName();
     outcome.maxLateMs = probe.maximum();
 
@@ -428,31 +311,31 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     while (w.tcpThread->frameState != 1 && held.elapsed() < kPatienceMs)
         QThread::msleep(2);
     QCOMPARE(w.tcpThread->frameState.load(), 1);
-    rig.sensor->stop();
+    t.sensor()->stop();
     QThread::msleep(100);
     QElapsedTimer stopClock;
     stopClock.start();
-    rig.click(w.stopAction);
+    t.click(w.stopAction);
     outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
 
-    QCOMPARE(rig.status(), QStringLiteral("Disconnected"));
-    QCOMPARE(rig.statusSeen, QStringList({"Recording...", "Disconnected"}));
-    QCOMPARE(rig.controls(), QStringLiteral("10000"));
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(rig.boxes[0].text, kLostText);
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.statusSeen(), QStringList({"Recording...", "Disconnected"}));
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].text, kLostText);
     QVERIFY(!w.tcpThread->camera.isConnected());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());
     // The end of the run, queued meanwhile, changes nothing.
     QTest::qWait(100);
-    QCOMPARE(rig.boxes.size(), 1);
-    QCOMPARE(rig.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
 
-    outcome.statuses = rig.statusSeen.join(" > ");
-    outcome.boxes = rig.boxTexts();
-    outcome.profiles = w.savedProfileCount();
-    outcome.lines = checkRecording(fileBytes(recording), outcome.profiles, rig.pointsDrawn);
+    outcome.statuses = t.statusSeen().join(" > ");
+    outcome.boxes = t.boxTexts();
+    outcome.profiles = t.window().savedProfileCount();
+    outcome.lines = checkRecording(fileBytes(recording), outcome.profiles, t.pointsDrawn());
     if (QTest::currentTestFailed())
         return;
     outcomes().append(outcome);

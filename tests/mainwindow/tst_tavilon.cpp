@@ -8,6 +8,7 @@
 #include "tavilon.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,95 +24,16 @@
 #include <cstring>
 #include <memory>
 
+using namespace WindowTest;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 const QByteArray kThreeSensors = "[Sensors]\nNumberOfSensors=3\n"
                                  "SensorName1=Left\nSensorIP1=10.0.0.1\nSensorPort1=1001\n"
                                  "SensorName2=Middle\nSensorIP2=10.0.0.2\nSensorPort2=1002\n"
                                  "SensorName3=Right\nSensorIP3=10.0.0.3\nSensorPort3=1003\n";
 
-// A window in a fresh working folder (or a folder below it), with every box
-// recorded and every file dialog answered from a queue ("" cancels).
-struct WindowUnderTest {
-    QTemporaryDir dir;
-    QString previousDir = QDir::currentPath();
-    std::unique_ptr<Tavilon> window;
-    QVector<OperatorMessage> boxes;
-    QVector<FileDialogRequest> dialogs;
-    QStringList answers;
-
-    explicit WindowUnderTest(const QByteArray& ini = {}, const QString& workingSubfolder = {})
-    {
-        if (!ini.isNull())
-            putFile(dir.filePath("3DSensor.ini"), ini);
-        const QString working = workingSubfolder.isEmpty() ? dir.path() : dir.filePath(workingSubfolder);
-        QDir().mkpath(working);
-        QDir::setCurrent(working);
-        window = std::make_unique<Tavilon>();
-        window->setMessageHook([this](const OperatorMessage& box) { boxes.append(box); });
-        window->setFileDialogHook([this](const FileDialogRequest& request) {
-            dialogs.append(request);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-    }
-    ~WindowUnderTest()
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    Ui::Tavilon* ui() const { return window->ui; }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QByteArray ini() const { return fileBytes(path("3DSensor.ini")); }
-
-    void clickTab(QTabWidget* tabs, int index)
-    {
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-        QCOMPARE(tabs->currentIndex(), index);
-    }
-    void clickToolButton(QToolBar* bar, QAction* action)
-    {
-        QWidget* button = bar->widgetForAction(action);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    static void type(QWidget* field, const QString& text)
-    {
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
-    static void chooseIndex(QComboBox* combo, int index)
-    {
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentIndex(), index);
-    }
-    void clickRow(QListWidget* list, int row)
-    {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-        QCOMPARE(list->currentRow(), row);
-    }
-};
-
-QHash<QString, QAction*> actionsByName(const Tavilon& w)
+QHash<QString, QAction*> actionsByName(const TavilonTestAccess& w)
 {
     return {{"saveSettingsAction", w.saveSettingsAction},   {"loadSettingsAction", w.loadSettingsAction},
             {"importProductAction", w.importProductAction}, {"exportProductAction", w.exportProductAction},
@@ -249,10 +171,10 @@ void TavilonTest::actions()
     QFETCH(bool, checkable);
     QFETCH(bool, enabled);
 
-    WindowUnderTest t;
-    QAction* action = actionsByName(*t.window).value(member);
+    WindowFixture t;
+    QAction* action = actionsByName(t.w()).value(member);
     QVERIFY(action);
-    QCOMPARE(action->parent(), t.window.get());
+    QCOMPARE(action->parent(), &t.window());
     QCOMPARE(action->objectName(), QString());
     QCOMPARE(action->text(), text);
     if (icon.isEmpty())
@@ -269,13 +191,13 @@ void TavilonTest::actions()
 
 void TavilonTest::menusAndToolBars()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Orvane"));
-    QCOMPARE(w.size(), QSize(1253, 761));
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
+    QCOMPARE(t.window().windowTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(t.window().size(), QSize(1253, 761));
 
     QStringList menuTitles;
-    for (QAction* menu : w.menuBar()->actions())
+    for (QAction* menu : t.window().menuBar()->actions())
         menuTitles << menu->text();
     QCOMPARE(menuTitles, QStringList({"&File", "&Action", "&View", "&Help"}));
     QCOMPARE(entries(w.fileMenu), QStringList({"&Save sensor settings", "&Save product parameters", "-",
@@ -291,7 +213,7 @@ void TavilonTest::menusAndToolBars()
 
     // The form's empty tool bar first, then the four of the window.
     QStringList barTitles;
-    for (QToolBar* bar : w.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QToolBar* bar : t.window().findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         barTitles << bar->windowTitle();
     QCOMPARE(barTitles, QStringList({"toolBar", "File", "Action", "View", "Status"}));
     QCOMPARE(entries(w.fileToolBar),
@@ -315,10 +237,10 @@ void TavilonTest::menusAndToolBars()
     QCOMPARE(w.statusLineEdit->font().pointSize(), 10);
     QCOMPARE(w.statusLineEdit->font().weight(), 75);
 
-    QCOMPARE(w.corner(Qt::TopLeftCorner), Qt::LeftDockWidgetArea);
-    QCOMPARE(w.corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
-    QCOMPARE(w.corner(Qt::TopRightCorner), Qt::RightDockWidgetArea);
-    QCOMPARE(w.corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
+    QCOMPARE(t.window().corner(Qt::TopLeftCorner), Qt::LeftDockWidgetArea);
+    QCOMPARE(t.window().corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
+    QCOMPARE(t.window().corner(Qt::TopRightCorner), Qt::RightDockWidgetArea);
+    QCOMPARE(t.window().corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
 
     // The dock toggles of the View menu hide and show the docks.
     QAction* settingsToggle = w.viewMenu->actions().last();
@@ -330,14 +252,14 @@ void TavilonTest::menusAndToolBars()
 
 void TavilonTest::startState()
 {
-    WindowUnderTest t(kThreeSensors);
-    Tavilon& w = *t.window;
+    WindowFixture t(kThreeSensors);
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
 
     QCOMPARE(w.statusLineEdit->text(), QStringLiteral("Disconnected"));
     QCOMPARE(w.statusLineEdit->styleSheet(), QStringLiteral("background-color: red"));
-    QCOMPARE(w.sensorNames(), QStringList({"Left", "Middle", "Right"}));
-    QCOMPARE(w.sensorCount(), 3);
+    QCOMPARE(t.window().sensorNames(), QStringList({"Left", "Middle", "Right"}));
+    QCOMPARE(t.window().sensorCount(), 3);
     QCOMPARE(ui->lWSensorList->count(), 3);
     QCOMPARE(ui->lWSensorList->currentRow(), 0);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.1"));
@@ -358,82 +280,82 @@ void TavilonTest::startState()
     QVERIFY(!ui->tabWidget->isTabEnabled(3));
     QCOMPARE(ui->graphicsView->scene(), w.imageScene);
     QVERIFY(ui->graphicsView->testAttribute(Qt::WA_MouseTracking));
-    QVERIFY(w.currentImage().isNull());
+    QVERIFY(t.window().currentImage().isNull());
 
     QCOMPARE(w.isConnected, 0);
     QCOMPARE(w.isAcquiring, 0);
     QCOMPARE(w.isRecording, 0);
-    QCOMPARE(w.roiTrainState(), 0);
-    QCOMPARE(w.profileUnit(), 0);
-    QVERIFY(w.fitFirstImage() && w.fitFirstProfile());
+    QCOMPARE(t.window().roiTrainState(), 0);
+    QCOMPARE(t.window().profileUnit(), 0);
+    QVERIFY(t.window().fitFirstImage() && t.window().fitFirstProfile());
     QVERIFY(!w.tcpThread->isRunning());
-    QCOMPARE(w.tcpThread->parent(), t.window.get());
-    QCOMPARE(w.dataDir, t.dir.path());
+    QCOMPARE(w.tcpThread->parent(), &t.window());
+    QCOMPARE(w.dataDir, t.folder());
     QCOMPARE(w.defaultSettingsFile, t.path("OrvanePar.txt"));
     QCOMPARE(w.defaultProductFile, t.path("ProdPar.txt"));
     // Nothing but the registry is read or written at start.
     QVERIFY(!QFile::exists(t.path("OrvanePar.txt")));
     QCOMPARE(t.ini(), kThreeSensors);
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonTest::aboutBoxes()
 {
-    WindowUnderTest t;
-    t.window->aboutFirmwareAction->trigger();
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::About);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("About Firmaware"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("No camera is connected"));
+    WindowFixture t;
+    t.w().aboutFirmwareAction->trigger();
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::About);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("About Firmaware"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("No camera is connected"));
 
-    t.window->sensorParameters.LibVersion = 1042;
-    t.window->sensorParameters.CameraSNR = 38;
-    t.window->aboutFirmwareAction->trigger();
-    QCOMPARE(t.boxes[1].text,
+    t.w().sensorParameters.LibVersion = 1042;
+    t.w().sensorParameters.CameraSNR = 38;
+    t.w().aboutFirmwareAction->trigger();
+    QCOMPARE(t.boxes()[1].text,
              QStringLiteral("This firmware is version 1042\nThe sensor resolution is 2048 x 1024\n SNR 38"));
 
-    t.window->aboutAction->trigger();
-    QCOMPARE(t.boxes[2].kind, OperatorMessage::About);
-    QCOMPARE(t.boxes[2].title, QStringLiteral("About Orvane"));
-    QVERIFY(t.boxes[2].text.contains("Orvane"));
+    t.w().aboutAction->trigger();
+    QCOMPARE(t.boxes()[2].kind, OperatorMessage::About);
+    QCOMPARE(t.boxes()[2].title, QStringLiteral("About Orvane"));
+    QVERIFY(t.boxes()[2].text.contains("Orvane"));
 }
 
 void TavilonTest::addSensorThroughPanel()
 {
-    WindowUnderTest t;   // no registry file yet
+    WindowFixture t;   // no registry file yet
     Ui::Tavilon* ui = t.ui();
     QCOMPARE(ui->lWSensorList->count(), 0);
     QCOMPARE(ui->lEIP->text(), QString());
     t.clickTab(ui->tabWidget, 0);
 
     const auto add = [&](const QString& name, const QStringList& address, const QString& port) {
-        WindowUnderTest::type(ui->lESensorName, name);
+        type(ui->lESensorName, name);
         const QList<QLineEdit*> fields = {ui->lEIPAddress1, ui->lEIPAddress2, ui->lEIPAddress3, ui->lEIPAddress4};
         for (int i = 0; i < 4; ++i)
-            WindowUnderTest::type(fields[i], address[i]);
-        WindowUnderTest::type(ui->sBPort, port);
+            type(fields[i], address[i]);
+        type(ui->sBPort, port);
         QTest::mouseClick(ui->pBAddSensor, Qt::LeftButton);
     };
 
     add("line_2", {"127", "0", "0", "007"}, "1096");
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("3DSensor"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("The sensor is successfully added."));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully added."));
     QCOMPARE(t.ini(), QByteArray("[Sensors]\nNumberOfSensors=1\nSensorIP1=127.0.0.007\nSensorName1=line_2\n"
                                  "SensorPort1=1096\n"));
 
     // Names differ in case; the new entry is selected, the combo shows the first.
-    t.window->sensorComboBox->setCurrentIndex(0);
+    t.w().sensorComboBox->setCurrentIndex(0);
     add("Line_2", {"127", "0", "0", "2"}, "2000");
-    QCOMPARE(t.boxes.size(), 2);
-    QCOMPARE(t.boxes[1].kind, OperatorMessage::Information);
+    QCOMPARE(t.boxes().size(), 2);
+    QCOMPARE(t.boxes()[1].kind, OperatorMessage::Information);
     QCOMPARE(ui->lWSensorList->count(), 2);
     QCOMPARE(ui->lWSensorList->currentRow(), 1);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("127.0.0.2"));
     QCOMPARE(ui->lEPort->text(), QStringLiteral("2000"));
-    QCOMPARE(t.window->sensorComboBox->currentIndex(), 0);
-    QCOMPARE(t.window->sensorComboBox->itemText(1), QStringLiteral("Line_2"));
+    QCOMPARE(t.w().sensorComboBox->currentIndex(), 0);
+    QCOMPARE(t.w().sensorComboBox->itemText(1), QStringLiteral("Line_2"));
     // The inputs keep what was typed.
     QCOMPARE(ui->lESensorName->text(), QStringLiteral("Line_2"));
     QVERIFY(t.ini().contains("NumberOfSensors=2\n"));
@@ -469,39 +391,39 @@ void TavilonTest::addRefusals()
     QFETCH(QString, port);
     QFETCH(QString, text);
 
-    WindowUnderTest t(kThreeSensors);
+    WindowFixture t(kThreeSensors);
     Ui::Tavilon* ui = t.ui();
     t.clickTab(ui->tabWidget, 0);
-    WindowUnderTest::type(ui->lESensorName, name);
-    WindowUnderTest::type(ui->lEIPAddress1, firstAddressPart);
-    WindowUnderTest::type(ui->sBPort, port);
+    type(ui->lESensorName, name);
+    type(ui->lEIPAddress1, firstAddressPart);
+    type(ui->sBPort, port);
     QCOMPARE(ui->sBPort->text(), port);
     QTest::mouseClick(ui->pBAddSensor, Qt::LeftButton);
 
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("3D Sensor"));
-    QCOMPARE(t.boxes[0].text, text);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].text, text);
     QCOMPARE(t.ini(), kThreeSensors);
     QCOMPARE(ui->lWSensorList->count(), 3);
-    QCOMPARE(t.window->sensorComboBox->count(), 3);
+    QCOMPARE(t.w().sensorComboBox->count(), 3);
 }
 
 void TavilonTest::removeSensorRenumbers()
 {
-    WindowUnderTest t(kThreeSensors);
+    WindowFixture t(kThreeSensors);
     Ui::Tavilon* ui = t.ui();
     t.clickTab(ui->tabWidget, 0);
-    t.window->sensorComboBox->setCurrentIndex(2);
+    t.w().sensorComboBox->setCurrentIndex(2);
 
     t.clickRow(ui->lWSensorList, 1);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.2"));
     QTest::mouseClick(ui->pBRemoveSensor, Qt::LeftButton);
 
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("3DSensor"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("The sensor is successfully removed."));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully removed."));
     QSettings ini(t.path("3DSensor.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value("Sensors/NumberOfSensors").toString(), QStringLiteral("2"));
     QCOMPARE(ini.value("Sensors/SensorName2").toString(), QStringLiteral("Right"));
@@ -514,8 +436,8 @@ void TavilonTest::removeSensorRenumbers()
     // The row above the removed one; the combo back on its first entry.
     QCOMPARE(ui->lWSensorList->currentRow(), 0);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.1"));
-    QCOMPARE(t.window->sensorNames(), QStringList({"Left", "Right"}));
-    QCOMPARE(t.window->sensorComboBox->currentText(), QStringLiteral("Left"));
+    QCOMPARE(t.window().sensorNames(), QStringList({"Left", "Right"}));
+    QCOMPARE(t.w().sensorComboBox->currentText(), QStringLiteral("Left"));
 
     // Removing the first entry selects the new first one.
     QTest::mouseClick(ui->pBRemoveSensor, Qt::LeftButton);
@@ -526,40 +448,40 @@ void TavilonTest::removeSensorRenumbers()
 
 void TavilonTest::removeWithEmptyList()
 {
-    WindowUnderTest t("[Sensors]\nNumberOfSensors=0\n");
+    WindowFixture t("[Sensors]\nNumberOfSensors=0\n");
     t.clickTab(t.ui()->tabWidget, 0);
     QTest::mouseClick(t.ui()->pBRemoveSensor, Qt::LeftButton);
-    QVERIFY(t.boxes.isEmpty());
-    QCOMPARE(t.window->sensorCount(), 0);
+    QVERIFY(t.boxes().isEmpty());
+    QCOMPARE(t.window().sensorCount(), 0);
     QCOMPARE(t.ini(), QByteArray("[Sensors]\nNumberOfSensors=0\n"));
 }
 
 // A folder where the registry file should be: every write fails.
 void TavilonTest::refusedRegistryWriteKeepsLists()
 {
-    WindowUnderTest t(kThreeSensors);
+    WindowFixture t(kThreeSensors);
     Ui::Tavilon* ui = t.ui();
     t.clickTab(ui->tabWidget, 0);
     QVERIFY(QFile::remove(t.path("3DSensor.ini")));
     QVERIFY(QDir().mkdir(t.path("3DSensor.ini")));
 
-    WindowUnderTest::type(ui->lESensorName, "Fresh");
+    type(ui->lESensorName, "Fresh");
     QTest::mouseClick(ui->pBAddSensor, Qt::LeftButton);
     t.clickRow(ui->lWSensorList, 2);
     QTest::mouseClick(ui->pBRemoveSensor, Qt::LeftButton);
 
-    QCOMPARE(t.boxes.size(), 2);
-    for (const OperatorMessage& box : t.boxes) {
+    QCOMPARE(t.boxes().size(), 2);
+    for (const OperatorMessage& box : t.boxes()) {
         QCOMPARE(box.kind, OperatorMessage::Critical);
         QCOMPARE(box.title, QStringLiteral("3D Sensor"));
         QVERIFY2(box.text.startsWith("The registry file " + QDir::toNativeSeparators(t.path("3DSensor.ini"))
                                      + " could not be written:\n"),
                  qPrintable(box.text));
     }
-    QCOMPARE(t.window->sensorNames(), QStringList({"Left", "Middle", "Right"}));
+    QCOMPARE(t.window().sensorNames(), QStringList({"Left", "Middle", "Right"}));
     QCOMPARE(ui->lWSensorList->count(), 3);
     QCOMPARE(ui->lWSensorList->currentRow(), 2);
-    QCOMPARE(t.window->sensorComboBox->count(), 3);
+    QCOMPARE(t.w().sensorComboBox->count(), 3);
 }
 
 void TavilonTest::exposureAndTriggerRules_data()
@@ -590,13 +512,13 @@ void TavilonTest::exposureAndTriggerRules()
     QFETCH(bool, doubleOn);
     QFETCH(bool, autoTriggerOn);
 
-    WindowUnderTest t;
+    WindowFixture t;
     Ui::Tavilon* ui = t.ui();
     // From a start that differs from the row in both combos.
-    WindowUnderTest::chooseIndex(ui->cBExposureMode, (exposure + 1) % 3);
-    WindowUnderTest::chooseIndex(ui->cBTriggerMode, (trigger + 3) % 6);
-    WindowUnderTest::chooseIndex(ui->cBExposureMode, exposure);
-    WindowUnderTest::chooseIndex(ui->cBTriggerMode, trigger);
+    chooseIndex(ui->cBExposureMode, (exposure + 1) % 3);
+    chooseIndex(ui->cBTriggerMode, (trigger + 3) % 6);
+    chooseIndex(ui->cBExposureMode, exposure);
+    chooseIndex(ui->cBTriggerMode, trigger);
 
     for (QWidget* w : std::initializer_list<QWidget*>{ui->sBShutter, ui->hSShutter})
         QCOMPARE(w->isEnabled(), fixedOn);
@@ -616,20 +538,20 @@ void TavilonTest::exposureAndTriggerRules()
 // The connection and acquisition flags and the window's actions reach the rules.
 void TavilonTest::connectionAndAcquisitionReachRules()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     const QList<QAction*> fileActions = {w.saveSettingsAction, w.loadSettingsAction, w.importProductAction,
                                          w.exportProductAction};
 
     w.isConnected = 1;
-    w.checkGUIEnabled();
+    t.window().checkGUIEnabled();
     QVERIFY(w.writeAction->isEnabled());
     for (QWidget* c : std::initializer_list<QWidget*>{ui->pBAddSensor, ui->pBRemoveSensor, ui->rBOnline, ui->rBOffline})
         QVERIFY(!c->isEnabled());
 
     w.isAcquiring = 1;
-    w.checkGUIEnabled();
+    t.window().checkGUIEnabled();
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(!a->isEnabled());
@@ -638,7 +560,7 @@ void TavilonTest::connectionAndAcquisitionReachRules()
 
     w.isAcquiring = 0;
     w.isConnected = 0;
-    w.checkGUIEnabled();
+    t.window().checkGUIEnabled();
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(a->isEnabled());
@@ -664,8 +586,8 @@ int& sensorParameter(SensorParameterSet& set, const char* key)
 // the form fills).
 void TavilonTest::panelRoundTripOnTheForm()
 {
-    WindowUnderTest t;
-    SensorParameterSet& set = t.window->sensorParameters;
+    WindowFixture t;
+    SensorParameterSet& set = t.w().sensorParameters;
     const QVector<QPair<const char*, int>> values = {
         {"GainVal", 700},          {"ExposureMode", 2},     {"ShutterTime", 4000},    {"AutoShutterVal", 200},
         {"DoubleShutter1", 4321},  {"DoubleShutter2", 2222}, {"LaserMode", 2},         {"TriggerMode", -2},
@@ -677,14 +599,14 @@ void TavilonTest::panelRoundTripOnTheForm()
     };
     for (const auto& v : values)
         sensorParameter(set, v.first) = v.second;
-    t.window->showSensorData();
+    t.window().showSensorData();
     QCOMPARE(t.ui()->hSAutoShMax->value(), 5000);
     QCOMPARE(t.ui()->cBSpeckleFilter->currentText(), QStringLiteral("9x9"));
     QCOMPARE(t.ui()->cBMedianFilter->currentText(), QStringLiteral("7x1"));
 
     for (const auto& v : values)
         sensorParameter(set, v.first) = -12345;
-    t.window->takeSensorData();
+    t.window().takeSensorData();
     for (const auto& v : values)
         QVERIFY2(sensorParameter(set, v.first) == v.second,
                  qPrintable(QStringLiteral("%1: %2").arg(v.first).arg(sensorParameter(set, v.first))));
@@ -693,19 +615,19 @@ void TavilonTest::panelRoundTripOnTheForm()
 
 void TavilonTest::shutterKeepsValuesAboveSlider()
 {
-    WindowUnderTest t;
+    WindowFixture t;
     Ui::Tavilon* ui = t.ui();
-    t.window->sensorParameters.ShutterTime = 10000;
-    t.window->showSensorData();
+    t.w().sensorParameters.ShutterTime = 10000;
+    t.window().showSensorData();
     QCOMPARE(ui->sBShutter->value(), 10000);
     QCOMPARE(ui->hSShutter->value(), 5000);
     QCOMPARE(ui->lineEdit_AutoShError->text(), QStringLiteral("10000"));
 
-    WindowUnderTest::type(ui->sBShutter, "7000");
+    type(ui->sBShutter, "7000");
     QTest::keyClick(ui->sBShutter, Qt::Key_Enter);
     QCOMPARE(ui->sBShutter->value(), 7000);
-    t.window->takeSensorData();
-    QCOMPARE(t.window->sensorParameters.ShutterTime, 7000);
+    t.window().takeSensorData();
+    QCOMPARE(t.w().sensorParameters.ShutterTime, 7000);
 
     // Moving the slider still sets the spin box.
     QTest::keyClick(ui->hSShutter, Qt::Key_Home);
@@ -741,26 +663,26 @@ void TavilonTest::comboEnds()
     QFETCH(QString, shown);
     QFETCH(int, takenBack);
 
-    WindowUnderTest t;
-    sensorParameter(t.window->sensorParameters, key.constData()) = value;
-    t.window->showSensorData();
-    QCOMPARE(t.window->findChild<QComboBox*>(combo)->currentText(), shown);
-    sensorParameter(t.window->sensorParameters, key.constData()) = -12345;
-    t.window->takeSensorData();
-    QCOMPARE(sensorParameter(t.window->sensorParameters, key.constData()), takenBack);
+    WindowFixture t;
+    sensorParameter(t.w().sensorParameters, key.constData()) = value;
+    t.window().showSensorData();
+    QCOMPARE(t.window().findChild<QComboBox*>(combo)->currentText(), shown);
+    sensorParameter(t.w().sensorParameters, key.constData()) = -12345;
+    t.window().takeSensorData();
+    QCOMPARE(sensorParameter(t.w().sensorParameters, key.constData()), takenBack);
 }
 
 void TavilonTest::teardownWritesRanges()
 {
-    WindowUnderTest t("[Range]\nLastProfilePixelLowerX=-12.5\nLastProfileMMUpperY=250\n");
-    QCOMPARE(t.window->lastProfileRanges()[PixelLowerX], -12.5);
-    QCOMPARE(t.window->lastProfileRanges()[MillimetreUpperZ], 250.0);
-    QCOMPARE(t.window->lastProfileRanges()[PixelUpperX], 0.0);
+    WindowFixture t("[Range]\nLastProfilePixelLowerX=-12.5\nLastProfileMMUpperY=250\n");
+    QCOMPARE(t.window().lastProfileRanges()[PixelLowerX], -12.5);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreUpperZ], 250.0);
+    QCOMPARE(t.window().lastProfileRanges()[PixelUpperX], 0.0);
 
-    t.window->profilePlot->lastProfileRanges = {0.1 + 0.2, 752.5, 0, 1e8, -3.25, 1.0 / 3, 1234567, 42};
-    t.window->quitAction->trigger();
-    QVERIFY(!t.window->isVisible());
-    t.window.reset();
+    t.w().profilePlot->lastProfileRanges = {0.1 + 0.2, 752.5, 0, 1e8, -3.25, 1.0 / 3, 1234567, 42};
+    t.w().quitAction->trigger();
+    QVERIFY(!t.window().isVisible());
+    t.close();
 
     QSettings ini(t.path("3DSensor.ini"), QSettings::IniFormat);
     const QStringList expected = {"0.3", "752.5", "0", "1e+08", "-3.25", "0.333333", "1.23457e+06", "42"};
@@ -773,31 +695,31 @@ void TavilonTest::teardownWritesRanges()
 
 void TavilonTest::imageViewCommands()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     CustomView* view = t.ui()->graphicsView;
     QImage image(64, 32, QImage::Format_Grayscale8);
     image.fill(128);
     w.imageScene->addPixmap(QPixmap::fromImage(image));
 
-    t.clickToolButton(w.viewToolBar, w.fitViewAction);
+    t.click(w.fitViewAction);
     const QTransform fitted = view->transform();
     QVERIFY(fitted.m11() > 2);
     QVERIFY(qAbs(fitted.m11() - fitted.m22()) > 0.1);   // the aspect ratio is ignored
 
-    t.clickToolButton(w.viewToolBar, w.zoomInAction);
-    t.clickToolButton(w.viewToolBar, w.zoomInAction);
+    t.click(w.zoomInAction);
+    t.click(w.zoomInAction);
     QCOMPARE(view->scaleX, 1.15 * 1.15);
     QVERIFY(qFuzzyCompare(view->transform().m11(), fitted.m11() * 1.15 * 1.15));
     for (int i = 0; i < 3; ++i)
-        t.clickToolButton(w.viewToolBar, w.zoomOutAction);
+        t.click(w.zoomOutAction);
     QVERIFY(qFuzzyCompare(view->transform().m11(), fitted.m11()));
     QVERIFY(qFuzzyCompare(view->transform().m22(), fitted.m22()));
 
     // Moving a dock refits the image.
-    t.clickToolButton(w.viewToolBar, w.zoomInAction);
+    t.click(w.zoomInAction);
     QCOMPARE(view->scaleX, 1.15);
-    w.addDockWidget(Qt::RightDockWidgetArea, t.ui()->dWProduct);
+    t.window().addDockWidget(Qt::RightDockWidgetArea, t.ui()->dWProduct);
     QCOMPARE(view->scaleX, 1.0);
 
     // Other tabs leave the image alone.
@@ -810,10 +732,10 @@ void TavilonTest::imageViewCommands()
     QCOMPARE(view->scaleX, 1.0);
 
     // Pan follows the checkable action, whatever the tab.
-    t.clickToolButton(w.viewToolBar, w.panAction);
+    t.click(w.panAction);
     QVERIFY(view->panMode);
     QCOMPARE(view->cursor().shape(), Qt::OpenHandCursor);
-    t.clickToolButton(w.viewToolBar, w.panAction);
+    t.click(w.panAction);
     QVERIFY(!view->panMode);
     QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
 }
@@ -822,8 +744,8 @@ void TavilonTest::imageViewCommands()
 // the window's actions, clicks and the wheel.
 void TavilonTest::profilePlotCommands()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     QCustomPlot* plot = ui->customPlot;
     CustomView* view = ui->graphicsView;
@@ -841,12 +763,12 @@ void TavilonTest::profilePlotCommands()
     QCOMPARE(view->zoomMode, 1);
     QVERIFY(selected(plot->yAxis) && selected(plot->yAxis2) && !selected(plot->xAxis));
     setRanges();
-    t.clickToolButton(w.viewToolBar, w.zoomInAction);
+    t.click(w.zoomInAction);
     QCOMPARE(plot->xAxis->range(), QCPRange(0, 100));
     QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 50 / 1.1));
     QVERIFY(qFuzzyCompare(plot->yAxis->range().center(), 25.0));
     QCOMPARE(plot->yAxis2->range(), plot->yAxis->range());
-    t.clickToolButton(w.viewToolBar, w.zoomOutAction);
+    t.click(w.zoomOutAction);
     QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 50.0));
 
     // Switching the last one off switches both on again, nothing selected.
@@ -864,9 +786,7 @@ void TavilonTest::profilePlotCommands()
     QVERIFY(w.xZoomAction->isChecked() && !w.zZoomAction->isChecked());
     QCOMPARE(view->zoomMode, 2);
     setRanges();
-    QWheelEvent wheel(r.center(), plot->mapToGlobal(r.center()), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(plot, &wheel);
+    wheel(plot, r.center(), 120);
     QVERIFY(plot->xAxis->range().size() < 100);
     QCOMPARE(plot->yAxis->range(), QCPRange(0, 50));
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, r.center());
@@ -875,20 +795,19 @@ void TavilonTest::profilePlotCommands()
 
     // Fit: the data widened by 1.5 about its centre.
     plot->graph(0)->setData({10, 20, 30}, {5, 6, 9});
-    t.clickToolButton(w.viewToolBar, w.fitViewAction);
+    t.click(w.fitViewAction);
     QVERIFY(qFuzzyCompare(plot->xAxis->range().size(), 30.0));
     QVERIFY(qFuzzyCompare(plot->xAxis->range().center(), 20.0));
     QVERIFY(qFuzzyCompare(plot->yAxis->range().size(), 6.0));
 
     // The position readout, on the plot's tab only.
     const QPoint at(int(plot->xAxis->coordToPixel(12.5)), int(plot->yAxis->coordToPixel(7)));
-    QTest::mouseMove(plot, at);
+    mouseMove(plot, at);
     QTRY_COMPARE(ui->labelPosX->text(), ProfilePlot::coordinateText(plot->xAxis->pixelToCoord(at.x())));
     QCOMPARE(ui->labelPosZ->text(), ProfilePlot::coordinateText(plot->yAxis->pixelToCoord(at.y())));
     const QString shownX = ui->labelPosX->text();
     t.clickTab(ui->tWDisplay, 0);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(20, 20)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(plot, &move);
+    mouseMove(plot, at + QPoint(20, 20));
     QCOMPARE(ui->labelPosX->text(), shownX);
 
     // The plot's tab leaves the image alone, and the image tab the plot.
@@ -900,14 +819,14 @@ void TavilonTest::profilePlotCommands()
 
 void TavilonTest::graylevelReadout()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     CustomView* view = ui->graphicsView;
     QWidget* port = view->viewport();
 
     // Before the first image: the position, no gray level.
-    QTest::mouseMove(port, port->rect().center());
+    mouseMove(port, port->rect().center());
     QTRY_VERIFY(ui->labelX->text() != "X");
     QCOMPARE(ui->labelGraylevel->text(), QString());
 
@@ -916,13 +835,13 @@ void TavilonTest::graylevelReadout()
         for (int x = 0; x < image.width(); ++x)
             image.scanLine(y)[x] = uchar(x * 5 + y);
     w.imageDisplay->currentImage = QPixmap::fromImage(image);
-    w.imageScene->addPixmap(w.currentImage());
+    w.imageScene->addPixmap(t.window().currentImage());
     w.imageScene->setSceneRect(-100, -100, 240, 230);
 
     // The scene position under a viewport pixel, truncated, as the view reports it.
     const auto moveTo = [&](QPointF scene) {
         const QPoint at = view->mapFromScene(scene);
-        QTest::mouseMove(port, at);
+        mouseMove(port, at);
         return QPoint(int(view->mapToScene(at).x()), int(view->mapToScene(at).y()));
     };
     const QPoint inside = moveTo(QPointF(12.5, 7.5));
@@ -942,22 +861,22 @@ void TavilonTest::graylevelReadout()
 
 void TavilonTest::loadSensorSettings()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
-    putFile(t.path("run1.txt"), "GainVal=64 # gain for the groove\n"
-                                "# ShutterTime=999\n"
-                                "ExposureMode=1\r\n"
-                                "TriggerMode=1 # rising edge\n");
-    t.answers << t.path("run1.txt");
-    t.clickToolButton(w.fileToolBar, w.loadSettingsAction);
+    QVERIFY(putFile(t.path("run1.txt"), "GainVal=64 # gain for the groove\n"
+                                        "# ShutterTime=999\n"
+                                        "ExposureMode=1\r\n"
+                                        "TriggerMode=1 # rising edge\n"));
+    t.answers() << t.path("run1.txt");
+    t.click(w.loadSettingsAction);
 
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Load Sensor Settings File"));
-    QCOMPARE(t.dialogs[0].startPath, t.path("OrvanePar.txt"));
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Text files (*.txt)"));
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Load Sensor Settings File"));
+    QCOMPARE(t.dialogs()[0].startPath, t.path("OrvanePar.txt"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Text files (*.txt)"));
+    QVERIFY(t.boxes().isEmpty());
 
     SensorParameterSet defaults;
     defaults.setDefaults();
@@ -973,34 +892,34 @@ void TavilonTest::loadSensorSettings()
 
 void TavilonTest::loadProductParameters()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
-    putFile(t.path("groove.txt"), "AdjustSensorRoi=1\n"
-                                  "J00_TargetAngle=90.5 # nominal\n"
-                                  "# J00_PhiMax=10\n"
-                                  "J01_PhiMin=20.25\n"
-                                  "J01_LineAlgoMode=2\n");
+    QVERIFY(putFile(t.path("groove.txt"), "AdjustSensorRoi=1\n"
+                                          "J00_TargetAngle=90.5 # nominal\n"
+                                          "# J00_PhiMax=10\n"
+                                          "J01_PhiMin=20.25\n"
+                                          "J01_LineAlgoMode=2\n"));
     QImage image(64, 32, QImage::Format_Grayscale8);
     image.fill(0);
     w.imageScene->addPixmap(QPixmap::fromImage(image));
     w.ui->graphicsView->zoomInStep();
 
-    t.answers << t.path("groove.txt");
-    t.clickToolButton(w.fileToolBar, w.importProductAction);
+    t.answers() << t.path("groove.txt");
+    t.click(w.importProductAction);
 
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Load Product Parameter"));
-    QCOMPARE(t.dialogs[0].startPath, t.path("ProdPar.txt"));
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Load Product Parameter"));
+    QCOMPARE(t.dialogs()[0].startPath, t.path("ProdPar.txt"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
     QCOMPARE(w.productParameters.TargetAngle[0], 90.5f);
     QCOMPARE(w.productParameters.PhiMax[0], 180.0f);
     QCOMPARE(ui->cBSensorField->currentText(), QStringLiteral("Adapt to ROI"));
     QCOMPARE(ui->dsBNominalValue->value(), 90.5);
     QCOMPARE(ui->dsBPhiMin2->value(), 20.25);
     QCOMPARE(ui->cBLineAlgo2->currentText(), QStringLiteral("Combination"));
-    QCOMPARE(w.roiTrainState(), 3);
+    QCOMPARE(t.window().roiTrainState(), 3);
     QCOMPARE(ui->graphicsView->scaleX, 1.0);   // refitted
     QCOMPARE(ui->dWProduct->windowTitle(), QStringLiteral("Product Parameters: groove"));
 }
@@ -1019,46 +938,46 @@ void TavilonTest::dockTitles()
     QFETCH(QString, file);
     QFETCH(QString, settingsTitle);
     QFETCH(QString, productTitle);
-    WindowUnderTest t;
-    putFile(t.path(file), "GainVal=5\n");
-    t.answers << t.path(file) << t.path(file);
-    t.window->loadSettingsAction->trigger();
-    t.window->importProductAction->trigger();
+    WindowFixture t;
+    QVERIFY(putFile(t.path(file), "GainVal=5\n"));
+    t.answers() << t.path(file) << t.path(file);
+    t.w().loadSettingsAction->trigger();
+    t.w().importProductAction->trigger();
     QCOMPARE(t.ui()->dWSettings->windowTitle(), settingsTitle);
     QCOMPARE(t.ui()->dWProduct->windowTitle(), productTitle);
     // Saving leaves the titles as they are.
-    t.answers << t.path("out.txt") << t.path("out2.txt");
-    t.window->saveSettingsAction->trigger();
-    t.window->exportProductAction->trigger();
+    t.answers() << t.path("out.txt") << t.path("out2.txt");
+    t.w().saveSettingsAction->trigger();
+    t.w().exportProductAction->trigger();
     QCOMPARE(t.ui()->dWSettings->windowTitle(), settingsTitle);
     QCOMPARE(t.ui()->dWProduct->windowTitle(), productTitle);
 }
 
 void TavilonTest::saveOverLongerFile()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     const QByteArray longer(200000, 'x');
-    putFile(t.path("settings.txt"), longer);
-    putFile(t.path("product.txt"), longer);
+    QVERIFY(putFile(t.path("settings.txt"), longer));
+    QVERIFY(putFile(t.path("product.txt"), longer));
 
-    WindowUnderTest::type(ui->sBGainVal, "77");
-    WindowUnderTest::type(ui->dsBNominalValue, "45.5");
-    t.answers << t.path("settings.txt") << t.path("product.txt");
-    t.clickToolButton(w.fileToolBar, w.saveSettingsAction);
-    t.clickToolButton(w.fileToolBar, w.exportProductAction);
+    type(ui->sBGainVal, "77");
+    type(ui->dsBNominalValue, "45.5");
+    t.answers() << t.path("settings.txt") << t.path("product.txt");
+    t.click(w.saveSettingsAction);
+    t.click(w.exportProductAction);
 
-    QCOMPARE(t.dialogs.size(), 2);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Save);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Save Sensor Settings File"));
-    QCOMPARE(t.dialogs[0].startPath, t.path("OrvanePar.txt"));
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Text files (*.txt)"));
-    QCOMPARE(t.dialogs[1].kind, FileDialogRequest::Save);
-    QCOMPARE(t.dialogs[1].title, QStringLiteral("Save Product Parameters"));
-    QCOMPARE(t.dialogs[1].startPath, t.path("ProdPar.txt"));
-    QCOMPARE(t.dialogs[1].filter, QStringLiteral("Parameter files (*.txt)"));
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(t.dialogs().size(), 2);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Save Sensor Settings File"));
+    QCOMPARE(t.dialogs()[0].startPath, t.path("OrvanePar.txt"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Text files (*.txt)"));
+    QCOMPARE(t.dialogs()[1].kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs()[1].title, QStringLiteral("Save Product Parameters"));
+    QCOMPARE(t.dialogs()[1].startPath, t.path("ProdPar.txt"));
+    QCOMPARE(t.dialogs()[1].filter, QStringLiteral("Parameter files (*.txt)"));
+    QVERIFY(t.boxes().isEmpty());
 
     QCOMPARE(w.sensorParameters.GainVal, 77);
     QString settingsText;
@@ -1075,23 +994,23 @@ void TavilonTest::saveOverLongerFile()
 
 void TavilonTest::cancelChangesNothing()
 {
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
-    WindowUnderTest::type(t.ui()->sBGainVal, "77");
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
+    type(t.ui()->sBGainVal, "77");
     const SensorParameterSet before = w.sensorParameters;
     const QString settingsTitle = t.ui()->dWSettings->windowTitle();
     const QString productTitle = t.ui()->dWProduct->windowTitle();
 
     for (QAction* action : {w.saveSettingsAction, w.loadSettingsAction, w.exportProductAction, w.importProductAction})
         action->trigger();
-    QCOMPARE(t.dialogs.size(), 4);
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(t.dialogs().size(), 4);
+    QVERIFY(t.boxes().isEmpty());
     QCOMPARE(w.sensorParameters.GainVal, before.GainVal);   // nothing taken from the panel
     QCOMPARE(t.ui()->sBGainVal->value(), 77);
-    QCOMPARE(w.roiTrainState(), 0);
+    QCOMPARE(t.window().roiTrainState(), 0);
     QCOMPARE(t.ui()->dWSettings->windowTitle(), settingsTitle);
     QCOMPARE(t.ui()->dWProduct->windowTitle(), productTitle);
-    QCOMPARE(QDir(t.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(t.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TavilonTest::unreadableFile_data()
@@ -1108,47 +1027,47 @@ void TavilonTest::unreadableFile()
 {
     QFETCH(bool, product);
     QFETCH(QString, name);
-    WindowUnderTest t;
-    Tavilon& w = *t.window;
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     QVERIFY(QDir().mkdir(t.path("folder.txt")));
-    WindowUnderTest::type(t.ui()->sBGainVal, "77");
-    WindowUnderTest::type(t.ui()->dsBNominalValue, "12");
+    type(t.ui()->sBGainVal, "77");
+    type(t.ui()->dsBNominalValue, "12");
     const SensorParameterSet sensorBefore = w.sensorParameters;
     const float angleBefore = w.productParameters.TargetAngle[0];
 
-    t.answers << t.path(name);
+    t.answers() << t.path(name);
     (product ? w.importProductAction : w.loadSettingsAction)->trigger();
 
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("Orvane"));
-    QVERIFY2(t.boxes[0].text.startsWith("The file " + t.path(name) + " could not be read:\n"),
-             qPrintable(t.boxes[0].text));
-    QVERIFY(t.boxes[0].text.section('\n', 1).size() > 3);   // the reason
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(t.boxes()[0].text.startsWith("The file " + t.path(name) + " could not be read:\n"),
+             qPrintable(t.boxes()[0].text));
+    QVERIFY(t.boxes()[0].text.section('\n', 1).size() > 3);   // the reason
     QCOMPARE(t.ui()->sBGainVal->value(), 77);
     QCOMPARE(t.ui()->dsBNominalValue->value(), 12.0);
     QCOMPARE(w.sensorParameters.GainVal, sensorBefore.GainVal);
     QCOMPARE(w.productParameters.TargetAngle[0], angleBefore);
-    QCOMPARE(w.roiTrainState(), 0);
+    QCOMPARE(t.window().roiTrainState(), 0);
     QCOMPARE(t.ui()->dWSettings->windowTitle(), QStringLiteral("Sensor Settings"));
     QCOMPARE(t.ui()->dWProduct->windowTitle(), QStringLiteral("Product Parameters"));
 }
 
 void TavilonTest::unwritableFile()
 {
-    WindowUnderTest t;
+    WindowFixture t;
     QVERIFY(QDir().mkdir(t.path("folder.txt")));
-    t.answers << t.path("nowhere/settings.txt") << t.path("folder.txt");
-    t.window->saveSettingsAction->trigger();
-    t.window->exportProductAction->trigger();
+    t.answers() << t.path("nowhere/settings.txt") << t.path("folder.txt");
+    t.w().saveSettingsAction->trigger();
+    t.w().exportProductAction->trigger();
 
-    QCOMPARE(t.boxes.size(), 2);
+    QCOMPARE(t.boxes().size(), 2);
     const QStringList paths = {t.path("nowhere/settings.txt"), t.path("folder.txt")};
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(t.boxes[i].kind, OperatorMessage::Critical);
-        QCOMPARE(t.boxes[i].title, QStringLiteral("Orvane"));
-        QVERIFY2(t.boxes[i].text.startsWith("The file " + paths[i] + " could not be written:\n"),
-                 qPrintable(t.boxes[i].text));
+        QCOMPARE(t.boxes()[i].kind, OperatorMessage::Critical);
+        QCOMPARE(t.boxes()[i].title, QStringLiteral("Orvane"));
+        QVERIFY2(t.boxes()[i].text.startsWith("The file " + paths[i] + " could not be written:\n"),
+                 qPrintable(t.boxes()[i].text));
     }
     QVERIFY(!QFile::exists(t.path("nowhere")));
     QVERIFY(QFileInfo(t.path("folder.txt")).isDir());
@@ -1177,15 +1096,15 @@ void TavilonTest::dataDirectory()
         QVERIFY(QDir(base.path()).mkpath(folder));
     QVERIFY(QDir(base.path()).mkpath(working));
     const QString data = QDir(base.path()).filePath(dataFolder);
-    putFile(QDir(data).filePath("3DSensor.ini"), "[Sensors]\nNumberOfSensors=1\nSensorName1=Found\n");
+    QVERIFY(putFile(QDir(data).filePath("3DSensor.ini"), "[Sensors]\nNumberOfSensors=1\nSensorName1=Found\n"));
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QDir(base.path()).filePath(working));
     {
         Tavilon window;
-        QCOMPARE(QDir::cleanPath(window.dataDir), QDir::cleanPath(data));
+        QCOMPARE(QDir::cleanPath(TavilonTestAccess(window).dataDir), QDir::cleanPath(data));
         QCOMPARE(window.sensorNames(), QStringList({"Found"}));
-        QCOMPARE(QDir::cleanPath(window.defaultSettingsFile), QDir::cleanPath(data + "/OrvanePar.txt"));
+        QCOMPARE(QDir::cleanPath(TavilonTestAccess(window).defaultSettingsFile), QDir::cleanPath(data + "/OrvanePar.txt"));
     }
     QDir::setCurrent(previous);
 }

@@ -14,6 +14,7 @@
 #include "tavilon.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -34,18 +34,9 @@
 #include <atomic>
 #include <memory>
 
+using namespace WindowTest;
+
 namespace {
-
-// Long enough for a starved machine; only spent when something is wrong.
-constexpr int kPatienceMs = 30000;
-
-enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, BinaryImage = 3, ProductAngle = 4 };
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A loopback port nobody listens on: one the system just handed out, closed again.
 quint16 closedLoopbackPort()
@@ -61,12 +52,6 @@ quint16 closedLoopbackPort()
     return ntohs(address.sin_port);
 }
 
-QByteArray registryFor(quint16 port)
-{
-    return "[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
-           + QByteArray::number(port) + "\n";
-}
-
 QStringList parIds(const std::vector<ReceivedCommand>& commands, size_t from = 0)
 {
     QStringList ids;
@@ -75,132 +60,12 @@ QStringList parIds(const std::vector<ReceivedCommand>& commands, size_t from = 0
     return ids;
 }
 
-// The recording files in a folder, oldest name first.
-QStringList recordings(const QString& folder)
-{
-    return QDir(folder).entryList({"profile_*.txt"}, QDir::Files, QDir::Name);
-}
-
-// A window in a folder of its own whose registry names one sensor. Boxes are
-// recorded, with whether the wait cursor was still on when each came up;
-// frames drawn are counted after the window's own slots have run.
-class LiveWindow : public QObject {
-public:
-    explicit LiveWindow(const QString& folder, quint16 port) : folder(folder)
-    {
-        QFile ini(folder + "/3DSensor.ini");
-        if (!ini.exists() && ini.open(QIODevice::WriteOnly))
-            ini.write(registryFor(port));
-        ini.close();
-        open();
-    }
-    ~LiveWindow() override { close(); }
-
-    void open()
-    {
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(folder);
-        window = std::make_unique<Tavilon>();
-        window->setMessageHook([this](const OperatorMessage& box) {
-            boxes.append(box);
-            boxUnderWaitCursor.append(QGuiApplication::overrideCursor() != nullptr);
-        });
-        TcpThread* thread = window->tcpThread;
-        const auto count = [this] {
-            if (!window->tcpThread->stopFlag)
-                ++drawn;
-        };
-        connect(thread, &TcpThread::ImageReady, this, count, Qt::QueuedConnection);
-        connect(thread, &TcpThread::ProfileReady, this, count, Qt::QueuedConnection);
-        connect(thread, &TcpThread::ProductReady, this, count, Qt::QueuedConnection);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-    }
-    void close()
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    Tavilon& w() const { return *window; }
-    Ui::Tavilon* ui() const { return window->ui; }
-    QString status() const { return window->statusLineEdit->text(); }
-    QString statusStyle() const { return window->statusLineEdit->styleSheet(); }
-    QString fpsText() const { return ui()->statusBar->currentMessage(); }
-
-    void click(QAction* action)
-    {
-        QToolBar* bar = action == window->writeAction ? window->fileToolBar : window->actionToolBar;
-        QWidget* button = bar->widgetForAction(action);
-        QVERIFY(button);
-        QVERIFY(action->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void chooseMode(int index)
-    {
-        QComboBox* combo = ui()->cBSensorMode;
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentIndex(), index);
-    }
-    // Frames drawn from now on.
-    bool waitDrawn(int frames)
-    {
-        const int target = drawn + frames;
-        QElapsedTimer timer;
-        timer.start();
-        while (drawn < target && timer.elapsed() < kPatienceMs)
-            QTest::qWait(20);
-        return drawn >= target;
-    }
-    // Which of the five control actions are enabled, as connect, disconnect,
-    // capture, record, stop.
-    QString controls() const
-    {
-        QString s;
-        for (QAction* a : {window->connectAction, window->disconnectAction, window->captureAction,
-                           window->recordAction, window->stopAction})
-            s += a->isEnabled() ? '1' : '0';
-        return s;
-    }
-
-    QString folder;
-    QString previousDir;
-    std::unique_ptr<Tavilon> window;
-    QVector<OperatorMessage> boxes;
-    QVector<bool> boxUnderWaitCursor;
-    int drawn = 0;
-};
-
-// A simulated sensor of its own and a window whose registry points at it.
-struct SimulatorRig {
-    QTemporaryDir dir;
-    std::unique_ptr<SimulatedSensor> sensor;
-    std::unique_ptr<LiveWindow> live;
-
-    explicit SimulatorRig(double fps = 20)
-    {
-        SimulatorOptions options;
-        options.port = 0;
-        options.fps = fps;
-        sensor = std::make_unique<SimulatedSensor>(options);
-        std::string error;
-        if (!sensor->start(&error))
-            qWarning("simulator: %s", error.c_str());
-        live = std::make_unique<LiveWindow>(dir.path(), sensor->port());
-    }
-    std::vector<ReceivedCommand> commands() const { return sensor->receivedCommands(); }
-    size_t mark() const { return sensor->receivedCommands().size(); }
-};
-
 // A connected window: the status, the panel and the actions of the idle state.
-#define CONNECT(rig)                                                                                                   \
+#define CONNECT(t)                                                                                                     \
     do {                                                                                                               \
-        (rig).live->click((rig).live->w().connectAction);                                                             \
-        QCOMPARE((rig).live->status(), QStringLiteral("Connected"));                                                  \
-        QVERIFY((rig).live->boxes.isEmpty());                                                                          \
+        (t).click((t).w().connectAction);                                                                              \
+        QCOMPARE((t).status(), QStringLiteral("Connected"));                                                           \
+        QVERIFY((t).boxes().isEmpty());                                                                                \
     } while (false)
 
 // Sensor parameters as the sensor's reply to 44 gives them.
@@ -245,47 +110,46 @@ private slots:
 
 void TavilonLiveTest::connectReadsTheSensor()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    Ui::Tavilon* ui = live.ui();
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
     const int defaultXMax = ui->sBSearchAreaX->maximum();
 
-    CONNECT(rig);
-    QCOMPARE(parIds(rig.commands()), QStringList({"0", "44", "41"}));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: green"));
+    CONNECT(t);
+    QCOMPARE(parIds(t.commands()), QStringList({"0", "44", "41"}));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: green"));
     QCOMPARE(w.isConnected, 1);
-    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(w.writeAction->isEnabled());
     QVERIFY(!w.saveImageAction->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
     // The sensor's own ranges and values are on the panel.
-    const SensorParameterSet sensor = rig.sensor->sensorParameters();
+    const SensorParameterSet sensor = t.sensor()->sensorParameters();
     QCOMPARE(ui->sBSearchAreaDX->maximum(), 2048);
     QCOMPARE(ui->sBSearchAreaX->maximum(), sensor.ROI_X_PIXMax);
     QVERIFY(sensor.ROI_X_PIXMax != defaultXMax);
     QCOMPARE(ui->sBSearchAreaDX->value(), sensor.ROI_DX_PIX);
     QCOMPARE(w.sensorParameters.LibVersion, sensor.LibVersion);
-    QCOMPARE(w.productParameters.PolygonPointX[0][0], rig.sensor->productParameters().PolygonPointX[0][0]);
+    QCOMPARE(w.productParameters.PolygonPointX[0][0], t.sensor()->productParameters().PolygonPointX[0][0]);
     // Online and offline are for a window without a connection.
     QVERIFY(!ui->rBOffline->isEnabled());
 
     w.aboutFirmwareAction->trigger();
-    QCOMPARE(live.boxes.size(), 1);
-    QVERIFY(live.boxes[0].text.startsWith("This firmware is version " + QString::number(sensor.LibVersion)));
-    live.boxes.clear();
+    QCOMPARE(t.boxes().size(), 1);
+    QVERIFY(t.boxes()[0].text.startsWith("This firmware is version " + QString::number(sensor.LibVersion)));
+    t.boxes().clear();
 
-    const size_t mark = rig.mark();
-    live.click(w.disconnectAction);
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"0"}));
-    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
-    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    const size_t mark = t.mark();
+    t.click(w.disconnectAction);
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"0"}));
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: red"));
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QVERIFY(!w.tcpThread->camera.isConnected());
     QVERIFY(ui->rBOffline->isEnabled());
     QVERIFY(w.saveImageAction->isEnabled());
     w.aboutFirmwareAction->trigger();
-    QCOMPARE(live.boxes.value(0).text, QStringLiteral("No camera is connected"));
+    QCOMPARE(t.boxes().value(0).text, QStringLiteral("No camera is connected"));
 }
 
 void TavilonLiveTest::refusedConnection_data()
@@ -298,26 +162,19 @@ void TavilonLiveTest::refusedConnection_data()
 void TavilonLiveTest::refusedConnection()
 {
     QFETCH(bool, emptyRegistry);
-    QTemporaryDir dir;
-    const quint16 closedPort = closedLoopbackPort();
-    if (emptyRegistry) {
-        QFile ini(dir.filePath("3DSensor.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Sensors]\nNumberOfSensors=0\n");
-    }
-    LiveWindow live(dir.path(), closedPort);
-    Tavilon& w = live.w();
+    WindowFixture t(emptyRegistry ? QByteArray("[Sensors]\nNumberOfSensors=0\n") : registryFor(closedLoopbackPort()));
+    TavilonTestAccess& w = t.w();
     QCOMPARE(w.sensorComboBox->count(), emptyRegistry ? 0 : 1);
 
-    live.click(w.connectAction);
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(live.boxes[0].text, QStringLiteral("The connection is not successful!\nPlease start Sensor-SW and check IP"));
-    QVERIFY(!live.boxUnderWaitCursor[0]);
+    t.click(w.connectAction);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The connection is not successful!\nPlease start Sensor-SW and check IP"));
+    QVERIFY(!t.boxUnderWaitCursor()[0]);
     QCOMPARE(w.isConnected, 0);
-    QCOMPARE(live.controls(), QStringLiteral("10000"));
-    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
@@ -325,28 +182,27 @@ void TavilonLiveTest::refusedConnection()
 // panel and its enabling stay as they were. Disconnect works from there.
 void TavilonLiveTest::parameterReadFailure()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    const int shutterBefore = live.ui()->sBShutter->value();
-    rig.sensor->injectFault(Fault::NoReply, 2);   // the reset and the read
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    const int shutterBefore = t.ui()->sBShutter->value();
+    t.sensor()->injectFault(Fault::NoReply, 2);   // the reset and the read
 
-    live.click(w.connectAction);
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(live.boxes[0].text, QStringLiteral("Error in reading sensor parameter"));
-    QCOMPARE(live.boxes[0].informativeText, statusCodeMeaning(LinkStatus::ReplyBothDiffer));
-    QVERIFY(!live.boxUnderWaitCursor[0]);
-    QCOMPARE(parIds(rig.commands()), QStringList({"0", "44"}));
+    t.click(w.connectAction);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("Error in reading sensor parameter"));
+    QCOMPARE(t.boxes()[0].informativeText, statusCodeMeaning(LinkStatus::ReplyBothDiffer));
+    QVERIFY(!t.boxUnderWaitCursor()[0]);
+    QCOMPARE(parIds(t.commands()), QStringList({"0", "44"}));
     QCOMPARE(w.isConnected, 1);
-    QCOMPARE(live.controls(), QStringLiteral("01110"));
-    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
-    QCOMPARE(live.ui()->sBShutter->value(), shutterBefore);
-    QVERIFY(live.ui()->rBOffline->isEnabled());
+    QCOMPARE(t.controls(), QStringLiteral("01110"));
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.ui()->sBShutter->value(), shutterBefore);
+    QVERIFY(t.ui()->rBOffline->isEnabled());
 
-    live.click(w.disconnectAction);
-    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    t.click(w.disconnectAction);
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QVERIFY(!w.tcpThread->camera.isConnected());
 }
 
@@ -373,40 +229,39 @@ void TavilonLiveTest::captureEachMode()
     QFETCH(bool, image);
     QFETCH(QString, xLabel);
     QFETCH(QStringList, commands);
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    Ui::Tavilon* ui = live.ui();
-    CONNECT(rig);
-    live.chooseMode(modeIndex);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
+    CONNECT(t);
+    t.chooseMode(modeIndex);
     // Small images keep the test cheap.
     ui->sBSearchAreaDX->setValue(320);
     ui->sBSearchAreaDY->setValue(200);
-    const size_t mark = rig.mark();
+    const size_t mark = t.mark();
 
-    live.click(w.captureAction);
-    QCOMPARE(parIds(rig.commands(), mark), commands);
-    QVERIFY(QString::fromStdString(rig.commands()[mark].text).contains(QStringLiteral("DataMode=%1\n").arg(dataMode)));
+    t.click(w.captureAction);
+    QCOMPARE(parIds(t.commands(), mark), commands);
+    QVERIFY(QString::fromStdString(t.commands()[mark].text).contains(QStringLiteral("DataMode=%1\n").arg(dataMode)));
     QVERIFY(w.tcpThread->isRunning());
     QCOMPARE(w.tcpThread->mode, dataMode);
     QCOMPARE(w.isAcquiring, 1);
     QCOMPARE(w.isRecording, 0);
-    QCOMPARE(live.status(), QStringLiteral("Capturing..."));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: green"));
-    QCOMPARE(live.controls(), QStringLiteral("00001"));
+    QCOMPARE(t.status(), QStringLiteral("Capturing..."));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: green"));
+    QCOMPARE(t.controls(), QStringLiteral("00001"));
     QVERIFY(!w.saveImageAction->isEnabled());
     QVERIFY(!w.writeAction->isEnabled());
     QVERIFY(!ui->sBGainVal->isEnabled());
     // The plot is set up for the mode's unit, whatever shows the frames.
     QCOMPARE(ui->customPlot->xAxis->label(), xLabel);
 
-    QVERIFY(live.waitDrawn(3));
-    QVERIFY(QRegularExpression("^\\d+\\.\\d FPS$").match(live.fpsText()).hasMatch());
+    QVERIFY(t.waitDrawn(3));
+    QVERIFY(QRegularExpression("^\\d+\\.\\d FPS$").match(t.fpsText()).hasMatch());
     if (image) {
         const QList<QGraphicsItem*> items = w.imageScene->items();
         QCOMPARE(items.size(), 1);
-        QCOMPARE(w.currentImage().size(), QSize(320, 200));
-        QVERIFY(!w.fitFirstImage());
+        QCOMPARE(t.window().currentImage().size(), QSize(320, 200));
+        QVERIFY(!t.window().fitFirstImage());
         // The first image filled the view, aspect ratio ignored.
         const QRect shown = ui->graphicsView->mapFromScene(w.imageScene->itemsBoundingRect()).boundingRect();
         const QRect port = ui->graphicsView->viewport()->rect();
@@ -417,57 +272,56 @@ void TavilonLiveTest::captureEachMode()
     } else {
         QVERIFY(ui->customPlot->graph(0)->dataCount() > 100);
         QVERIFY(w.imageScene->items().isEmpty());
-        QVERIFY(!w.fitFirstProfile());
+        QVERIFY(!t.window().fitFirstProfile());
     }
 
-    live.click(w.stopAction);
+    t.click(w.stopAction);
     QVERIFY(!w.tcpThread->isRunning());
-    QCOMPARE(live.status(), QStringLiteral("Connected"));
-    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(w.saveImageAction->isEnabled());
     QVERIFY(ui->sBGainVal->isEnabled());
-    QVERIFY(live.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(!rig.sensor->isStreaming());
+    QVERIFY(!t.sensor()->isStreaming());
 }
 
 // What the panel's controls become on the wire, and the thread's mode.
 void TavilonLiveTest::writeDataToSensorTexts()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    Ui::Tavilon* ui = live.ui();
-    CONNECT(rig);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
+    CONNECT(t);
     ui->cBTriggerMode->setCurrentIndex(0);
     ui->cBLEFilter->setCurrentIndex(8);
     ui->dsBNominalValue->setValue(88.5);
     w.sensorParameters.AutoTriggerError = 17;
 
-    live.chooseMode(MillimetreProfile);
-    size_t mark = rig.mark();
-    QCOMPARE(w.writeDataToSensor(), 0);
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43"}));
-    QStringList lines = QString::fromStdString(rig.commands()[mark].text).split('\n', Qt::SkipEmptyParts);
+    t.chooseMode(MillimetreProfile);
+    size_t mark = t.mark();
+    QCOMPARE(t.window().writeDataToSensor(), 0);
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"43"}));
+    QStringList lines = QString::fromStdString(t.commands()[mark].text).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 31);
     for (const char* expected : {"DataMode=4", "TriggerMode=-3", "ReflexionFilter=0", "AutoTriggerError=0"})
         QVERIFY2(lines.contains(QLatin1String(expected)), expected);
     QCOMPARE(w.tcpThread->mode, 4);
 
-    live.chooseMode(ProductAngle);
-    mark = rig.mark();
-    QCOMPARE(w.writeDataToSensor(), 0);
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43", "40"}));
-    QVERIFY(QString::fromStdString(rig.commands()[mark].text).contains("DataMode=9\n"));
-    lines = QString::fromStdString(rig.commands()[mark + 1].text).split('\n', Qt::SkipEmptyParts);
+    t.chooseMode(ProductAngle);
+    mark = t.mark();
+    QCOMPARE(t.window().writeDataToSensor(), 0);
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"43", "40"}));
+    QVERIFY(QString::fromStdString(t.commands()[mark].text).contains("DataMode=9\n"));
+    lines = QString::fromStdString(t.commands()[mark + 1].text).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 29);
     QVERIFY(lines.filter(QRegularExpression("^J00_TargetAngle=88\\.5")).size() == 1);
     QCOMPARE(w.tcpThread->mode, 9);
 
     // A write that fails leaves the thread's mode alone.
-    live.chooseMode(PixelProfile);
-    rig.sensor->injectFault(Fault::NoReply);
-    QCOMPARE(w.writeDataToSensor(), LinkStatus::ReplyBothDiffer);
+    t.chooseMode(PixelProfile);
+    t.sensor()->injectFault(Fault::NoReply);
+    QCOMPARE(t.window().writeDataToSensor(), LinkStatus::ReplyBothDiffer);
     QCOMPARE(w.tcpThread->mode, 9);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -483,26 +337,25 @@ void TavilonLiveTest::parameterWriteFailure_data()
 void TavilonLiveTest::parameterWriteFailure()
 {
     QFETCH(bool, record);
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.chooseMode(PixelProfile);
-    rig.sensor->injectFault(Fault::NoReply);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(PixelProfile);
+    t.sensor()->injectFault(Fault::NoReply);
 
-    live.click(record ? w.recordAction : w.captureAction);
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(live.boxes[0].text, QStringLiteral("Error -1124 in writing sensor parameter"));
-    QCOMPARE(live.boxes[0].informativeText, statusCodeMeaning(-1124));
-    QVERIFY(!live.boxUnderWaitCursor[0]);
+    t.click(record ? w.recordAction : w.captureAction);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("Error -1124 in writing sensor parameter"));
+    QCOMPARE(t.boxes()[0].informativeText, statusCodeMeaning(-1124));
+    QVERIFY(!t.boxUnderWaitCursor()[0]);
     QVERIFY(!w.tcpThread->isRunning());
     QCOMPARE(w.isAcquiring, 0);
     QCOMPARE(w.isRecording, 0);
-    QCOMPARE(live.status(), QStringLiteral("Connected"));
-    QCOMPARE(live.controls(), QStringLiteral("01110"));
-    QVERIFY(recordings(rig.dir.path()).isEmpty());
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    QCOMPARE(t.controls(), QStringLiteral("01110"));
+    QVERIFY(recordings(t.folder()).isEmpty());
 }
 
 void TavilonLiveTest::stop_data()
@@ -522,39 +375,38 @@ void TavilonLiveTest::stop()
     QFETCH(int, exposureIndex);
     QFETCH(int, triggerIndex);
     QFETCH(bool, reread);
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    Ui::Tavilon* ui = live.ui();
-    CONNECT(rig);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
+    CONNECT(t);
     ui->cBExposureMode->setCurrentIndex(exposureIndex);
     ui->cBTriggerMode->setCurrentIndex(triggerIndex);
-    live.chooseMode(MillimetreProfile);
+    t.chooseMode(MillimetreProfile);
     // Noted on the worker as its run ends, while the window waits for it (the
     // stop request orders the window's cursor change before this).
     std::atomic<size_t> commandsAtRunEnd{0};
     std::atomic<bool> waitCursorAtRunEnd{false};
-    connect(w.tcpThread, &QThread::finished, &live, [&] {
-        commandsAtRunEnd = rig.sensor->receivedCommands().size();
+    connect(w.tcpThread, &QThread::finished, &t, [&] {
+        commandsAtRunEnd = t.sensor()->receivedCommands().size();
         waitCursorAtRunEnd = QGuiApplication::overrideCursor() != nullptr;
     }, Qt::DirectConnection);
 
-    const size_t mark = rig.mark();
-    live.click(w.captureAction);
-    QVERIFY(live.waitDrawn(2));
+    const size_t mark = t.mark();
+    t.click(w.captureAction);
+    QVERIFY(t.waitDrawn(2));
     // Something the panel shows only after the re-read.
     ui->sBShutter->setValue(ui->sBShutter->value() + 1);
-    live.click(w.stopAction);
+    t.click(w.stopAction);
 
     const QStringList expected = reread ? QStringList({"43", "0", "44"}) : QStringList({"43", "0"});
-    QCOMPARE(parIds(rig.commands(), mark), expected);
+    QCOMPARE(parIds(t.commands(), mark), expected);
     QCOMPARE(commandsAtRunEnd.load(), mark + 1);
     QVERIFY(waitCursorAtRunEnd);
     QCOMPARE(w.tcpThread->frameState.load(), 0);
     QCOMPARE(ui->cBSensorMode->currentIndex(), int(MillimetreProfile));
     QCOMPARE(w.sensorParameters.DataMode, 4);
     if (reread)
-        QCOMPARE(ui->sBShutter->value(), rig.sensor->sensorParameters().ShutterTime);
+        QCOMPARE(ui->sBShutter->value(), t.sensor()->sensorParameters().ShutterTime);
     else
         QCOMPARE(ui->sBShutter->value(), w.sensorParameters.ShutterTime + 1);
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -606,53 +458,51 @@ void TavilonLiveTest::recordKnownFrames()
     }
     peer.replyToNextCommand();                       // 0 at stop
 
-    QTemporaryDir dir;
-    LiveWindow live(dir.path(), peer.port());
-    Tavilon& w = live.w();
-    live.click(w.connectAction);
-    QCOMPARE(live.status(), QStringLiteral("Connected"));
-    live.chooseMode(modeIndex);
-    live.ui()->sBMaxNoProfileSave->setValue(2);
+    WindowFixture t(registryFor(peer.port()));
+    TavilonTestAccess& w = t.w();
+    t.click(w.connectAction);
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    t.chooseMode(modeIndex);
+    t.ui()->sBMaxNoProfileSave->setValue(2);
 
     const QDateTime before = QDateTime::currentDateTime();
-    live.click(w.recordAction);
+    t.click(w.recordAction);
     const QDateTime after = QDateTime::currentDateTime();
-    QCOMPARE(live.status(), QStringLiteral("Recording..."));
+    QCOMPARE(t.status(), QStringLiteral("Recording..."));
     QCOMPARE(w.isRecording, 1);
-    QCOMPARE(w.maxProfilesToSave(), 2);
-    const QStringList files = recordings(dir.path());
+    QCOMPARE(t.window().maxProfilesToSave(), 2);
+    const QStringList files = recordings(t.folder());
     QCOMPARE(files.size(), 1);
     QVERIFY(files[0] == prefix + before.toString("yyyyMMdd-hhmmss") + ".txt"
             || files[0] == prefix + after.toString("yyyyMMdd-hhmmss") + ".txt");
 
-    QVERIFY(live.waitDrawn(3));
-    QCOMPARE(w.savedProfileCount(), 2);
+    QVERIFY(t.waitDrawn(3));
+    QCOMPARE(t.window().savedProfileCount(), 2);
     QStringList expected = lines;
     for (const QString& line : lines)
         expected << QString(line).replace("; 0; ", "; 1; ");
-    const QString path = dir.filePath(files[0]);
+    const QString path = t.path(files[0]);
     // Read while the recording is still open.
     QCOMPARE(QString::fromLatin1(fileBytes(path)), expected.join('\n') + '\n');
 
-    live.click(w.stopAction);
+    t.click(w.stopAction);
     QVERIFY(!w.recordingFile.isRecording());
     QCOMPARE(QString::fromLatin1(fileBytes(path)), expected.join('\n') + '\n');
-    QVERIFY(live.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 // The second recording extends the first one's file and counts from 0 again.
 void TavilonLiveTest::twoRecordingsInOneSecond()
 {
-    SimulatorRig rig(100);
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.chooseMode(PixelProfile);
-    live.ui()->sBMaxNoProfileSave->setValue(1);
+    WindowFixture t(simulatedSensor(100));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(PixelProfile);
+    t.ui()->sBMaxNoProfileSave->setValue(1);
     const auto lines = [&] {
         QVector<int> numbers;
-        for (const QString& file : recordings(rig.dir.path())) {
-            for (const QByteArray& line : fileBytes(rig.dir.filePath(file)).split('\n')) {
+        for (const QString& file : recordings(t.folder())) {
+            for (const QByteArray& line : fileBytes(t.path(file)).split('\n')) {
                 PointLine point;
                 if (parsePointLine(line.constData(), line.size(), &point))
                     numbers << point.profile;
@@ -667,13 +517,13 @@ void TavilonLiveTest::twoRecordingsInOneSecond()
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
     int firstRun = 0;
     for (int run = 0; run < 2; ++run) {
-        live.click(w.recordAction);
-        QTRY_COMPARE_WITH_TIMEOUT(w.savedProfileCount(), 1, kPatienceMs);
-        live.click(w.stopAction);
+        t.click(w.recordAction);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window().savedProfileCount(), 1, kPatienceMs);
+        t.click(w.stopAction);
         if (run == 0)
             firstRun = lines().size();
     }
-    const QStringList files = recordings(rig.dir.path());
+    const QStringList files = recordings(t.folder());
     if (files.size() != 1 || !files[0].contains(stamp))
         QSKIP("the two starts fell into different seconds on this machine");
 
@@ -686,32 +536,31 @@ void TavilonLiveTest::twoRecordingsInOneSecond()
 // reset.
 void TavilonLiveTest::recordingFileCannotBeOpened()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.chooseMode(MillimetreProfile);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
     // Folders where the files of the next seconds would go.
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 30; ++s)
-        QVERIFY(QDir(rig.dir.path()).mkdir(recordingFileName(rig.dir.path(), 4, now.addSecs(s)).section('/', -1)));
-    const size_t mark = rig.mark();
+        QVERIFY(QDir(t.folder()).mkdir(recordingFileName(t.folder(), 4, now.addSecs(s)).section('/', -1)));
+    const size_t mark = t.mark();
 
-    live.click(w.recordAction);
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
-    QVERIFY2(live.boxes[0].text.contains(rig.dir.path() + "/profile_mm_"), qPrintable(live.boxes[0].text));
-    QVERIFY(!live.boxUnderWaitCursor[0]);
+    t.click(w.recordAction);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(t.boxes()[0].text.contains(t.folder() + "/profile_mm_"), qPrintable(t.boxes()[0].text));
+    QVERIFY(!t.boxUnderWaitCursor()[0]);
     QVERIFY(!w.tcpThread->isRunning());
     QCOMPARE(w.isRecording, 0);
     QCOMPARE(w.isAcquiring, 0);
-    QCOMPARE(live.status(), QStringLiteral("Connected"));
-    QCOMPARE(live.controls(), QStringLiteral("01110"));
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(!w.saveImageAction->isEnabled());
-    QVERIFY(live.ui()->sBGainVal->isEnabled());
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"43", "0"}));
-    QVERIFY(!rig.sensor->isStreaming());
+    QVERIFY(t.ui()->sBGainVal->isEnabled());
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"43", "0"}));
+    QVERIFY(!t.sensor()->isStreaming());
 }
 
 void TavilonLiveTest::writeFailsDuringRecording_data()
@@ -730,15 +579,14 @@ void TavilonLiveTest::writeFailsDuringRecording()
     if (diskFull)
         QSKIP("no file size limit on this platform");
 #endif
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.chooseMode(PixelProfile);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(PixelProfile);
 
-    live.click(w.recordAction);
-    QVERIFY(live.waitDrawn(1));
-    const QString path = rig.dir.filePath(recordings(rig.dir.path()).value(0));
+    t.click(w.recordAction);
+    QVERIFY(t.waitDrawn(1));
+    const QString path = t.path(recordings(t.folder()).value(0));
     int drawnAtFailure = 0;
     {
 #ifdef ORVANE_HAVE_FILE_SIZE_LIMIT
@@ -750,21 +598,21 @@ void TavilonLiveTest::writeFailsDuringRecording()
 #endif
         if (!diskFull)
             QVERIFY(QFile::remove(path));
-        QTRY_COMPARE_WITH_TIMEOUT(live.boxes.size(), 1, kPatienceMs);
-        drawnAtFailure = live.drawn;
+        QTRY_COMPARE_WITH_TIMEOUT(t.boxes().size(), 1, kPatienceMs);
+        drawnAtFailure = t.drawn();
     }
-    QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
-    QVERIFY2(live.boxes[0].text.contains(path), qPrintable(live.boxes[0].text));
-    QVERIFY2(live.boxes[0].text.contains(diskFull ? "large" : "removed", Qt::CaseInsensitive),
-             qPrintable(live.boxes[0].text));
-    const int saved = w.savedProfileCount();
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(t.boxes()[0].text.contains(path), qPrintable(t.boxes()[0].text));
+    QVERIFY2(t.boxes()[0].text.contains(diskFull ? "large" : "removed", Qt::CaseInsensitive),
+             qPrintable(t.boxes()[0].text));
+    const int saved = t.window().savedProfileCount();
 
-    QVERIFY(live.waitDrawn(3));
-    QVERIFY(live.drawn > drawnAtFailure);
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(w.savedProfileCount(), saved);
-    QCOMPARE(live.status(), QStringLiteral("Recording..."));
+    QVERIFY(t.waitDrawn(3));
+    QVERIFY(t.drawn() > drawnAtFailure);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.window().savedProfileCount(), saved);
+    QCOMPARE(t.status(), QStringLiteral("Recording..."));
     if (diskFull) {
         // Whole lines only, the profiles before the failure complete.
         const QByteArray bytes = fileBytes(path);
@@ -780,36 +628,35 @@ void TavilonLiveTest::writeFailsDuringRecording()
         }
         QVERIFY(lastNumber >= saved - 1);
     }
-    live.click(w.stopAction);
-    QCOMPARE(live.boxes.size(), 1);
+    t.click(w.stopAction);
+    QCOMPARE(t.boxes().size(), 1);
 }
 
 // Disconnect runs the stop in full first: the file is closed and 0 sent,
 // then the link is closed.
 void TavilonLiveTest::disconnectDuringRecording()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.chooseMode(MillimetreProfile);
-    live.click(w.recordAction);
-    QVERIFY(live.waitDrawn(2));
-    const size_t mark = rig.mark();
-    const QString path = rig.dir.filePath(recordings(rig.dir.path()).value(0));
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.click(w.recordAction);
+    QVERIFY(t.waitDrawn(2));
+    const size_t mark = t.mark();
+    const QString path = t.path(recordings(t.folder()).value(0));
 
     QStringList statusSeen;
-    connect(w.statusLineEdit, &QLineEdit::textChanged, &live, [&](const QString& text) { statusSeen << text; });
+    connect(w.statusLineEdit, &QLineEdit::textChanged, &t, [&](const QString& text) { statusSeen << text; });
     // The action is off while acquiring; the slot still has to cope.
     QVERIFY(!w.disconnectAction->isEnabled());
-    w.disconnectSensor();
+    t.window().disconnectSensor();
     QCOMPARE(statusSeen, QStringList({"Connected", "Disconnected"}));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"0"}));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: red"));
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"0"}));
     QVERIFY(!w.tcpThread->isRunning());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!w.tcpThread->camera.isConnected());
-    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QCOMPARE(w.isConnected, 0);
     QCOMPARE(w.sensorParameters.LibVersion, 0);
     const QByteArray bytes = fileBytes(path);
@@ -827,27 +674,26 @@ void TavilonLiveTest::flash_data()
 void TavilonLiveTest::flash()
 {
     QFETCH(bool, answered);
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    Tavilon& w = live.w();
-    CONNECT(rig);
-    live.ui()->sBGainVal->setValue(live.ui()->sBGainVal->value() + 1);
+    WindowFixture t(simulatedSensor());
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.ui()->sBGainVal->setValue(t.ui()->sBGainVal->value() + 1);
     if (!answered)
-        rig.sensor->injectFault(Fault::NoReply);
-    const size_t mark = rig.mark();
+        t.sensor()->injectFault(Fault::NoReply);
+    const size_t mark = t.mark();
 
-    live.click(w.writeAction);
-    QCOMPARE(parIds(rig.commands(), mark), QStringList({"33", "45"}));
-    QCOMPARE(live.boxes.size(), 1);
-    QCOMPARE(live.boxes[0].title, QStringLiteral("Orvane"));
+    t.click(w.writeAction);
+    QCOMPARE(parIds(t.commands(), mark), QStringList({"33", "45"}));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     if (answered) {
-        QCOMPARE(live.boxes[0].kind, OperatorMessage::Information);
-        QCOMPARE(live.boxes[0].text, QStringLiteral("The sensor setting is successfully written into sensor."));
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+        QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor setting is successfully written into sensor."));
     } else {
-        QCOMPARE(live.boxes[0].kind, OperatorMessage::Critical);
-        QCOMPARE(live.boxes[0].text, QStringLiteral("Error in writing sensor settings into sensor!"));
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+        QCOMPARE(t.boxes()[0].text, QStringLiteral("Error in writing sensor settings into sensor!"));
     }
-    QVERIFY(!live.boxUnderWaitCursor[0]);
+    QVERIFY(!t.boxUnderWaitCursor()[0]);
 }
 
 // Each unit keeps its own ranges over stop and start; closing the window in
@@ -855,100 +701,98 @@ void TavilonLiveTest::flash()
 // next window starts with.
 void TavilonLiveTest::keptRangesAcrossCapturesAndRestart()
 {
-    SimulatorRig rig;
-    LiveWindow& live = *rig.live;
-    QCustomPlot* plot = live.ui()->customPlot;
-    CONNECT(rig);
-    live.ui()->tWDisplay->setCurrentIndex(1);
+    WindowFixture t(simulatedSensor());
+    QCustomPlot* plot = t.ui()->customPlot;
+    CONNECT(t);
+    t.ui()->tWDisplay->setCurrentIndex(1);
 
     // First millimetre capture: nothing kept, the first profile is fitted.
-    live.chooseMode(MillimetreProfile);
-    live.click(live.w().captureAction);
-    QVERIFY(live.waitDrawn(1));
+    t.chooseMode(MillimetreProfile);
+    t.click(t.w().captureAction);
+    QVERIFY(t.waitDrawn(1));
     const QCPRange fitted = plot->xAxis->range();
-    live.w().zoomInAction->trigger();
+    t.w().zoomInAction->trigger();
     const QCPRange zoomedX = plot->xAxis->range();
     const QCPRange zoomedZ = plot->yAxis->range();
     QVERIFY(zoomedX.size() < fitted.size());
-    QVERIFY(live.waitDrawn(2));
+    QVERIFY(t.waitDrawn(2));
     QCOMPARE(plot->xAxis->range(), zoomedX);   // later frames keep the user's zoom
-    live.click(live.w().stopAction);
-    QCOMPARE(live.w().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
-    QCOMPARE(live.w().lastProfileRanges()[MillimetreUpperZ], zoomedZ.upper);
-    QVERIFY(live.w().fitFirstProfile());
+    t.click(t.w().stopAction);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreUpperZ], zoomedZ.upper);
+    QVERIFY(t.window().fitFirstProfile());
 
     // A pixel capture gets its own fit and keeps its own ranges.
-    live.chooseMode(PixelProfile);
-    live.click(live.w().captureAction);
-    QVERIFY(live.waitDrawn(1));
+    t.chooseMode(PixelProfile);
+    t.click(t.w().captureAction);
+    QVERIFY(t.waitDrawn(1));
     QCOMPARE(plot->xAxis->label(), QStringLiteral("x position in pixel"));
     const QCPRange pixelX = plot->xAxis->range();
     QVERIFY(pixelX.upper > 100);
-    live.click(live.w().stopAction);
-    QCOMPARE(live.w().lastProfileRanges()[PixelUpperX], pixelX.upper);
-    QCOMPARE(live.w().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
+    t.click(t.w().stopAction);
+    QCOMPARE(t.window().lastProfileRanges()[PixelUpperX], pixelX.upper);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreLowerX], zoomedX.lower);
 
     // Millimetres again: the kept range, no fit.
-    live.chooseMode(MillimetreProfile);
-    live.click(live.w().captureAction);
+    t.chooseMode(MillimetreProfile);
+    t.click(t.w().captureAction);
     QCOMPARE(plot->xAxis->range(), zoomedX);
-    QVERIFY(live.waitDrawn(2));
+    QVERIFY(t.waitDrawn(2));
     QCOMPARE(plot->xAxis->range(), zoomedX);
     QCOMPARE(plot->yAxis->range(), zoomedZ);
 
     // Closed while capturing.
-    const ProfileRanges kept = live.w().lastProfileRanges();
+    const ProfileRanges kept = t.window().lastProfileRanges();
     bool runEnded = false;
-    connect(live.w().tcpThread, &QThread::finished, &live, [&] { runEnded = true; }, Qt::DirectConnection);
-    live.w().quitAction->trigger();
-    live.close();
+    connect(t.w().tcpThread, &QThread::finished, &t, [&] { runEnded = true; }, Qt::DirectConnection);
+    t.w().quitAction->trigger();
+    t.close();
     QVERIFY(runEnded);
 
-    live.open();
+    t.open();
     for (int i = 0; i < ProfileRangeCount; ++i)
-        QCOMPARE(float(live.w().lastProfileRanges()[size_t(i)]), float(kept[size_t(i)]));
-    live.w().setProfileUnit(ProfilePlot::MillimetreUnit);
-    const QCPRange restored = live.ui()->customPlot->xAxis->range();
+        QCOMPARE(float(t.window().lastProfileRanges()[size_t(i)]), float(kept[size_t(i)]));
+    t.window().setProfileUnit(ProfilePlot::MillimetreUnit);
+    const QCPRange restored = t.ui()->customPlot->xAxis->range();
     QVERIFY(qAbs(restored.lower - zoomedX.lower) < 1e-3 * zoomedX.size());
 }
 
 void TavilonLiveTest::onlineAndOffline()
 {
-    QTemporaryDir dir;
-    LiveWindow live(dir.path(), 1);
-    Tavilon& w = live.w();
-    Ui::Tavilon* ui = live.ui();
+    WindowFixture t(registryFor(1));
+    TavilonTestAccess& w = t.w();
+    Ui::Tavilon* ui = t.ui();
     QCustomPlot* plot = ui->customPlot;
     const QList<QAction*> offlineActions = {w.openDataAction, w.nextDataAction, w.previousDataAction,
                                             w.display3DAction};
     // A plot set up in millimetres keeps its ranges on the switch.
-    w.setProfileUnit(ProfilePlot::MillimetreUnit);
+    t.window().setProfileUnit(ProfilePlot::MillimetreUnit);
     plot->xAxis->setRange(-7, 9);
-    QFile recording(dir.filePath("profile_mm_20240102-030405.txt"));
+    QFile recording(t.path("profile_mm_20240102-030405.txt"));
     QVERIFY(recording.open(QIODevice::WriteOnly));
     recording.write("-1.000; 0; 2.000;\n1.000; 0; 3.000;\n");
     recording.close();
 
     QTest::mouseClick(ui->rBOffline, Qt::LeftButton);
-    QCOMPARE(live.status(), QStringLiteral("Offline"));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: blue"));
+    QCOMPARE(t.status(), QStringLiteral("Offline"));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: blue"));
     for (QAction* a : offlineActions)
         QVERIFY(a->isEnabled());
-    QCOMPARE(live.controls(), QStringLiteral("00000"));
+    QCOMPARE(t.controls(), QStringLiteral("00000"));
     QVERIFY(ui->tabWidget->isTabEnabled(3));
-    QCOMPARE(w.lastProfileRanges()[MillimetreLowerX], -7.0);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreLowerX], -7.0);
 
     QVERIFY(w.offlineFile.open(recording.fileName()));
     plot->xAxis->setRange(-3, 4);
     QTest::mouseClick(ui->rBOnline, Qt::LeftButton);
-    QCOMPARE(live.status(), QStringLiteral("Disconnected"));
-    QCOMPARE(live.statusStyle(), QStringLiteral("background-color: red"));
+    QCOMPARE(t.status(), QStringLiteral("Disconnected"));
+    QCOMPARE(t.statusStyle(), QStringLiteral("background-color: red"));
     for (QAction* a : offlineActions)
         QVERIFY(!a->isEnabled());
-    QCOMPARE(live.controls(), QStringLiteral("10000"));
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QVERIFY(!ui->tabWidget->isTabEnabled(3));
     QVERIFY(!w.offlineFile.isOpen());
-    QCOMPARE(w.lastProfileRanges()[MillimetreUpperX], 4.0);
+    QCOMPARE(t.window().lastProfileRanges()[MillimetreUpperX], 4.0);
 }
 
 void TavilonLiveTest::framesOfAStoppedRun_data()
@@ -964,9 +808,8 @@ void TavilonLiveTest::framesOfAStoppedRun_data()
 void TavilonLiveTest::framesOfAStoppedRun()
 {
     QFETCH(QString, slot);
-    QTemporaryDir dir;
-    LiveWindow live(dir.path(), 1);
-    Tavilon& w = live.w();
+    WindowFixture t(registryFor(1));
+    TavilonTestAccess& w = t.w();
     w.sensorParameters.DataMode = slot == "profile" ? 4 : 9;
     w.sensorParameters.ROI_X_MM = -100;
     w.sensorParameters.ROI_DX_MM = 200;
@@ -977,26 +820,26 @@ void TavilonLiveTest::framesOfAStoppedRun()
     const auto deliver = [&](float fps) {
         w.tcpThread->frameState = 1;
         if (slot == "image")
-            w.loadImage(pixels, 3, 2, fps);
+            t.window().loadImage(pixels, 3, 2, fps);
         else if (slot == "profile")
-            w.loadProfile(nullptr, nullptr, x, z, false, 2, fps);
+            t.window().loadProfile(nullptr, nullptr, x, z, false, 2, fps);
         else
-            w.loadProduct(x, z, 2, text, fps);
+            t.window().loadProduct(x, z, 2, text, fps);
         QCOMPARE(w.tcpThread->frameState.load(), 0);
     };
     const auto drawn = [&] {
-        return slot == "image" ? !w.currentImage().isNull() : w.ui->customPlot->graph(0)->dataCount() > 0;
+        return slot == "image" ? !t.window().currentImage().isNull() : t.ui()->customPlot->graph(0)->dataCount() > 0;
     };
 
     w.tcpThread->stopFlag = true;
     deliver(12.46f);
     QVERIFY(!drawn());
-    QCOMPARE(live.fpsText(), QString());
+    QCOMPARE(t.fpsText(), QString());
 
     w.tcpThread->stopFlag = false;
     deliver(12.46f);
     QVERIFY(drawn());
-    QCOMPARE(live.fpsText(), QStringLiteral("12.5 FPS"));
+    QCOMPARE(t.fpsText(), QStringLiteral("12.5 FPS"));
 }
 
 QTEST_MAIN(TavilonLiveTest)

@@ -8,6 +8,7 @@
 #include "surfacegraph.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <tuple>
 
 using namespace QtDataVisualization;
+using namespace WindowTest;
 
 namespace {
 
@@ -104,7 +106,7 @@ QVector<QPointF> sorted(QVector<QPointF> points)
     return points;
 }
 
-QVector<QPointF> plotted(const Tavilon& w)
+QVector<QPointF> plotted(const TavilonTestAccess& w)
 {
     QVector<QPointF> points;
     const QSharedPointer<QCPGraphDataContainer> data = w.profilePlot->graph()->data();
@@ -124,91 +126,17 @@ QByteArray rangesIni(const QByteArray& pixel, const QByteArray& mm)
 
 const QByteArray kKeptRanges = rangesIni("0 1000 0 500", "-30 30 0 60");
 
-// A window in a fresh working folder, with every box recorded and every file
-// dialog answered from a queue ("" cancels).
-struct OfflineWindow {
-    QTemporaryDir dir;
-    QString previousDir = QDir::currentPath();
-    std::unique_ptr<Tavilon> window;
-    QVector<OperatorMessage> boxes;
-    QVector<FileDialogRequest> dialogs;
-    QStringList answers;
+// The status field as the operator sees it: its text and its colour.
+QString statusShown(const WindowFixture& t)
+{
+    return t.status() + " | " + t.statusStyle();
+}
 
-    explicit OfflineWindow(const QByteArray& ini = {})
-    {
-        if (!ini.isEmpty()) {
-            QFile file(dir.filePath("3DSensor.ini"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(ini);
-        }
-        QDir::setCurrent(dir.path());
-        window = std::make_unique<Tavilon>();
-        keepOpenGlDriversLoaded();
-        window->setMessageHook([this](const OperatorMessage& box) { boxes.append(box); });
-        window->setFileDialogHook([this](const FileDialogRequest& request) {
-            dialogs.append(request);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-    }
-    ~OfflineWindow()
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    Tavilon& w() const { return *window; }
-    Ui::Tavilon* ui() const { return window->ui; }
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    // As the operator does: the "Offline" button on the settings' first tab,
-    // clicked on its mark (the rest of its width takes no click).
-    void goOffline() { clickRadio(ui()->rBOffline); }
-    void goOnline() { clickRadio(ui()->rBOnline); }
-    void clickRadio(QRadioButton* button)
-    {
-        clickTab(ui()->tabWidget, 0);
-        QVERIFY(button->isVisible() && button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-        QVERIFY(button->isChecked());
-    }
-    // The action's button on its tool bar.
-    void click(QAction* action)
-    {
-        QWidget* button = w().actionToolBar->widgetForAction(action);
-        if (!button)
-            button = w().viewToolBar->widgetForAction(action);
-        QVERIFY(button && button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void openData(const QString& file)
-    {
-        answers << file;
-        click(w().openDataAction);
-    }
-    void display3D(const QString& file)
-    {
-        answers << file;
-        click(w().display3DAction);
-    }
-    // Keys on a control of the settings tab "3D Display".
-    void keys(QWidget* control, Qt::Key key, int times = 1)
-    {
-        clickTab(ui()->tabWidget, 3);
-        control->setFocus();
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(control, key);
-    }
-    void clickTab(QTabWidget* tabs, int index)
-    {
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-        QCOMPARE(tabs->currentIndex(), index);
-    }
-    QString status() const { return w().statusLineEdit->text() + " | " + w().statusLineEdit->styleSheet(); }
-    QString legend() const { return w().profilePlot->graph()->name(); }
-};
+// The plot's legend: "Line: N" for the profile shown.
+QString legend(const WindowFixture& t)
+{
+    return t.w().profilePlot->graph()->name();
+}
 
 struct SliderState {
     int startX, startXMax, endX, endXMax, startZ, startZMax, endZ, endZMax;
@@ -278,21 +206,21 @@ private slots:
 
 void TavilonOfflineTest::stepThroughThreeProfiles()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     const QVector<Profile> profiles = {ramp(5, 1.0), ramp(3, 2.0, 1.0, 20.0), ramp(1, 7.5, 0, 3.0)};
     record(t.path("profile_pixel_20240101-120000.txt"), profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
 
     t.openData(t.path("profile_pixel_20240101-120000.txt"));
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Open offline data for 2D display"));
-    QCOMPARE(t.dialogs[0].startPath, w.dataDir);
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Parameter files (*.txt)"));
-    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 2D display"));
+    QCOMPARE(t.dialogs()[0].startPath, w.dataDir);
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
-    QCOMPARE(t.status(), QStringLiteral("profile_pixel_20240101-120000 | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("profile_pixel_20240101-120000 | background-color: blue"));
     // Nothing kept for pixels yet: the profile is fitted into view.
     QCustomPlot* plot = t.ui()->customPlot;
     QVERIFY(plot->xAxis->range().lower < 0 && plot->xAxis->range().upper > 3);
@@ -304,14 +232,14 @@ void TavilonOfflineTest::stepThroughThreeProfiles()
     const int expected[] = {1, 2, 2, 1, 0, 0};
     for (int i = 0; i < 6; ++i) {
         t.click(i < 3 ? w.nextDataAction : w.previousDataAction);
-        QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(expected[i]));
+        QCOMPARE(legend(t), QStringLiteral("Line: %1").arg(expected[i]));
         // The last profile, a single line, is shown in full.
         QCOMPARE(plotted(w), sorted(shown(profiles[expected[i]])));
         QCOMPARE(plot->xAxis->range(), QCPRange(-3, 17));
         QCOMPARE(plot->yAxis->range(), QCPRange(2, 9));
-        QCOMPARE(w.profileUnit(), int(ProfilePlot::PixelUnit));
+        QCOMPARE(t.window().profileUnit(), int(ProfilePlot::PixelUnit));
     }
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::unitFromTheFirstPoint_data()
@@ -336,7 +264,7 @@ void TavilonOfflineTest::unitFromTheFirstPoint()
     QFETCH(QString, zLabel);
     QFETCH(QCPRange, xRange);
     QFETCH(QCPRange, zRange);
-    OfflineWindow t(kKeptRanges);
+    WindowFixture t(kKeptRanges);
     t.goOffline();
     // Only the first point decides: later ones of either sign change nothing.
     Profile p = ramp(4, firstX, 8.0);
@@ -345,7 +273,7 @@ void TavilonOfflineTest::unitFromTheFirstPoint()
 
     t.openData(t.path("recording.txt"));
     QCustomPlot* plot = t.ui()->customPlot;
-    QCOMPARE(t.w().profileUnit(), unit);
+    QCOMPARE(t.window().profileUnit(), unit);
     QCOMPARE(plot->xAxis->label(), xLabel);
     QCOMPARE(plot->yAxis->label(), zLabel);
     QCOMPARE(plot->xAxis->range(), xRange);
@@ -381,10 +309,10 @@ void TavilonOfflineTest::profileShapes()
 {
     QFETCH(QVector<Profile>, profiles);
     QFETCH(QVector<int>, steps);
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     record(t.path("recording.txt"), profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
 
     const auto expected = [&](int n) {
         if (profiles.isEmpty())
@@ -392,50 +320,50 @@ void TavilonOfflineTest::profileShapes()
         return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size())));
     };
     t.openData(t.path("recording.txt"));
-    QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(steps[0]));
+    QCOMPARE(legend(t), QStringLiteral("Line: %1").arg(steps[0]));
     QCOMPARE(plotted(w), expected(steps[0]));
-    QCOMPARE(w.profileUnit(), int(ProfilePlot::PixelUnit));
+    QCOMPARE(t.window().profileUnit(), int(ProfilePlot::PixelUnit));
     QAction* const actions[] = {w.nextDataAction, w.nextDataAction, w.previousDataAction};
     for (int i = 1; i < steps.size(); ++i) {
         t.click(actions[i - 1]);
-        QCOMPARE(t.legend(), QStringLiteral("Line: %1").arg(steps[i]));
+        QCOMPARE(legend(t), QStringLiteral("Line: %1").arg(steps[i]));
         QCOMPARE(plotted(w), expected(steps[i]));
     }
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::stepsBeforeAnyOpen()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
-    const QString name = t.legend();
-    const QString status = t.status();
+    const QString name = legend(t);
+    const QString status = statusShown(t);
     t.click(t.w().nextDataAction);
     t.click(t.w().previousDataAction);
-    QCOMPARE(t.legend(), name);
+    QCOMPARE(legend(t), name);
     QVERIFY(t.w().profilePlot->graph()->data()->isEmpty());
-    QCOMPARE(t.status(), status);
-    QCOMPARE(t.w().profileUnit(), int(ProfilePlot::NoUnit));
-    QVERIFY(t.boxes.isEmpty());
-    QVERIFY(t.dialogs.isEmpty());
+    QCOMPARE(statusShown(t), status);
+    QCOMPARE(t.window().profileUnit(), int(ProfilePlot::NoUnit));
+    QVERIFY(t.boxes().isEmpty());
+    QVERIFY(t.dialogs().isEmpty());
 }
 
 // Going online closes the file and forgets where its profiles begin; back
 // offline, the steps do nothing until a file is opened again.
 void TavilonOfflineTest::onlineClosesTheFile()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
-    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
     const QVector<Profile> profiles = {ramp(3, 1.0), ramp(2, 2.0), ramp(2, 3.0)};
     record(t.path("rec.txt"), profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     t.openData(t.path("rec.txt"));
     t.click(w.nextDataAction);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
 
     t.goOnline();
-    QCOMPARE(t.status(), QStringLiteral("Disconnected | background-color: red"));
+    QCOMPARE(statusShown(t), QStringLiteral("Disconnected | background-color: red"));
     QVERIFY(!w.offlineFile.isOpen());
     QVERIFY(w.offlineFile.profileStarts().isEmpty());
     for (QAction* action : {w.openDataAction, w.nextDataAction, w.previousDataAction, w.display3DAction})
@@ -445,74 +373,74 @@ void TavilonOfflineTest::onlineClosesTheFile()
     t.goOffline();
     t.click(w.nextDataAction);
     t.click(w.previousDataAction);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
     QCOMPARE(plotted(w), sorted(shown(profiles[1])));
-    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
     t.openData(t.path("rec.txt"));
     t.click(w.nextDataAction);
     t.click(w.nextDataAction);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 2"));
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(legend(t), QStringLiteral("Line: 2"));
+    QVERIFY(t.boxes().isEmpty());
 }
 
 // The ranges on screen are kept before the dialog; a cancel changes nothing
 // else, and the file open before stays open.
 void TavilonOfflineTest::cancelledOpenKeepsRanges()
 {
-    OfflineWindow t(kKeptRanges);
+    WindowFixture t(kKeptRanges);
     t.goOffline();
     const QVector<Profile> profiles = {ramp(3, -4.0), ramp(2, -2.0)};
     record(t.path("mm.txt"), profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     t.openData(t.path("mm.txt"));
     QCustomPlot* plot = t.ui()->customPlot;
     plot->xAxis->setRange(-10, 10);
     plot->yAxis->setRange(5, 15);
-    const QString status = t.status();
+    const QString status = statusShown(t);
 
     t.openData(QString());
-    const ProfileRanges& kept = w.lastProfileRanges();
+    const ProfileRanges& kept = t.window().lastProfileRanges();
     QCOMPARE(kept[ProfilePlot::MillimetreLowerX], -10.0);
     QCOMPARE(kept[ProfilePlot::MillimetreUpperX], 10.0);
     QCOMPARE(kept[ProfilePlot::MillimetreLowerZ], 5.0);
     QCOMPARE(kept[ProfilePlot::MillimetreUpperZ], 15.0);
     QCOMPARE(kept[ProfilePlot::PixelUpperX], 1000.0);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
-    QCOMPARE(t.status(), status);
+    QCOMPARE(statusShown(t), status);
     QCOMPARE(plot->xAxis->range(), QCPRange(-10, 10));
 
     t.click(w.nextDataAction);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
+    QVERIFY(t.boxes().isEmpty());
 }
 
 // The file open before is closed: the steps do nothing, the plot keeps what
 // it shows, and the status field no longer names a file.
 void TavilonOfflineTest::unopenableFile()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     const QVector<Profile> profiles = {ramp(3, 1.0), ramp(2, 2.0), ramp(2, 3.0)};
     record(t.path("first.txt"), profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     t.openData(t.path("first.txt"));
     t.click(w.nextDataAction);
 
     t.openData(t.path("missing.txt"));
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("No such file or directory"));
-    QVERIFY(t.boxes[0].withoutParent);
-    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
-    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("No such file or directory"));
+    QVERIFY(t.boxes()[0].withoutParent);
+    QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
     QCOMPARE(plotted(w), sorted(shown(profiles[1])));
 
     t.click(w.nextDataAction);
     t.click(w.previousDataAction);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
-    QCOMPARE(t.boxes.size(), 1);
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
+    QCOMPARE(t.boxes().size(), 1);
 }
 
 void TavilonOfflineTest::fileChangedWhileOpen_data()
@@ -531,12 +459,12 @@ void TavilonOfflineTest::fileChangedWhileOpen()
 {
     QFETCH(QString, change);
     QFETCH(bool, closes);
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     const QVector<Profile> profiles = {ramp(4, 1.0), ramp(4, 2.0), ramp(4, 3.0)};
     const QString path = t.path("profile_mm_20240101-120000.txt");
     record(path, profiles);
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     t.openData(path);
 
     if (change == "removed") {
@@ -559,38 +487,38 @@ void TavilonOfflineTest::fileChangedWhileOpen()
 
     t.click(w.nextDataAction);
     if (!closes) {
-        QCOMPARE(t.legend(), QStringLiteral("Line: 1"));
+        QCOMPARE(legend(t), QStringLiteral("Line: 1"));
         QCOMPARE(plotted(w), sorted(shown(profiles[1])));
-        QVERIFY(t.boxes.isEmpty());
-        QCOMPARE(t.status(), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
+        QVERIFY(t.boxes().isEmpty());
+        QCOMPARE(statusShown(t), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
         return;
     }
     // Said once; the profile read last stays on screen.
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("Orvane"));
-    QVERIFY2(t.boxes[0].text.contains(path), qPrintable(t.boxes[0].text));
-    QVERIFY(!t.boxes[0].informativeText.isEmpty());
-    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QVERIFY2(t.boxes()[0].text.contains(path), qPrintable(t.boxes()[0].text));
+    QVERIFY(!t.boxes()[0].informativeText.isEmpty());
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
-    QCOMPARE(t.status(), QStringLiteral("Offline | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
     t.click(w.nextDataAction);
     t.click(w.previousDataAction);
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
 
     // Opened again, the new content is browsed.
     t.openData(path);
-    QCOMPARE(t.legend(), QStringLiteral("Line: 0"));
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
 }
 
 void TavilonOfflineTest::surfaceStartState()
 {
-    OfflineWindow t;
+    WindowFixture t;
     Ui::Tavilon* ui = t.ui();
     Q3DSurface* graph = t.w().surfaceGraph->graph();
-    QCOMPARE(t.w().surfaceGraph->parent(), t.window.get());
+    QCOMPARE(t.w().surfaceGraph->parent(), &t.window());
     QCOMPARE(ui->hzLayout3D->count(), 1);
     QCOMPARE(ui->hzLayout3D->stretch(0), 1);
     QCOMPARE(ui->cBThemeList->count(), 8);
@@ -617,12 +545,12 @@ void TavilonOfflineTest::surfaceStartState()
     QVERIFY(ui->rBModeSliceRow->isChecked());
     QCOMPARE(graph->selectionMode(), QAbstract3DGraph::SelectionItemAndRow | QAbstract3DGraph::SelectionSlice);
     QVERIFY(graph->seriesList().isEmpty());
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::surfaceOfARecording()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
     const QString path = t.path("profile_mm_20240101-120000.txt");
@@ -630,12 +558,12 @@ void TavilonOfflineTest::surfaceOfARecording()
     const QCPRange plotRange = ui->customPlot->xAxis->range();
 
     t.display3D(path);
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Open);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Open offline data for 3D display"));
-    QCOMPARE(t.dialogs[0].startPath, t.w().dataDir);
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Parameter files (*.txt)"));
-    QVERIFY(t.boxes.isEmpty());
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 3D display"));
+    QCOMPARE(t.dialogs()[0].startPath, t.w().dataDir);
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QVERIFY(t.boxes().isEmpty());
 
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), path);
@@ -649,7 +577,7 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(surface->graph()->axisY()->max(), -40.0f);
     QCOMPARE(surface->graph()->axisX()->min(), -20.0f);
     QCOMPARE(surface->graph()->axisZ()->max(), 100.0f);
-    QCOMPARE(t.status(), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
     QCOMPARE(ui->customPlot->xAxis->range(), plotRange);
 
     // The start slider pushes the end one ahead of it.
@@ -671,9 +599,9 @@ void TavilonOfflineTest::surfaceOfARecording()
 // the fit leaves everything alone.
 void TavilonOfflineTest::zoomOnTheSurfaceTab()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     recordGroove(t.path("groove.txt"), 5, 20);
     t.display3D(t.path("groove.txt"));
     SurfaceGraph* surface = w.surfaceGraph;
@@ -704,7 +632,7 @@ void TavilonOfflineTest::zoomOnTheSurfaceTab()
 // The file open before stays on screen with its sliders and its name.
 void TavilonOfflineTest::unopenableSurfaceFile()
 {
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     const QString first = t.path("first.txt");
     recordGroove(first, 6, 30);
@@ -712,24 +640,24 @@ void TavilonOfflineTest::unopenableSurfaceFile()
     t.keys(t.ui()->hSAxisMinSliderX, Qt::Key_Right, 4);
     QCOMPARE(t.ui()->hSAxisMinSliderX->value(), 4);
     const SliderState before = sliders(t.ui());
-    const QString status = t.status();
+    const QString status = statusShown(t);
 
-    t.display3D(t.dir.path()); // a folder cannot be read as a file
+    t.display3D(t.folder()); // a folder cannot be read as a file
     t.display3D(t.path("missing.txt"));
-    QCOMPARE(t.boxes.size(), 2);
-    for (const OperatorMessage& box : t.boxes) {
+    QCOMPARE(t.boxes().size(), 2);
+    for (const OperatorMessage& box : t.boxes()) {
         QCOMPARE(box.kind, OperatorMessage::Critical);
         QCOMPARE(box.title, QStringLiteral("Orvane"));
         QVERIFY(!box.text.isEmpty());
         QVERIFY(box.withoutParent);
     }
-    QCOMPARE(t.boxes[1].text, QStringLiteral("No such file or directory"));
+    QCOMPARE(t.boxes()[1].text, QStringLiteral("No such file or directory"));
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), first);
     QCOMPARE(surface->rowCount(), 5);
     QCOMPARE(surface->dataProxy()->rowCount(), 5);
     QCOMPARE(sliders(t.ui()), before);
-    QCOMPARE(t.status(), status);
+    QCOMPARE(statusShown(t), status);
 
     // The controls still drive the surface shown.
     t.keys(t.ui()->hSAxisMaxSliderZ, Qt::Key_Left, 2);
@@ -759,7 +687,7 @@ void TavilonOfflineTest::fewProfiles()
     QFETCH(int, points);
     QFETCH(int, rows);
     QFETCH(SliderState, expected);
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
     const QString path = t.path("few.txt");
@@ -770,7 +698,7 @@ void TavilonOfflineTest::fewProfiles()
     QCOMPARE(surface->dataFile(), path);
     QCOMPARE(surface->rowCount(), rows);
     QCOMPARE(sliders(ui), expected);
-    QCOMPARE(t.status(), QStringLiteral("few | background-color: blue"));
+    QCOMPARE(statusShown(t), QStringLiteral("few | background-color: blue"));
     for (QValue3DAxis* axis : {surface->graph()->axisX(), surface->graph()->axisY(), surface->graph()->axisZ()}) {
         QVERIFY(qIsFinite(axis->min()) && qIsFinite(axis->max()));
         QVERIFY(axis->min() < axis->max());
@@ -783,7 +711,7 @@ void TavilonOfflineTest::fewProfiles()
     t.clickTab(ui->tWDisplay, 2);
     t.click(t.w().zoomInAction);
     QTest::qWait(50); // one frame drawn
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::longLoadShowsProgress_data()
@@ -798,15 +726,15 @@ void TavilonOfflineTest::longLoadShowsProgress_data()
 void TavilonOfflineTest::longLoadShowsProgress()
 {
     QFETCH(bool, cancel);
-    OfflineWindow t;
+    WindowFixture t;
     t.goOffline();
-    Tavilon& w = t.w();
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     const QString first = t.path("first.txt");
     recordGroove(first, 4, 10);
     t.display3D(first);
     const SliderState before = sliders(ui);
-    const QString status = t.status();
+    const QString status = statusShown(t);
 
     const QString large = t.path("large.txt");
     recordGroove(large, 60, 2048); // almost three read blocks, read twice
@@ -817,7 +745,7 @@ void TavilonOfflineTest::longLoadShowsProgress()
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = w.findChild<QProgressDialog*>();
+        auto* dialog = t.window().findChild<QProgressDialog*>();
         if (!dialog || !dialog->isVisible())
             return;
         label = dialog->labelText();
@@ -836,18 +764,18 @@ void TavilonOfflineTest::longLoadShowsProgress()
     QVERIFY(!values.isEmpty());
     QVERIFY(values.first() > 0 && values.last() < 1000);
     QVERIFY(std::is_sorted(values.begin(), values.end()));
-    QVERIFY(!w.findChild<QProgressDialog*>());
-    QVERIFY(t.boxes.isEmpty());
+    QVERIFY(!t.window().findChild<QProgressDialog*>());
+    QVERIFY(t.boxes().isEmpty());
     SurfaceGraph* surface = w.surfaceGraph;
     if (cancel) {
         QCOMPARE(surface->dataFile(), first);
         QCOMPARE(surface->rowCount(), 3);
         QCOMPARE(sliders(ui), before);
-        QCOMPARE(t.status(), status);
+        QCOMPARE(statusShown(t), status);
     } else {
         QCOMPARE(surface->dataFile(), large);
         QCOMPARE(surface->rowCount(), 59);
-        QCOMPARE(t.status(), QStringLiteral("large | background-color: blue"));
+        QCOMPARE(statusShown(t), QStringLiteral("large | background-color: blue"));
     }
 }
 
@@ -861,8 +789,8 @@ void TavilonOfflineTest::snapshotIsIndexedBmp_data()
 void TavilonOfflineTest::snapshotIsIndexedBmp()
 {
     QFETCH(QString, name);
-    OfflineWindow t;
-    Tavilon& w = t.w();
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     // A sensor image with every gray level, odd width so the rows are padded.
     const int width = 37, height = 23;
     QByteArray pixels(width * height, 0);
@@ -873,19 +801,19 @@ void TavilonOfflineTest::snapshotIsIndexedBmp()
     w.saveImageAction->setEnabled(true); // as after the first stop
 
     const QString path = t.path(name);
-    t.answers << path;
-    QTest::mouseClick(w.viewToolBar->widgetForAction(w.saveImageAction), Qt::LeftButton);
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(t.dialogs[0].kind, FileDialogRequest::Save);
-    QCOMPARE(t.dialogs[0].title, QStringLiteral("Save image"));
-    QCOMPARE(t.dialogs[0].filter, QStringLiteral("Image files (*.bmp)"));
+    t.answers() << path;
+    t.click(w.saveImageAction);
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs()[0].title, QStringLiteral("Save image"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Image files (*.bmp)"));
     const QRegularExpression suggested(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(w.dataDir) + QStringLiteral("/image_\\d{8}-\\d{6}\\.bmp")));
-    QVERIFY2(suggested.match(t.dialogs[0].startPath).hasMatch(), qPrintable(t.dialogs[0].startPath));
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("3D Sensor"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("The image has been successfully saved."));
+    QVERIFY2(suggested.match(t.dialogs()[0].startPath).hasMatch(), qPrintable(t.dialogs()[0].startPath));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The image has been successfully saved."));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -918,27 +846,27 @@ void TavilonOfflineTest::snapshotFailures()
     QFETCH(bool, withImage);
     QFETCH(QString, answer);
     QFETCH(bool, failureBox);
-    OfflineWindow t;
-    Tavilon& w = t.w();
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
     if (withImage) {
         const QByteArray pixels(16 * 8, char(100));
         w.imageDisplay->loadImage(reinterpret_cast<const uchar*>(pixels.constData()), 16, 8);
     }
     w.saveImageAction->setEnabled(true);
-    t.answers << (answer.isEmpty() ? QString() : t.path(answer));
+    t.answers() << (answer.isEmpty() ? QString() : t.path(answer));
     t.click(w.saveImageAction);
 
-    QCOMPARE(t.dialogs.size(), 1);
-    QCOMPARE(QDir(t.dir.path()).entryList({"shot*", "no"}), QStringList());
+    QCOMPARE(t.dialogs().size(), 1);
+    QCOMPARE(QDir(t.folder()).entryList({"shot*", "no"}), QStringList());
     if (!failureBox) {
-        QVERIFY(t.boxes.isEmpty());
+        QVERIFY(t.boxes().isEmpty());
         return;
     }
-    QCOMPARE(t.boxes.size(), 1);
-    QCOMPARE(t.boxes[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes[0].title, QStringLiteral("3D Sensor"));
-    QCOMPARE(t.boxes[0].text, QStringLiteral("The process of saving image is failed."));
-    QVERIFY(!t.boxes[0].informativeText.isEmpty());
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The process of saving image is failed."));
+    QVERIFY(!t.boxes()[0].informativeText.isEmpty());
 }
 
 QTEST_MAIN(TavilonOfflineTest)

@@ -4,27 +4,18 @@
 // two about boxes. The window runs in a temporary folder with a small registry.
 #include "tavilon.h"
 #include "ui_tavilon.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 
 namespace {
-
-void settle(int ms = 300)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool save(const QPixmap& pixmap, const QString& folder, const QString& name)
 {
@@ -32,6 +23,13 @@ bool save(const QPixmap& pixmap, const QString& folder, const QString& name)
     const bool ok = pixmap.save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QPixmap screenArea(const QRect& area)
@@ -51,16 +49,10 @@ int main(int argc, char* argv[])
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
-    QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("3DSensor.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
-        return 1;
-    ini.write("[Sensors]\nNumberOfSensors=2\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1=1096\n"
-              "SensorName2=Line_2\nSensorIP2=127.0.0.2\nSensorPort2=1097\n");
-    ini.close();
-    QDir::setCurrent(dir.path());
-
-    Tavilon window;
+    WindowFixture t("[Sensors]\nNumberOfSensors=2\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1=1096\n"
+                    "SensorName2=Line_2\nSensorIP2=127.0.0.2\nSensorPort2=1097\n");
+    Tavilon& window = t.window();
+    Ui::Tavilon* ui = t.ui();
     window.move(0, 0);
     window.showNormal();
     settle(800);
@@ -68,15 +60,15 @@ int main(int argc, char* argv[])
     save(window.grab(), out, QStringLiteral("start"));
 
     const char* const tabNames[] = {"general", "basics", "advanced", "3d"};
-    for (int i = 0; i < window.ui->tabWidget->count(); ++i) {
-        window.ui->tabWidget->setCurrentIndex(i);
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        ui->tabWidget->setCurrentIndex(i);
         settle();
         save(window.grab(), out, QStringLiteral("tab-%1").arg(QLatin1String(tabNames[i])));
     }
-    window.ui->tabWidget->setCurrentIndex(1);
+    ui->tabWidget->setCurrentIndex(1);
 
     const char* const menuNames[] = {"file", "action", "view", "help"};
-    const QList<QMenu*> menus = {window.fileMenu, window.actionMenu, window.viewMenu, window.helpMenu};
+    const QList<QMenu*> menus = {t.w().fileMenu, t.w().actionMenu, t.w().viewMenu, t.w().helpMenu};
     for (int i = 0; i < menus.size(); ++i) {
         const QRect item = window.menuBar()->actionGeometry(menus[i]->menuAction());
         menus[i]->popup(window.menuBar()->mapToGlobal(item.bottomLeft()));
@@ -88,6 +80,7 @@ int main(int argc, char* argv[])
     }
 
     // The real about boxes, grabbed while they wait for their OK.
+    window.setMessageHook(nullptr);
     const auto grabBox = [&](const QString& name) {
         QTimer::singleShot(600, [&out, name] {
             if (QWidget* box = QApplication::activeModalWidget()) {
@@ -97,12 +90,12 @@ int main(int argc, char* argv[])
         });
     };
     grabBox(QStringLiteral("about-ui"));
-    window.aboutAction->trigger();
+    t.w().aboutAction->trigger();
     grabBox(QStringLiteral("about-sensor"));
-    window.aboutFirmwareAction->trigger();
-    window.sensorParameters.LibVersion = 1042;
-    window.sensorParameters.CameraSNR = 38;
+    t.w().aboutFirmwareAction->trigger();
+    t.w().sensorParameters.LibVersion = 1042;
+    t.w().sensorParameters.CameraSNR = 38;
     grabBox(QStringLiteral("about-sensor-connected"));
-    window.aboutFirmwareAction->trigger();
+    t.w().aboutFirmwareAction->trigger();
     return 0;
 }

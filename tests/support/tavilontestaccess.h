@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tavilon.h"
+
+// What tests, screenshot tools and benchmarks reach inside the main window,
+// beyond its public face: the form, the actions and bars, the parameter sets,
+// the flags and the parts the window owns. Bound once to a window in the
+// constructor, the one place that knows where each lives.
+struct TavilonTestAccess {
+    explicit TavilonTestAccess(Tavilon& window);
+
+    Ui::Tavilon* const ui;
+
+    QAction* const saveSettingsAction;
+    QAction* const loadSettingsAction;
+    QAction* const importProductAction;
+    QAction* const exportProductAction;
+    QAction* const connectAction;
+    QAction* const disconnectAction;
+    QAction* const captureAction;
+    QAction* const recordAction;
+    QAction* const stopAction;
+    QAction* const writeAction;
+    QAction* const quitAction;
+    QAction* const fitViewAction;
+    QAction* const panAction;
+    QAction* const zoomInAction;
+    QAction* const zoomOutAction;
+    QAction* const xZoomAction;
+    QAction* const zZoomAction;
+    QAction* const saveImageAction;
+    QAction* const openDataAction;
+    QAction* const nextDataAction;
+    QAction* const previousDataAction;
+    QAction* const aboutAction;
+    QAction* const aboutQtAction;
+    QAction* const aboutFirmwareAction;
+    QAction* const display3DAction;
+
+    QMenu* const fileMenu;
+    QMenu* const actionMenu;
+    QMenu* const viewMenu;
+    QMenu* const helpMenu;
+    QToolBar* const fileToolBar;
+    QToolBar* const actionToolBar;
+    QToolBar* const viewToolBar;
+    QToolBar* const statusToolBar;
+    QComboBox* const sensorComboBox;
+    QLineEdit* const statusLineEdit;
+
+    int& isConnected;
+    int& isRecording;
+    int& isAcquiring;
+    SensorParameterSet& sensorParameters;
+    ProductParameterSet& productParameters;
+    const QString& dataDir;
+    const QString& defaultProductFile;
+    const QString& defaultSettingsFile;
+
+    TcpThread* const tcpThread;
+    RecordingWriter& recordingFile;
+    OfflineProfileReader& offlineFile;
+    QGraphicsScene* const imageScene;
+    ImageDisplay* const imageDisplay;
+    ProfilePlot* const profilePlot;
+    SurfaceGraph* const surfaceGraph;
+    int& surfaceProgressDelay;
+};

@@ -1,0 +1,338 @@
+#include "windowfixture.h"
+
+#include "opengldriver.h"
+#include "simulatedsensor.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cmath>
+
+namespace WindowTest {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QByteArray registryFor(quint16 port)
+{
+    return "[Sensors]\nNumberOfSensors=1\nSensorName1=Simulator\nSensorIP1=127.0.0.1\nSensorPort1="
+           + QByteArray::number(port) + "\n";
+}
+
+SimulatorOptions simulatedSensor(double fps)
+{
+    SimulatorOptions options;
+    options.fps = fps;
+    return options;
+}
+
+QStringList recordings(const QString& folder)
+{
+    return QDir(folder).entryList({"profile_*.txt"}, QDir::Files, QDir::Name);
+}
+
+void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held)
+{
+    const QPoint global = widget->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->window()->mapFromGlobal(global)),
+                     QPointF(global), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void wheel(QWidget* widget, QPoint at, int angleDelta)
+{
+    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+void type(QWidget* field, const QString& text)
+{
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+void chooseIndex(QComboBox* combo, int index)
+{
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), index);
+}
+
+} // namespace WindowTest
+
+using namespace WindowTest;
+
+WindowFixture::WindowFixture(const QByteArray& registry, const QString& workingSubfolder)
+{
+    if (!registry.isNull())
+        putFile(path("3DSensor.ini"), registry);
+    m_working = workingSubfolder.isEmpty() ? m_dir.path() : m_dir.filePath(workingSubfolder);
+    QDir().mkpath(m_working);
+    open();
+}
+
+WindowFixture::WindowFixture(SimulatorOptions options)
+{
+    options.port = 0;
+    m_sensor = std::make_unique<SimulatedSensor>(options);
+    std::string error;
+    if (!m_sensor->start(&error))
+        qWarning("simulator: %s", error.c_str());
+    putFile(path("3DSensor.ini"), registryFor(m_sensor->port()));
+    m_working = m_dir.path();
+    open();
+}
+
+WindowFixture::~WindowFixture()
+{
+    close();
+}
+
+void WindowFixture::open()
+{
+    m_previousDir = QDir::currentPath();
+    QDir::setCurrent(m_working);
+    m_window = std::make_unique<Tavilon>();
+    m_access = std::make_unique<TavilonTestAccess>(*m_window);
+    keepOpenGlDriversLoaded();
+    m_window->setMessageHook([this](const OperatorMessage& box) {
+        m_boxes.append(box);
+        m_boxUnderWaitCursor.append(QGuiApplication::overrideCursor() != nullptr);
+    });
+    m_window->setFileDialogHook([this](const FileDialogRequest& request) {
+        m_dialogs.append(request);
+        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    });
+    connect(m_access->statusLineEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_statusSeen << text; });
+    // Queued after the window's own slots, so a frame counted here has been
+    // drawn (and written, when recording) already.
+    TcpThread* thread = m_access->tcpThread;
+    connect(thread, &TcpThread::ImageReady, this, [this] { counted(0, false); }, Qt::QueuedConnection);
+    connect(thread, &TcpThread::ProfileReady, this,
+            [this](int*, short*, float*, float*, bool, int points, float) { counted(points, false); },
+            Qt::QueuedConnection);
+    connect(thread, &TcpThread::ProductReady, this,
+            [this](float*, float*, int points, unsigned char*, float) { counted(points, true); },
+            Qt::QueuedConnection);
+    m_window->show();
+    m_exposed = QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
+    if (!m_exposed)
+        qWarning("window not exposed");
+}
+
+void WindowFixture::close()
+{
+    if (!m_window)
+        return;
+    m_access.reset();
+    m_window.reset();
+    QDir::setCurrent(m_previousDir);
+}
+
+std::vector<ReceivedCommand> WindowFixture::commands() const
+{
+    return m_sensor ? m_sensor->receivedCommands() : std::vector<ReceivedCommand>();
+}
+
+// A product result is recorded even without points.
+void WindowFixture::counted(int points, bool product)
+{
+    if (m_access->tcpThread->stopFlag)
+        return;
+    ++m_drawn;
+    if (m_notePoints && (points > 0 || product))
+        m_pointsDrawn << points;
+}
+
+bool WindowFixture::waitDrawn(int frames)
+{
+    const int target = m_drawn + frames;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_drawn < target && timer.elapsed() < kPatienceMs)
+        QTest::qWait(10);
+    return m_drawn >= target;
+}
+
+QString WindowFixture::boxTexts() const
+{
+    QStringList texts;
+    for (const OperatorMessage& box : m_boxes)
+        texts << box.text;
+    return texts.join(" | ");
+}
+
+QString WindowFixture::status() const
+{
+    return m_access->statusLineEdit->text();
+}
+
+QString WindowFixture::statusStyle() const
+{
+    return m_access->statusLineEdit->styleSheet();
+}
+
+QString WindowFixture::controls() const
+{
+    QString s;
+    for (QAction* a : {m_access->connectAction, m_access->disconnectAction, m_access->captureAction,
+                       m_access->recordAction, m_access->stopAction})
+        s += a->isEnabled() ? '1' : '0';
+    return s;
+}
+
+QString WindowFixture::fpsText() const
+{
+    return ui()->statusBar->currentMessage();
+}
+
+void WindowFixture::click(QAction* action)
+{
+    QWidget* button = nullptr;
+    for (QToolBar* bar : m_window->findChildren<QToolBar*>()) {
+        if ((button = bar->widgetForAction(action)))
+            break;
+    }
+    QVERIFY2(button, qPrintable(action->text() + " has no tool bar button"));
+    QVERIFY2(action->isEnabled() && button->isEnabled(), qPrintable(action->text() + " is disabled"));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowFixture::clickTab(QTabWidget* tabs, int index)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    QCOMPARE(tabs->currentIndex(), index);
+}
+
+void WindowFixture::clickRow(QListWidget* list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QCOMPARE(list->currentRow(), row);
+}
+
+void WindowFixture::clickRadio(QRadioButton* button)
+{
+    QVERIFY(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    QVERIFY(button->isChecked());
+}
+
+void WindowFixture::clickVisible(QPushButton* button)
+{
+    // The dock scrolls, and so may a page inside it.
+    for (QWidget* p = button->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(button);
+    }
+    const QPoint centre = button->mapTo(m_window.get(), button->rect().center());
+    QCOMPARE(m_window->childAt(centre), button);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowFixture::chooseMode(int index)
+{
+    chooseIndex(ui()->cBSensorMode, index);
+}
+
+void WindowFixture::goOffline()
+{
+    clickTab(ui()->tabWidget, 0);
+    clickRadio(ui()->rBOffline);
+}
+
+void WindowFixture::goOnline()
+{
+    clickTab(ui()->tabWidget, 0);
+    clickRadio(ui()->rBOnline);
+}
+
+void WindowFixture::openData(const QString& file)
+{
+    m_answers << file;
+    click(m_access->openDataAction);
+}
+
+void WindowFixture::display3D(const QString& file)
+{
+    m_answers << file;
+    click(m_access->display3DAction);
+}
+
+void WindowFixture::keys(QWidget* control, Qt::Key key, int times)
+{
+    clickTab(ui()->tabWidget, 3);
+    control->setFocus();
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(control, key);
+}
+
+QPoint WindowFixture::plotPixel(const QPointF& at) const
+{
+    const QCustomPlot* plot = ui()->customPlot;
+    return QPoint(int(std::lround(plot->xAxis->coordToPixel(at.x()))),
+                  int(std::lround(plot->yAxis->coordToPixel(at.y()))));
+}
+
+void WindowFixture::plotPress(const QPointF& at, Qt::MouseButton button)
+{
+    m_plotButtons |= button;
+    QTest::mousePress(ui()->customPlot, button, Qt::NoModifier, plotPixel(at));
+}
+
+void WindowFixture::plotMove(const QPointF& at)
+{
+    mouseMove(ui()->customPlot, plotPixel(at), m_plotButtons);
+}
+
+void WindowFixture::plotRelease(const QPointF& at, Qt::MouseButton button)
+{
+    m_plotButtons &= ~Qt::MouseButtons(button);
+    QTest::mouseRelease(ui()->customPlot, button, Qt::NoModifier, plotPixel(at));
+}
+
+void WindowFixture::plotDrag(const QPointF& from, const QPointF& to, int steps, int waitMs)
+{
+    plotPress(from);
+    for (int step = 1; step <= steps; ++step) {
+        plotMove(from + (to - from) * step / double(steps));
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+    }
+    plotRelease(to);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// The real main window in a data folder of its own, as the window tests, the
+// screenshot tools and the live benchmark drive it: the registry written
+// first, every box recorded and every file dialog answered from a queue (so
+// nothing waits on a modal window), the window shown and exposed, frames
+// counted once drawn. Optionally a simulated sensor of its own on loopback,
+// named by the registry.
+//
+// Every gesture is an event sent to the widget itself, never a move of the X
+// cursor: the X server is shared by the tests running beside this one, and a
+// loaded one delivers pointer warps late or not at all.
+
+#include "filedialogrequest.h"
+#include "operatormessage.h"
+#include "receivedcommand.h"
+#include "simulatoroptions.h"
+#include "tavilontestaccess.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+class SimulatedSensor;
+
+namespace WindowTest {
+
+// Long enough for a starved machine; only spent when something is wrong.
+constexpr int kPatienceMs = 30000;
+
+// The bytes of a file, "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes bytes to a file; false (and a warning) when it cannot.
+bool putFile(const QString& path, const QByteArray& bytes);
+// A registry naming one sensor, "Simulator" on 127.0.0.1 at a port.
+QByteArray registryFor(quint16 port);
+// A simulated sensor's options for WindowFixture: frames per second.
+SimulatorOptions simulatedSensor(double fps = 20);
+// The recording files in a folder, oldest name first.
+QStringList recordings(const QString& folder);
+// The data modes in the order of the settings' sensor mode list.
+enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, BinaryImage = 3, ProductAngle = 4 };
+
+// Mouse events delivered to a widget directly, at a position in its own
+// coordinates. A move carries the buttons held.
+void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held = Qt::NoButton);
+void wheel(QWidget* widget, QPoint at, int angleDelta);
+// Keys as the operator types: all selected, deleted, the text typed.
+void type(QWidget* field, const QString& text);
+// From the first entry down, key by key.
+void chooseIndex(QComboBox* combo, int index);
+
+} // namespace WindowTest
+
+class WindowFixture : public QObject {
+public:
+    // A window in a new temporary folder. registry: the "3DSensor.ini" written
+    // there first (a null array writes none). workingSubfolder: where the
+    // window starts, below the folder (the data folder rules apply).
+    explicit WindowFixture(const QByteArray& registry = QByteArray(), const QString& workingSubfolder = QString());
+    // A simulated sensor on a free loopback port first, with these options
+    // (its port is chosen here), and a registry that names it.
+    explicit WindowFixture(SimulatorOptions sensor);
+    ~WindowFixture() override;
+
+    // A new window in the working folder; the folder and its files stay
+    // between close() and open(), as between two starts of the program.
+    void open();
+    void close();
+
+    // The window's public face, and what tests reach inside it.
+    Tavilon& window() const { return *m_window; }
+    TavilonTestAccess& w() const { return *m_access; }
+    Ui::Tavilon* ui() const { return m_access->ui; }
+    bool exposed() const { return m_exposed; }
+
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QByteArray ini() const { return WindowTest::fileBytes(path("3DSensor.ini")); }
+
+    // The simulated sensor, when there is one, and the commands it received.
+    SimulatedSensor* sensor() const { return m_sensor.get(); }
+    std::vector<ReceivedCommand> commands() const;
+    size_t mark() const { return commands().size(); }
+
+    // What the window did: boxes (and whether the wait cursor was on as each
+    // came up), file dialogs asked, status texts shown, frames drawn.
+    QVector<OperatorMessage>& boxes() { return m_boxes; }
+    const QVector<bool>& boxUnderWaitCursor() const { return m_boxUnderWaitCursor; }
+    QString boxTexts() const;
+    const QVector<FileDialogRequest>& dialogs() const { return m_dialogs; }
+    // The answers the next file dialogs get, in order; none left cancels.
+    QStringList& answers() { return m_answers; }
+    QStringList& statusSeen() { return m_statusSeen; }
+    int drawn() const { return m_drawn; }
+    // Points of each profile or product result drawn while noted.
+    const QVector<int>& pointsDrawn() const { return m_pointsDrawn; }
+    void notePoints(bool on) { m_notePoints = on; }
+    // Waits until frames more have been drawn; false after the patience.
+    bool waitDrawn(int frames);
+
+    // The status field, its colour and the five control actions enabled, as
+    // connect, disconnect, capture, record, stop ("01110").
+    QString status() const;
+    QString statusStyle() const;
+    QString controls() const;
+    QString fpsText() const;
+
+    // The operator's gestures. click: the action's tool bar button, which
+    // must be enabled.
+    void click(QAction* action);
+    void clickTab(QTabWidget* tabs, int index);
+    void clickRow(QListWidget* list, int row);
+    // On the button's mark: the rest of its width takes no click.
+    void clickRadio(QRadioButton* button);
+    // Scrolled into view inside its dock first, and the widget there.
+    void clickVisible(QPushButton* button);
+    // The data mode, by its place in the settings' list (WindowTest::ModeIndex).
+    void chooseMode(int index);
+    // Offline work: the "Offline" and "Online" buttons on the first settings
+    // tab; a recording opened in the viewer or the 3D view, answering the
+    // dialog with file.
+    void goOffline();
+    void goOnline();
+    void openData(const QString& file);
+    void display3D(const QString& file);
+    // Keys on a control of the settings tab "3D Display".
+    void keys(QWidget* control, Qt::Key key, int times = 1);
+
+    // The mouse on the profile plot, at plot coordinates; the move carries the
+    // buttons pressed here and not yet released.
+    QPoint plotPixel(const QPointF& at) const;
+    void plotPress(const QPointF& at, Qt::MouseButton button = Qt::LeftButton);
+    void plotMove(const QPointF& at);
+    void plotRelease(const QPointF& at, Qt::MouseButton button = Qt::LeftButton);
+    // Press, moves in steps (a wait between them when waitMs), release.
+    void plotDrag(const QPointF& from, const QPointF& to, int steps = 2, int waitMs = 0);
+
+private:
+    void counted(int points, bool product);
+
+    QTemporaryDir m_dir;
+    QString m_working;
+    QString m_previousDir;
+    std::unique_ptr<SimulatedSensor> m_sensor;
+    std::unique_ptr<Tavilon> m_window;
+    std::unique_ptr<TavilonTestAccess> m_access;
+    bool m_exposed = false;
+    Qt::MouseButtons m_plotButtons;
+
+    QVector<OperatorMessage> m_boxes;
+    QVector<bool> m_boxUnderWaitCursor;
+    QVector<FileDialogRequest> m_dialogs;
+    QStringList m_answers;
+    QStringList m_statusSeen;
+    int m_drawn = 0;
+    bool m_notePoints = true;
+    QVector<int> m_pointsDrawn;
+};
