@@ -2,7 +2,7 @@
 
 #include "statusfield.h"
 #include "surfacegraph.h"
-#include "surfaceloadprogress.h"
+#include "readprogressdialog.h"
 #include "surfaceviewsetup.h"
 #include "ui_tavilon.h"
 
@@ -40,7 +40,7 @@ void Tavilon::display3D()
     surfaceGraph->setDataFile(path);
     SurfaceLoadResult result;
     {
-        SurfaceLoadProgressDialog dialog(this, surfaceFileLabel(path), surfaceProgressDelay);
+        ReadProgressDialog dialog(this, tr("Reading %1 for the 3D view...").arg(surfaceFileLabel(path)), progressDelay);
         result = surfaceGraph->loadDataFile(dialog.progress(), [&dialog] { return dialog.isShown(); });
     }
     // A file that cannot be read, that cannot get its memory, or a cancelled
