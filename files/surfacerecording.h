@@ -86,9 +86,11 @@ struct SurfaceGrid {
 };
 SurfaceGrid surfaceGrid(qint64 rows, qint64 columns, qint64 budget);
 
-// The surface's budget: chosen by measuring the time of a camera move through
-// the window under the software renderer (bench/surfacebench.cpp).
-constexpr qint64 kSurfaceItemBudget = 512 * 512;
+// The surface's budget, the least that shows 100 profiles of 2048 points in
+// full: each frame's time grows with the items, and in software (no graphics
+// card) 512 x 512 items already took about 0.3 to 0.5 s per camera move
+// (bench/surfacebench.cpp).
+constexpr qint64 kSurfaceItemBudget = 100 * 2048;
 // What the renderer takes per item, measured; the load asks for it before it
 // hands a surface over.
 constexpr qint64 kRendererBytesPerItem = 1024;
