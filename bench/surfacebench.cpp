@@ -3,7 +3,9 @@
 // until the surface is drawn (its first frame included), one camera move,
 // narrowing the rows to 100 profiles, and the peak memory of the process;
 // against reading the file with cat and with the fastest plain line readers
-// in the same run. Run under a display:
+// in the same run. Then the offline viewer on the same file: the jump to its
+// last profile, the first time (one pass to index it) and again. Run under a
+// display:
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-surfacebench FILE [moves]
 //
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSpinBox>
 #include <QProcess>
 #include <QSlider>
 #include <QTabWidget>
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -199,6 +203,28 @@ int main(int argc, char** argv)
     }
     const double peak = peakMemoryMb();
 
+    // The viewer: open, then the jump box to the last profile (beyond the end
+    // goes to the last), back to the first, and to the last again.
+    window.ui->tWDisplay->setCurrentIndex(1);
+    app.processEvents();
+    QElapsedTimer viewer;
+    viewer.start();
+    window.openDataAction->trigger();
+    const double opened = msSince(viewer);
+    viewer.start();
+    window.profileSpinBox->setValue(std::numeric_limits<int>::max());
+    const double firstJump = msSince(viewer);
+    const int lastProfile = window.offlineFile.currentProfile();
+    viewer.start();
+    window.profileSpinBox->setValue(0);
+    const double backJump = msSince(viewer);
+    viewer.start();
+    window.profileSpinBox->setValue(lastProfile);
+    const double againJump = msSince(viewer);
+    viewer.start();
+    window.previousDataAction->trigger();
+    const double step = msSince(viewer);
+
     std::printf("recording: %s, %.3f GB, %d rows x %d columns in the file\n", qPrintable(path), size / 1e9,
                 rowCount, graph->rowLength());
     std::printf("surface shown: %d x %d items (budget %lld)\n\n", rows, columns, kSurfaceItemBudget);
@@ -218,6 +244,13 @@ int main(int argc, char** argv)
     if (narrowed >= 0)
         std::printf("%-52s %10.1f   (%d x %d items)\n", "3D: rows narrowed to 100 profiles, shown", narrowed,
                     narrowRows, narrowColumns);
-    std::printf("%-52s %10.0f MB\n", "peak memory of the process (VmHWM)", peak);
+    std::printf("%-52s %10.0f MB\n", "peak memory of the process (VmHWM), 3D", peak);
+    std::printf("\noffline viewer (times with the plot drawn):\n");
+    row("open, profile 0 shown", opened);
+    std::printf("%-52s %10.1f %10.2f %10.2f   (to line %d)\n", "jump to the last profile, first time", firstJump,
+                firstJump / cat, firstJump / lines, lastProfile);
+    row("jump to profile 0", backJump);
+    row("jump to the last profile again", againJump);
+    row("previous profile", step);
     return g_sink == 42 ? 3 : 0;
 }
