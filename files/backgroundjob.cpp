@@ -69,7 +69,12 @@ void BackgroundRunner::runJobs()
                 return;
             job = std::move(m_pending);
         }
-        job->work(*job->control);
+        try {
+            job->work(*job->control);
+        } catch (...) {
+            // A job answers its own failures; what escapes ends it, not the
+            // program, and its completion finds the results it left.
+        }
         // The completion runs on the owner's thread; a newer job makes it
         // stale. Queued to this object, it is dropped with it.
         const quint64 number = job->number;

@@ -43,7 +43,8 @@ public:
 
     using Work = std::function<void(JobControl&)>;
     // Work runs on the runner's own thread; done afterwards on this object's.
-    // Exceptions must not leave work.
+    // Work reports its own failures in its results; an exception leaving it
+    // ends it all the same.
     void start(Work work, std::function<void()> done);
     // Tells the newest job to stop and drops its completion.
     void cancel();

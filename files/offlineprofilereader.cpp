@@ -99,10 +99,12 @@ OfflineProfileReader::Step OfflineProfileReader::next()
     scanner.lines().unread();
     const qint64 start = line->offset;
 
+    // Where the index knows the start and it is not where the pending line
+    // was found, the file changed: what the index holds after it is stale.
     const int profile = m_currentProfile + 1;
     if (profile < m_index.count()) {
         qint64 skip = 0;
-        if (m_index.entryBefore(profile, &skip) != start || skip != 0)
+        if (m_index.entryBefore(profile, &skip) != start && skip == 0)
             m_index.restartAt(profile, start);
     }
     m_currentProfile = profile;

@@ -90,7 +90,7 @@ void Tavilon::goToProfile(int profile)
 bool Tavilon::indexOfflineFile(int profile)
 {
     auto index = std::make_shared<ProfileIndex>(offlineFile.index());
-    auto end = std::make_shared<ScanEnd>(ScanEnd::Cancelled);
+    auto end = std::make_shared<ScanEnd>(ScanEnd::ReadFailed); // if the job ends without an answer
     const std::shared_ptr<const RecordingFile> file = offlineFile.file();
     const qint64 until = qint64(profile) + 1;
     bool done = false;

@@ -411,6 +411,10 @@ void TestOfflineProfileReader::jumpsAfterIndexing()
         QCOMPARE(reader.jumpTo(k), Step::Moved);
         verifyProfile(reader, k, profiles[k]);
     }
+    // A step keeps the whole index, also between kept starts.
+    QCOMPARE(reader.next(), Step::Moved);
+    verifyProfile(reader, 4, profiles[4]);
+    QCOMPARE(reader.lastProfile(), 49);
     // An index from before the last open is not taken.
     reader.close();
     reader.adoptIndex(index);
