@@ -29,7 +29,9 @@ bool LineScanner::refill()
     const size_t needed = held + size_t(m_block) + recordingline::kPadding + 1;
     if (m_buffer.size() < needed)
         m_buffer.resize(needed);
-    const qint64 got = m_file.read(m_bufferOffset + qint64(held), m_buffer.data() + held, m_block);
+    const qint64 from = m_bufferOffset + qint64(held);
+    const qint64 want = m_limit < 0 ? m_block : qBound(qint64(0), m_limit - from, m_block);
+    const qint64 got = want > 0 ? m_file.read(from, m_buffer.data() + held, want) : 0;
     if (got < 0) {
         m_result = ScanEnd::ReadFailed;
         return false;
@@ -46,6 +48,22 @@ bool LineScanner::refill()
         }
     }
     return true;
+}
+
+qint64 nextLineStart(const RecordingFile& file, qint64 offset)
+{
+    if (offset <= 0)
+        return 0;
+    // The byte before offset ends a line, or the next line end does.
+    char block[4096];
+    for (qint64 at = offset - 1;;) {
+        const qint64 got = file.read(at, block, sizeof block);
+        if (got <= 0)
+            return file.size();
+        if (const void* end = std::memchr(block, '\n', size_t(got)))
+            return at + (static_cast<const char*>(end) - block) + 1;
+        at += got;
+    }
 }
 
 ProfileIndex::ProfileIndex(int maxEntries) : m_maxEntries(qMax(2, maxEntries))

@@ -64,6 +64,8 @@ public:
 
     // After every block read: progress(offset reached - base, total).
     void setProgress(const ScanProgress& progress, qint64 base, qint64 total);
+    // The scan ends at end (a line start) as at the end of the file.
+    void setEnd(qint64 end) { m_limit = end; }
     // For an index pass under the lenient rule: the profile numbers are read,
     // x and z of the recorder's own lines are left 0.
     void setProfileNumbersOnly(bool only) { m_numbersOnly = only && m_rule == PointRule::Lenient; }
@@ -88,6 +90,7 @@ private:
     size_t m_begin = 0;        // next byte to read in m_buffer
     size_t m_end = 0;          // end of the data in m_buffer
     qint64 m_block;
+    qint64 m_limit = -1;       // where the scan ends; -1: the end of the file
     bool m_atEnd = false;      // the file has no more bytes
     bool m_skipping = false;   // within an overlong line
     bool m_unread = false;
@@ -244,6 +247,10 @@ private:
     bool m_inProfile = false;
     double m_reference = 0;
 };
+
+// Where the first line at or after offset begins; the file's size when no
+// line begins there.
+qint64 nextLineStart(const RecordingFile& file, qint64 offset);
 
 // Extends index up to until profiles (all of them for a negative until),
 // reading on from the start of its last profile (from the file's start when

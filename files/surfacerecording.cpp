@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace QtDataVisualization;
@@ -35,40 +38,28 @@ int toInt(qint64 value)
     return int(qBound(qint64(0), value, qint64(std::numeric_limits<int>::max())));
 }
 
-// The pass that indexes the file and takes its counts and ranges.
-struct SummaryVisitor {
-    explicit SummaryVisitor(ProfileIndex& i) : index(i) {}
-    ProfileIndex& index;
+// What the index pass adds up over the file.
+struct Totals {
     qint64 profiles = 0;
-    qint64 points = 0;         // of the current profile
-    qint64 previousPoints = 0; // of the profile before it
+    qint64 points = 0;          // of the current profile
+    qint64 previousPoints = 0;  // of the profile before it
     qint64 longestFinished = 0; // of the profiles followed by another
-    bool widens = true;        // the first line of a later profile does not
     Range rows;
-    Range x;          // of points with z other than 0
-    Range height;     // -z of those
-    Range zeroZX;     // x of points with z = 0 and x other than 0
+    Range x;      // of points with z other than 0
+    Range height; // -z of those
+    Range zeroZX; // x of points with z = 0 and x other than 0
 
-    bool profileBegins(const LineScanner::Line& line)
+    void profileBegins()
     {
         if (profiles > 0) {
             longestFinished = qMax(longestFinished, points);
             previousPoints = points;
-            widens = false;
         }
-        index.append(line.offset);
         ++profiles;
         points = 0;
-        return true;
     }
-    void point(const LineScanner::Line& line)
+    void widen(const PointLine& p)
     {
-        ++points;
-        if (!widens) {
-            widens = true;
-            return;
-        }
-        const PointLine& p = line.point;
         rows.widen(double(float(p.profile)));
         if (p.z != 0) {
             x.widen(double(float(p.x)));
@@ -76,6 +67,73 @@ struct SummaryVisitor {
         } else if (p.x != 0) {
             zeroZX.widen(double(float(p.x)));
         }
+    }
+    void widen(const Totals& o)
+    {
+        rows.widen(o.rows);
+        x.widen(o.x);
+        height.widen(o.height);
+        zeroZX.widen(o.zeroZX);
+    }
+};
+
+// The pass that indexes the file and takes its counts and ranges.
+struct SummaryVisitor {
+    explicit SummaryVisitor(ProfileIndex& i) : index(i) {}
+    ProfileIndex& index;
+    Totals totals;
+    bool widens = true; // the first line of a later profile does not
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        widens = totals.profiles == 0;
+        totals.profileBegins();
+        index.append(line.offset);
+        return true;
+    }
+    void point(const LineScanner::Line& line)
+    {
+        ++totals.points;
+        if (widens)
+            totals.widen(line.point);
+        widens = true;
+    }
+    void otherLine(const LineScanner::Line&) {}
+};
+
+// A part of the file read on a thread of its own: its profiles as if its
+// first point line began one. Where the file's profile goes on across the
+// part's start, the first few of them belong to it: the merge tells which.
+struct PartProfile {
+    qint64 offset;
+    double number; // of its first line
+    PointLine first;
+    Totals rest;   // the lines after the first
+};
+
+struct PartVisitor {
+    std::vector<PartProfile>& profiles;
+    size_t limit;
+    bool tooMany = false;
+    bool first = false;
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        if (profiles.size() == limit) {
+            tooMany = true;
+            return false;
+        }
+        profiles.push_back({line.offset, line.point.profile, line.point, {}});
+        first = true;
+        return true;
+    }
+    void point(const LineScanner::Line& line)
+    {
+        PartProfile& profile = profiles.back();
+        ++profile.rest.points;
+        if (!first)
+            profile.rest.widen(line.point);
+        first = false;
     }
     void otherLine(const LineScanner::Line&) {}
 };
@@ -102,37 +160,155 @@ SurfaceLoadStatus statusOf(ScanEnd end)
     }
 }
 
-ScanEnd summarize(const RecordingFile& file, SurfaceSummary& summary, const SurfaceLoadProgress& progress,
-                  qint64 total)
+void finishSummary(SurfaceSummary& summary, const Totals& totals)
 {
-    ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
-    scanner.lines().setProgress(progress, 0, total);
-    SummaryVisitor visitor(summary.index);
-    const ScanEnd end = scanner.run(visitor);
-    if (end != ScanEnd::EndOfFile)
-        return end;
     summary.index.setComplete(true);
-
     // A height of 0 is one when it lies among the others (or there are none).
-    summary.zeroHeightValid = visitor.height.isEmpty() || visitor.height.contains(0);
-    Range x = visitor.x;
-    Range height = visitor.height;
-    if (summary.zeroHeightValid && !visitor.zeroZX.isEmpty()) {
-        x.widen(visitor.zeroZX);
+    summary.zeroHeightValid = totals.height.isEmpty() || totals.height.contains(0);
+    Range x = totals.x;
+    Range height = totals.height;
+    if (summary.zeroHeightValid && !totals.zeroZX.isEmpty()) {
+        x.widen(totals.zeroZX);
         height.widen(0);
     }
     summary.xMinimum = lowOf(x);
     summary.xMaximum = highOf(x);
     summary.heightMinimum = lowOf(height);
     summary.heightMaximum = highOf(height);
-    summary.rowMinimum = lowOf(visitor.rows);
-    summary.rowMaximum = highOf(visitor.rows);
+    summary.rowMinimum = lowOf(totals.rows);
+    summary.rowMaximum = highOf(totals.rows);
     // The last profile is no row: it may still have been growing when the
     // recording stopped.
-    summary.rowCount = toInt(visitor.profiles - 1);
-    summary.rowLength = summary.rowCount > 0 ? toInt(visitor.longestFinished) : 0;
-    summary.columnCount = summary.rowCount > 0 ? toInt(visitor.previousPoints) : 0;
+    summary.rowCount = toInt(totals.profiles - 1);
+    summary.rowLength = summary.rowCount > 0 ? toInt(totals.longestFinished) : 0;
+    summary.columnCount = summary.rowCount > 0 ? toInt(totals.previousPoints) : 0;
+}
+
+ScanEnd summarizeInOne(const RecordingFile& file, SurfaceSummary& summary, const SurfaceLoadProgress& progress,
+                       qint64 total)
+{
+    ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
+    scanner.lines().setProgress(progress, 0, total);
+    SummaryVisitor visitor(summary.index);
+    const ScanEnd end = scanner.run(visitor);
+    if (end == ScanEnd::EndOfFile)
+        finishSummary(summary, visitor.totals);
     return end;
+}
+
+// More profiles than this in a part (a file of tiny profiles) and the file is
+// read in one: the parts' lists would take more memory than they save time.
+constexpr size_t kMaxPartProfiles = size_t(1) << 18;
+
+ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int parts,
+                         const SurfaceLoadProgress& progress, qint64 total)
+{
+    const qint64 size = file.size();
+    std::vector<qint64> starts{0};
+    for (int i = 1; i < parts; ++i)
+        starts.push_back(qMax(starts.back(), nextLineStart(file, size * i / parts)));
+    starts.push_back(qMax(starts.back(), size));
+
+    struct Part {
+        std::vector<PartProfile> profiles;
+        ScanEnd end = ScanEnd::EndOfFile;
+        bool tooMany = false;
+        std::atomic<qint64> done{0};
+        std::atomic<bool> finished{false};
+    };
+    std::vector<Part> results(static_cast<size_t>(parts));
+    std::atomic<bool> cancelled{false};
+    const auto read = [&](int i) {
+        Part& part = results[size_t(i)];
+        ProfileScanner scanner(file, PointRule::Strict, starts[size_t(i)], LineScanner::kMaxBlock);
+        scanner.lines().setEnd(starts[size_t(i) + 1]);
+        scanner.lines().setProgress(
+            [&](qint64 done, qint64) {
+                part.done = done;
+                return !cancelled.load();
+            },
+            starts[size_t(i)], total);
+        PartVisitor visitor{part.profiles, kMaxPartProfiles};
+        part.end = scanner.run(visitor);
+        part.tooMany = visitor.tooMany;
+        part.finished = true;
+    };
+    // The progress callback is called on this thread only.
+    const auto report = [&]() {
+        qint64 done = 0;
+        for (const Part& part : results)
+            done += part.done;
+        if (progress && !progress(qBound(qint64(1), done, total), total))
+            cancelled = true;
+        return !cancelled.load();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < parts; ++i)
+        threads.emplace_back(read, i);
+    {
+        Part& first = results[0];
+        ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
+        scanner.lines().setEnd(starts[1]);
+        scanner.lines().setProgress(
+            [&](qint64 done, qint64) {
+                first.done = done;
+                return report();
+            },
+            0, total);
+        PartVisitor visitor{first.profiles, kMaxPartProfiles};
+        first.end = scanner.run(visitor);
+        first.tooMany = visitor.tooMany;
+        first.finished = true;
+    }
+    for (;;) {
+        bool all = true;
+        for (const Part& part : results)
+            all = all && part.finished;
+        if (all)
+            break;
+        report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    bool tooMany = false;
+    for (const Part& part : results) {
+        if (part.end == ScanEnd::ReadFailed)
+            return ScanEnd::ReadFailed;
+        if (part.end == ScanEnd::Cancelled || cancelled)
+            return ScanEnd::Cancelled;
+        tooMany = tooMany || part.tooMany;
+    }
+    if (tooMany)
+        return summarizeInOne(file, summary, progress, total);
+
+    // The profiles in file order. A part's first profiles whose numbers are
+    // not above the running profile's go on with it (the one reader would
+    // not have begun a profile there); from the first one above it on, the
+    // part's boundaries are the file's.
+    Totals totals;
+    bool any = false;
+    double reference = 0;
+    for (const Part& part : results) {
+        for (const PartProfile& profile : part.profiles) {
+            if (any && !(profile.number > reference)) {
+                totals.points += profile.rest.points;
+                totals.widen(profile.first);
+            } else {
+                totals.profileBegins();
+                summary.index.append(profile.offset);
+                totals.points = profile.rest.points;
+                if (!any)
+                    totals.widen(profile.first);
+                reference = profile.number;
+                any = true;
+            }
+            totals.widen(profile.rest);
+        }
+    }
+    finishSummary(summary, totals);
+    return ScanEnd::EndOfFile;
 }
 
 // One cell of neighbouring points of a row: what it needs to give its item
@@ -408,7 +584,25 @@ SurfaceLoadResult build(const std::shared_ptr<const SurfaceSource>& source, cons
     return result;
 }
 
+// Large files are read by a thread per core, up to four; small ones are done
+// before threads would pay.
+int readersFor(qint64 size)
+{
+    if (size < (qint64(32) << 20))
+        return 1;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+}
+
 } // namespace
+
+ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
+                           const SurfaceLoadProgress& progress, qint64 total)
+{
+    total = qMax(total, qMax(qint64(1), file.size()));
+    if (readers <= 1)
+        return summarizeInOne(file, summary, progress, total);
+    return summarizeInParts(file, summary, readers, progress, total);
+}
 
 void SurfaceArrayDeleter::operator()(QSurfaceDataArray* array) const
 {
@@ -464,7 +658,7 @@ SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const Surf
         // Progress in bytes of the index pass, and a sixteenth more for the
         // rows read after it (a share of the file, mostly far less).
         const qint64 total = size + qMax(qint64(1), size / 16);
-        const ScanEnd end = summarize(*source->file, source->summary, progress, total);
+        const ScanEnd end = summarizeRecording(*source->file, source->summary, readersFor(size), progress, total);
         if (end != ScanEnd::EndOfFile) {
             result.status = statusOf(end);
             return result;

@@ -121,6 +121,12 @@ struct SurfaceData {
     SurfaceArrayPtr rows; // at most the budget's items
 };
 
+// The index pass into summary (empty before), by readers threads each
+// reading a part of the file (one: this thread alone); the result is the
+// same. Progress counts the file's bytes of total (at least the file's size).
+ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
+                           const SurfaceLoadProgress& progress = {}, qint64 total = 0);
+
 // Indexes the file and builds its whole surface. On failure or cancel data
 // is left untouched.
 SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const SurfaceBudget& budget = {},

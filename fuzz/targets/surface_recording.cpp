@@ -54,6 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(surface.window == wholeSurface(summary));
     checkSurface(surface, budget);
 
+    // Read in parts by three threads, the file gives the same summary.
+    SurfaceSummary parts;
+    FUZZ_CHECK(summarizeRecording(*surface.source->file, parts, 3) == ScanEnd::EndOfFile);
+    FUZZ_CHECK(parts.index.entries() == index.entries() && parts.index.count() == index.count());
+    FUZZ_CHECK(parts.rowCount == summary.rowCount && parts.rowLength == summary.rowLength
+               && parts.columnCount == summary.columnCount);
+    FUZZ_CHECK(parts.xMinimum == summary.xMinimum && parts.xMaximum == summary.xMaximum
+               && parts.rowMinimum == summary.rowMinimum && parts.rowMaximum == summary.rowMaximum
+               && parts.heightMinimum == summary.heightMinimum && parts.heightMaximum == summary.heightMaximum
+               && parts.zeroHeightValid == summary.zeroHeightValid);
+
     // The profiles read back hold every point line, each profile at least one.
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     qint64 pointLines = 0;

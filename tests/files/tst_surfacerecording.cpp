@@ -54,6 +54,7 @@ void record(const QString& path, const QVector<QVector<QPointF>>& profiles)
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
+Q_DECLARE_METATYPE(ScanEnd)
 
 class SurfaceRecordingTest : public QObject {
     Q_OBJECT
@@ -71,6 +72,8 @@ private slots:
     void progressAndCancel_data();
     void progressAndCancel();
 
+    void readersAgree_data();
+    void readersAgree();
     void grid_data();
     void grid();
     void budget_data();
@@ -267,6 +270,74 @@ void SurfaceRecordingTest::progressAndCancel()
         QCOMPARE(result.status, SurfaceLoadStatus::Cancelled);
         QVERIFY(!data.rows);
         QCOMPARE(reported.last() > size, cancelIn == 2);
+    }
+}
+
+void SurfaceRecordingTest::readersAgree_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray groove;
+    for (int p = 0; p < 40; ++p)
+        for (int i = 0; i < 30; ++i)
+            groove += QByteArray::number(i - 15) + ".250; " + QByteArray::number(p) + "; "
+                      + QByteArray::number(40 + (i * p) % 9) + ".500;\n";
+    QByteArray restarts = groove.left(groove.size() / 2);
+    restarts += restarts;
+    QByteArray odd;
+    const char* numbers[] = {"5", "3", "9", "9", "2", "12", "11", "40", "1", "41", "41", "3"};
+    for (int i = 0; i < 200; ++i) {
+        odd += QByteArray::number(i % 17) + "; " + numbers[i % 12] + "; " + QByteArray::number(i % 5) + ";\n";
+        if (i % 23 == 0)
+            odd += "Phi=1 Error=0\n;;;\n1; x; 2;\n";
+        if (i % 61 == 0)
+            odd += QByteArray(70000, 'z') + "\n";
+    }
+    QTest::newRow("recorded") << groove;
+    QTest::newRow("numbering restarts") << restarts;
+    QTest::newRow("numbers up and down, other lines") << odd;
+    QTest::newRow("no line end at the end") << groove.chopped(1);
+    // The first line of a later profile widens no range.
+    QByteArray extremes;
+    for (int p = 0; p < 30; ++p)
+        extremes += "0; " + QByteArray::number(p) + "; 1;\n" + (p == 17 ? "-99" : "1") + "; "
+                    + QByteArray::number(p + 1) + "; " + (p == 23 ? "70" : "2") + ";\n";
+    QTest::newRow("extremes on first lines") << extremes;
+    QTest::newRow("empty") << QByteArray();
+}
+
+// Read in parts by several threads, a file gives the summary one reader
+// gives: the same boundaries, counts and ranges.
+void SurfaceRecordingTest::readersAgree()
+{
+    QFETCH(QByteArray, content);
+    writeRaw(m_path, content);
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    SurfaceSummary one;
+    QCOMPARE(summarizeRecording(*file, one, 1), ScanEnd::EndOfFile);
+    for (int readers : {2, 3, 7}) {
+        SurfaceSummary parts;
+        QVector<qint64> reported;
+        QCOMPARE(summarizeRecording(*file, parts, readers,
+                                    [&](qint64 done, qint64) {
+                                        reported << done;
+                                        return true;
+                                    }),
+                 ScanEnd::EndOfFile);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(parts.index.entries(), one.index.entries());
+        QCOMPARE(parts.index.count(), one.index.count());
+        QVERIFY(parts.index.isComplete());
+        QCOMPARE(parts.rowCount, one.rowCount);
+        QCOMPARE(parts.rowLength, one.rowLength);
+        QCOMPARE(parts.columnCount, one.columnCount);
+        QCOMPARE(parts.xMinimum, one.xMinimum);
+        QCOMPARE(parts.xMaximum, one.xMaximum);
+        QCOMPARE(parts.rowMinimum, one.rowMinimum);
+        QCOMPARE(parts.rowMaximum, one.rowMaximum);
+        QCOMPARE(parts.heightMinimum, one.heightMinimum);
+        QCOMPARE(parts.heightMaximum, one.heightMaximum);
+        QCOMPARE(parts.zeroHeightValid, one.zeroHeightValid);
     }
 }
 
