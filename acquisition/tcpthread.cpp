@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
+
 namespace {
 
 constexpr unsigned long kPassPauseMs = 50;
@@ -27,27 +29,6 @@ void registerFrameTypes()
 }
 
 } // namespace
-
-struct TcpThread::RunBuffers {
-    explicit RunBuffers(bool images)
-    {
-        if (images) {
-            pixels.reset(new unsigned char[kImageBufferBytes]);
-        } else {
-            pointBytes.reset(new unsigned char[kPointByteBufferBytes]);
-            intDataX.reset(new int[kMaxProfilePoints]);
-            intDataZ.reset(new short[kMaxProfilePoints]);
-            floatDataX.reset(new float[kMaxProfilePoints]);
-            floatDataZ.reset(new float[kMaxProfilePoints]);
-        }
-    }
-    std::unique_ptr<unsigned char[]> pixels;
-    std::unique_ptr<unsigned char[]> pointBytes; // DataMode 3 bytes, or the product text
-    std::unique_ptr<int[]> intDataX;
-    std::unique_ptr<short[]> intDataZ;
-    std::unique_ptr<float[]> floatDataX;
-    std::unique_ptr<float[]> floatDataZ;
-};
 
 TcpThread::TcpThread(QObject* parent) : QThread(parent)
 {
@@ -122,10 +103,18 @@ void TcpThread::start(QThread::Priority priority)
     // Frames of the stopped run still queued for this thread's objects are
     // delivered now, while stopFlag tells the slots to drop them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    retiredBuffers.reset();
+    windowFrame.reset();
     stopFlag = false;
     frameState = 0;
     QThread::start(priority);
+}
+
+bool TcpThread::setRecordingSink(FrameSink* recordingSink)
+{
+    if (runActive())
+        return false;
+    sink = recordingSink;
+    return true;
 }
 
 void TcpThread::run()
@@ -136,95 +125,135 @@ void TcpThread::run()
 
 void TcpThread::runOnce()
 {
-    std::unique_ptr<RunBuffers> buffers;
-    const int runMode = mode;
-    switch (runMode) {
+    switch (mode) {
     case DataMode::SensorImage:
     case DataMode::BinaryImage:
-        buffers = std::make_unique<RunBuffers>(true);
-        runImageLoop(*buffers);
+        acquire(Frame::Kind::Image, nullptr);
         break;
     case DataMode::PixelProfile:
     case DataMode::MillimetreProfile:
+        acquire(Frame::Kind::Profile, sink);
+        break;
     case DataMode::ProductResult:
-        buffers = std::make_unique<RunBuffers>(false);
-        runProfileLoop(*buffers, runMode == DataMode::ProductResult);
+        acquire(Frame::Kind::Product, sink);
         break;
     default:
         return;
     }
     int idle = 0;
-    if (!frameState.compare_exchange_strong(idle, 2))
-        retiredBuffers = std::move(buffers); // the window may still read the last frame
+    if (frameState.compare_exchange_strong(idle, 2))
+        windowFrame.reset(); // otherwise the window may still read it
 }
 
-// One acquisition loop: pause, then read every frame waiting (unless the window
-// still holds one), count each for the rate, and hand over the newest.
-template <typename BeginPass, typename ReceiveOne, typename Emit>
-void TcpThread::pollLoop(BeginPass beginPass, ReceiveOne receiveOne, Emit emitFrame)
+bool TcpThread::receiveInto(Frame& f)
 {
-    QElapsedTimer clock;
-    clock.start();
-    ReceiveRateMeter rate(0.0);
-    double handedOverAt = 0.0;
+    switch (f.kind) {
+    case Frame::Kind::Image:
+        return camera.ReceiveOneImage(f.pixels.get(), f.width, f.height);
+    case Frame::Kind::Profile:
+        f.dataMode = 0;
+        f.isInteger = true;
+        f.points = 0;
+        return camera.ReceiveOneLineOfPoints(f.intX.get(), f.intZ.get(), f.floatX.get(), f.floatZ.get(),
+                                             f.pointBytes.get(), f.dataMode, f.isInteger, f.points);
+    case Frame::Kind::Product:
+        f.dataMode = 0;
+        f.points = 0;
+        return camera.ReceiveOneLineProduct(f.floatX.get(), f.floatZ.get(), f.points, f.pointBytes.get(),
+                                            f.dataMode);
+    }
+    return false;
+}
 
-    while (!stopFlag) {
-        beginPass();
-        msleep(kPassPauseMs);
-        if (frameState != 0)
-            continue;
-        bool received = false;
-        double lastFrameAt = 0.0;
-        while (receiveOne()) {
-            received = true;
-            frameState = 1;
-            lastFrameAt = double(clock.nsecsElapsed()) / 1e6;
-            rate.frameReceived(lastFrameAt);
-            if (lastFrameAt - handedOverAt > kHandOverIntervalMs)
-                break;
-        }
-        if (received) {
-            handedOverAt = lastFrameAt;
-            emitFrame(rate.rate());
-        }
-        // A sensor that has closed the connection sends nothing more: the run
-        // ends, and the window learns it from the end of the run.
-        if (camera.connectionLost() && camera.bytesWaiting() < int(MessageHeader::kSize))
-            break;
+// The signals keep their pointer parameters; they point into the frame,
+// which stays here until the window has released it. The slots only read.
+void TcpThread::handOver(FramePtr frame, float fps)
+{
+    windowFrame = std::move(frame);
+    Frame& f = const_cast<Frame&>(*windowFrame);
+    frameState = 1;
+    switch (f.kind) {
+    case Frame::Kind::Image:
+        emit ImageReady(f.pixels.get(), f.width, f.height, fps);
+        break;
+    case Frame::Kind::Profile:
+        emit ProfileReady(f.intX.get(), f.intZ.get(), f.floatX.get(), f.floatZ.get(), f.isInteger, f.points, fps);
+        break;
+    case Frame::Kind::Product:
+        emit ProductReady(f.floatX.get(), f.floatZ.get(), f.points, f.pointBytes.get(), fps);
+        break;
     }
 }
 
-void TcpThread::runImageLoop(RunBuffers& b)
+// One acquisition loop. Capturing: pause, then read every frame waiting
+// (unless the window still holds one), count each for the rate, and hand over
+// the newest. Recording: for the length of a pause, take every frame as it
+// arrives and give it to the sink, whatever the window does; then hand over
+// the newest, if the window is free for it.
+void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
 {
-    int width = 0;
-    int height = 0;
-    pollLoop([] {}, [&] { return camera.ReceiveOneImage(b.pixels.get(), width, height); },
-             [&](float fps) { emit ImageReady(b.pixels.get(), width, height, fps); });
-}
+    FramePool pool(kind);
+    std::shared_ptr<Frame> filling;
+    FramePtr newest;          // received last and not yet handed over
+    uint64_t sequence = 0;
 
-void TcpThread::runProfileLoop(RunBuffers& b, bool products)
-{
-    int dataMode = 0;
-    bool isInteger = true;
-    int points = 0;
-    auto receiveOne = [&] {
-        return products ? camera.ReceiveOneLineProduct(b.floatDataX.get(), b.floatDataZ.get(), points,
-                                                       b.pointBytes.get(), dataMode)
-                        : camera.ReceiveOneLineOfPoints(b.intDataX.get(), b.intDataZ.get(),
-                                                        b.floatDataX.get(), b.floatDataZ.get(),
-                                                        b.pointBytes.get(), dataMode, isInteger, points);
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&] { return double(clock.nsecsElapsed()) / 1e6; };
+    ReceiveRateMeter rate(0.0);
+    double handedOverAt = 0.0;
+    double newestAt = 0.0;
+
+    // A sensor that has closed the connection sends nothing more: the run
+    // ends, and the window learns it from the end of the run.
+    const auto linkGone = [&] {
+        return camera.connectionLost() && camera.bytesWaiting() < int(MessageHeader::kSize);
     };
-    auto emitFrame = [&](float fps) {
-        if (products)
-            emit ProductReady(b.floatDataX.get(), b.floatDataZ.get(), points, b.pointBytes.get(), fps);
-        else
-            emit ProfileReady(b.intDataX.get(), b.intDataZ.get(), b.floatDataX.get(), b.floatDataZ.get(),
-                              isInteger, points, fps);
+    // Reads the frames waiting, until none is (false) or the pass is over
+    // (true): the burst has gone on past the hand-over interval while the
+    // window is free for a frame, a recording's pass has run its time while
+    // the window holds one, or a stop is asked for.
+    const auto readWaiting = [&](double passEnd) {
+        for (;;) {
+            if (!filling)
+                filling = pool.take();
+            if (!receiveInto(*filling))
+                return false;
+            filling->sequence = sequence++;
+            newest = std::move(filling);
+            if (runSink)
+                runSink->takeFrame(newest);
+            newestAt = now();
+            rate.frameReceived(newestAt);
+            if (stopFlag)
+                return true;
+            if (frameState == 0 ? newestAt - handedOverAt > kHandOverIntervalMs : newestAt >= passEnd)
+                return true;
+        }
     };
-    auto resetOutputs = [&] {
-        dataMode = 0;
-        isInteger = true;
-        points = 0;
-    };
-    pollLoop(resetOutputs, receiveOne, emitFrame);
+
+    while (!stopFlag) {
+        if (!runSink) {
+            QThread::msleep(kPassPauseMs);
+            if (frameState != 0)
+                continue;
+            readWaiting(HUGE_VAL);
+        } else {
+            const double passEnd = now() + kPassPauseMs;
+            for (;;) {
+                if (readWaiting(passEnd) || stopFlag || linkGone())
+                    break;
+                const double left = passEnd - now();
+                if (left <= 0)
+                    break;
+                camera.waitForData(int(std::ceil(left)));
+            }
+        }
+        if (newest && frameState == 0) {
+            handedOverAt = newestAt;
+            handOver(std::move(newest), rate.rate());
+        }
+        if (linkGone())
+            break;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ccamera.h"
+#include "frame.h"
+#include "framesink.h"
 
 #include <QMetaType>
 #include <QThread>
@@ -21,20 +23,29 @@ Q_DECLARE_METATYPE(float*)
 //   worker: receives, sets frameState 1, emits     window slot: draws unless stopFlag
 //           reads nothing while frameState is 1                 is set, then sets 0
 //
+// With a recording sink set, a run of profiles or product results hands
+// every frame it receives to the sink, in order, and goes on receiving while
+// the window holds its frame; instead of the pause it waits on the link, so
+// frames are taken as they arrive. The window still gets the newest frame of
+// a pass, at most one per pass, and only once it has released the last one.
+// A sink that falls behind makes the worker wait: the sensor's frames then
+// wait in the connection, and none is dropped.
+//
 // A run ends on its own only when the sensor has closed the connection
 // (camera.connectionLost()); the frame received last is still handed over.
 //
 // Everything but run() is called on the GUI thread, and commands go over the
 // camera only while no run is active: the operations below that touch the
-// camera or the mode refuse while a run is active, except tcpDisconnect, which
-// stops the run and waits for it first.
+// camera, the mode or the sink refuse while a run is active, except
+// tcpDisconnect, which stops the run and waits for it first.
 //
-// Buffer lifetime: a run's buffers are released when it ends unless a frame is
-// still outstanding (frameState 1); then they are kept until the next start().
-// start() first delivers any frame signal still queued from the stopped run,
-// while stopFlag is still set, so the slots drop it unread. A late queued frame
-// therefore never points at freed memory, and never at a buffer the next run is
-// writing. Receivers of the signals must not outlive this object.
+// Frames are values (frame.h), filled once and then only read. The signals
+// point into the frame last handed over, which the thread keeps until the
+// window has released it: until the next hand-over, or, when a run ends with
+// the frame outstanding, until the next start(). start() first delivers any
+// frame signal still queued from the stopped run, while stopFlag is still
+// set, so the slots drop it unread. Receivers of the signals must not outlive
+// this object.
 class TcpThread : public QThread {
     Q_OBJECT
 public:
@@ -64,6 +75,12 @@ public:
     // lost, then starts the worker. Does nothing while a run is active.
     void start(QThread::Priority priority = InheritPriority);
 
+    // The sink of the next runs (nullptr: none). Refused (false) while a run
+    // is active. Not owned; it must outlive every run that uses it. Image runs
+    // hand nothing over.
+    bool setRecordingSink(FrameSink* sink);
+    FrameSink* recordingSink() const { return sink; }
+
 signals:
     void ImageReady(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
     void ProfileReady(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ,
@@ -75,16 +92,17 @@ protected:
     void run() override;
 
 private:
-    struct RunBuffers;
     void runOnce();
     // isRunning() and wait(), ordered after everything the last run did.
     bool runActive() const;
     void waitForRunEnd();
-    void runImageLoop(RunBuffers& buffers);
-    void runProfileLoop(RunBuffers& buffers, bool products);
-    template <typename BeginPass, typename ReceiveOne, typename Emit>
-    void pollLoop(BeginPass beginPass, ReceiveOne receiveOne, Emit emitFrame);
+    void acquire(Frame::Kind kind, FrameSink* runSink);
+    bool receiveInto(Frame& frame);
+    void handOver(FramePtr frame, float receiveFPS);
 
-    std::unique_ptr<RunBuffers> retiredBuffers; // of a run that ended with a frame outstanding
+    FrameSink* sink = nullptr;
+    // The frame the signals last pointed into; the worker's during a run, the
+    // GUI thread's between runs.
+    FramePtr windowFrame;
     std::atomic<bool> runEnded{false}; // set last by every run
 };

@@ -128,23 +128,6 @@ void measureSlots(WindowFixture& t, int frames)
         });
     }
 
-    {
-        MillimetreProfile profiles[2] = {MillimetreProfile(2048, 0), MillimetreProfile(2048, 1)};
-        const QString path = t.path("profile_mm_bench.txt");
-        w.recordingFile.start(path, 1 << 30);
-        w.isRecording = 1;
-        measure("loadProfile, 2048 points, recording", frames, [&](int i) {
-            MillimetreProfile& p = profiles[i % 2];
-            window.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, 2048, 49.7f);
-            ui->customPlot->repaint();
-        });
-        w.isRecording = 0;
-        w.recordingFile.stop();
-        std::printf("%-42s %d profiles, %lld bytes\n", "  recorded", w.recordingFile.savedProfileCount(),
-                    QFile(path).size());
-        QFile::remove(path);
-    }
-
     ui->tWDisplay->setCurrentIndex(0);
     settle(200);
     for (const QSize size : {QSize(1280, 1024), QSize(2048, 1024)}) {

@@ -27,7 +27,7 @@ public:
     // nothing parsed). A complete parse ends any training (state 3).
     // takeProductData runs just before a verdict is judged, so that edits in
     // the product dock count at once; params is read after it. Replots, and
-    // returns the parse for the recording.
+    // returns the parse.
     ProductResult loadProduct(const Frame& frame, int dataMode, const MillimetreRoi& roi,
                               const ProductParameterSet& params,
                               const std::function<void()>& takeProductData = {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "producttext.h"
+
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
@@ -7,14 +9,6 @@
 #include <cstddef>
 
 struct ProductParameterSet;
-
-constexpr int kProductTextMaxChars = 2000;
-
-// The result text of a product frame as the display uses it: the characters
-// up to the first zero byte, at most kProductTextMaxChars of them, and never
-// more than bufferSize (a text without a zero inside its buffer stops at the
-// buffer's end).
-QByteArray copyProductText(const unsigned char* text, size_t bufferSize);
 
 // One fitted line Cx·x + Cy·z = B as the sensor reports it.
 struct FittedLineRecord {

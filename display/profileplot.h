@@ -80,8 +80,8 @@ public:
 
     // Both rectangles and both lines to (0, 0).
     void collapseItems();
-    // Graph 0 shows the frame's values for the data mode; points() keeps them
-    // for the recording.
+    // Graph 0 shows the frame's values for the data mode; points() keeps them,
+    // as the recording writes them for the same frame.
     void showPoints(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
     const ProfilePoints& points() const { return shown; }
     // The first frame after a start is fitted (without replot) when nothing

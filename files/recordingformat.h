@@ -1,28 +1,13 @@
 #pragma once
 
+#include "recordingline.h"
+
 #include <QDateTime>
 #include <QString>
 
 // The recording file format shared by the recording writer and the recording
-// scanner (which the offline viewer and the 3D view read with): one line per
-// point,
-//     x; profile number; z;
-// with x and z in fixed notation with three decimals (C locale), followed by
-// the platform's line end. A product result adds one line with its text.
-
-#ifdef Q_OS_WIN
-inline constexpr char kRecordingLineEnd[] = "\r\n";
-#else
-inline constexpr char kRecordingLineEnd[] = "\n";
-#endif
-
-// Room formatPointLine needs at most: two doubles in fixed notation (up to 309
-// integer digits each), a 32-bit number, separators and the line end.
-inline constexpr int kMaxPointLineSize = 2 * 320 + 16 + 8;
-
-// Writes one point line, line end included, into buffer (at least
-// kMaxPointLineSize bytes) and returns its length. Not terminated.
-int formatPointLine(char* buffer, double x, int profileNumber, double z);
+// scanner (which the offline viewer and the 3D view read with): the lines
+// (recordingline.h), the file names, and reading a point line back.
 
 // dataDir + "/profile_pixel_" (data mode 2) or "/profile_mm_" (any other mode)
 // + fileTimeStamp(start) + ".txt".
@@ -48,5 +33,6 @@ struct PointLine {
 // Reads one line (its line end, if any, is ignored): true for a point line
 // under the rule, with its numbers in point; false, leaving point untouched,
 // for any other line (such as the text line of a product result). Blanks
-// around a number are ignored.
+// around a number are ignored. The recording scanner (recordingscanner.h)
+// reads whole files with the same rules.
 bool parsePointLine(const char* data, int size, PointLine* point, PointRule rule = PointRule::Lenient);

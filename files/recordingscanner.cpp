@@ -5,7 +5,7 @@
 LineScanner::LineScanner(const RecordingFile& file, PointRule rule, qint64 offset, qint64 firstBlock)
     : m_file(file), m_rule(rule), m_bufferOffset(offset), m_block(qBound(qint64(256), firstBlock, kMaxBlock))
 {
-    m_buffer.resize(size_t(m_block) + recordingline::kPadding + 1);
+    m_buffer.resize(size_t(m_block) + pointlinereader::kPadding + 1);
     m_buffer[0] = '\n';
 }
 
@@ -26,7 +26,7 @@ bool LineScanner::refill()
         m_begin = 0;
         m_end = held;
     }
-    const size_t needed = held + size_t(m_block) + recordingline::kPadding + 1;
+    const size_t needed = held + size_t(m_block) + pointlinereader::kPadding + 1;
     if (m_buffer.size() < needed)
         m_buffer.resize(needed);
     const qint64 from = m_bufferOffset + qint64(held);

@@ -20,7 +20,7 @@
 
 #include "recordingfile.h"
 #include "recordingformat.h"
-#include "recordingline.h"
+#include "pointlinereader.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -122,8 +122,8 @@ const LineScanner::Line* LineScanner::next()
             m_begin = m_end;
         } else if (p < dataEnd) {
             const char* lineEnd;
-            bool isPoint = m_numbersOnly ? recordingline::parseRecordedNumber(p, m_line.point, lineEnd)
-                                         : recordingline::parseRecordedLine(p, m_line.point, lineEnd);
+            bool isPoint = m_numbersOnly ? pointlinereader::parseRecordedNumber(p, m_line.point, lineEnd)
+                                         : pointlinereader::parseRecordedLine(p, m_line.point, lineEnd);
             if (!isPoint)
                 lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(dataEnd - p) + 1));
             if (lineEnd < dataEnd || m_atEnd) {
@@ -131,7 +131,7 @@ const LineScanner::Line* LineScanner::next()
                 if (overlong)
                     isPoint = false;
                 else if (!isPoint)
-                    isPoint = recordingline::parseAnyLine(p, lineEnd, m_rule, m_line.point);
+                    isPoint = pointlinereader::parseAnyLine(p, lineEnd, m_rule, m_line.point);
                 m_line.begin = p;
                 m_line.end = overlong ? p + kMaxLine : lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
                 m_line.offset = m_bufferOffset + qint64(m_begin);

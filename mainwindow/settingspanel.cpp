@@ -18,6 +18,7 @@ const char* const kDefaultRegistryAddress = "192.168.100.1";
 namespace {
 
 constexpr int kShutterSliderEnd = 5000;
+constexpr int kMaxProfilesToSaveLimit = 1000000;
 
 struct ControlRow {
     SensorControlKind kind;
@@ -207,7 +208,9 @@ void prepareRegistryInputs(QWidget* root, QObject* validatorOwner)
         name->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[A-Za-z0-9_]+"), Qt::CaseSensitive),
                                                 validatorOwner));
     if (auto* limit = find<QSpinBox>(root, "sBMaxNoProfileSave")) {
-        limit->setRange(1, 5000);
+        // Every profile is recorded: at the sensor's top automatic rate of 400
+        // per second this is over 40 minutes.
+        limit->setRange(1, kMaxProfilesToSaveLimit);
         limit->setValue(1000);
     }
 }

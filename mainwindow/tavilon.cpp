@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -25,6 +27,7 @@ constexpr int kFileAndActionIconSize = 36;
 constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
+constexpr int kRecordingStatusIntervalMs = 250;
 constexpr int kProfileSpinBoxWidth = 120;
 constexpr int kDefaultPlayRate = 10;
 constexpr int kMaxPlayRate = 100;
@@ -75,6 +78,16 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
     connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
     connect(tcpThread, &QThread::finished, this, &Tavilon::acquisitionEnded, Qt::QueuedConnection);
+    connect(&recordingFile, &Recorder::writeFailed, this, &Tavilon::recordingFailed, Qt::QueuedConnection);
+    // Beside the receive rate, which the frame slots show as messages.
+    recordingStatus = new QLabel(this);
+    recordingStatus->setObjectName(QStringLiteral("recordingStatus"));
+    // A long path must not hold the window wide; cut short, it stays in the tool tip.
+    recordingStatus->setMinimumWidth(1);
+    ui->statusBar->addPermanentWidget(recordingStatus);
+    recordingTimer = new QTimer(this);
+    recordingTimer->setInterval(kRecordingStatusIntervalMs);
+    connect(recordingTimer, &QTimer::timeout, this, &Tavilon::showRecordingProgress);
 
     connect(ui->dWProduct, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
     connect(ui->dWSettings, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
@@ -139,6 +152,9 @@ Tavilon::~Tavilon()
 
     tcpThread->stop();
     tcpThread->wait();
+    disconnect(&recordingFile, nullptr, this, nullptr);
+    recordingFile.stop();
+    tcpThread->setRecordingSink(nullptr);
 
     registry.writeRanges(profilePlot->lastProfileRanges);
 }

@@ -7,11 +7,13 @@
 #include "productdisplay.h"
 #include "productparameterset.h"
 #include "profileplot.h"
-#include "recordingwriter.h"
+#include "recorder.h"
+#include "recordingstatus.h"
 #include "roitrainer.h"
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
@@ -23,6 +25,7 @@
 class BackgroundRunner;
 class QAction;
 class QComboBox;
+class QLabel;
 class QGraphicsScene;
 class QLineEdit;
 class QMenu;
@@ -88,7 +91,7 @@ public:
     void readProductDataFromSensor();
     int writeDataToSensor();
 
-    // The recording's count and limit (the writer keeps them).
+    // The recording's count and limit (the recorder keeps them).
     int savedProfileCount() const { return recordingFile.savedProfileCount(); }
     int maxProfilesToSave() const { return recordingFile.maxProfilesToSave(); }
 
@@ -161,7 +164,9 @@ public:
     QComboBox* sensorComboBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
-    RecordingWriter recordingFile;
+    // Writes every profile of a recording on a thread of its own; the
+    // acquisition thread hands it the frames.
+    Recorder recordingFile;
     OfflineProfileReader offlineFile;
     TcpThread* tcpThread = nullptr;
     QGraphicsScene* imageScene = nullptr;
@@ -253,11 +258,21 @@ private:
     void resetSensor();
     bool writeForAcquisition();
     void startAcquisition(ConnectionStatus status);
-    void reportRecordingFailure();
+    // The recording's line in the status bar: progress while it runs, the
+    // summary after the stop.
+    RecordingProgress recordingProgress() const;
+    void showRecordingStatus(const QString& text);
+    void showRecordingProgress();
+    // Queued from the recorder when writing has stopped for good.
+    void recordingFailed(const QString& message);
     // The end of a disconnect: flags, actions, the link closed, "Disconnected".
     void closeConnection();
     // Queued from the worker when its run has ended.
     void acquisitionEnded();
+
+    QLabel* recordingStatus = nullptr;
+    QTimer* recordingTimer = nullptr;
+    QElapsedTimer recordingClock;
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> panelActions;

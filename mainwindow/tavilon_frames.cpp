@@ -34,6 +34,8 @@ void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float rece
     ui->statusBar->showMessage(fpsText(receiveFPS));
 }
 
+// While recording, the recorder writes every frame on its own thread; this
+// slot and the next only draw.
 void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
                           int points, float receiveFPS)
 {
@@ -45,14 +47,10 @@ void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, flo
         profilePlot->collapseItems();
         profilePlot->showPoints({intDataX, intDataZ, floatDataX, floatDataZ, isInteger, points}, dataMode,
                                 MillimetreRoi::of(sensorParameters));
-        if (isRecording)
-            recordingFile.writeProfile(profilePlot->points().x, profilePlot->points().z);
         profilePlot->fitFirstFrame(dataMode);
         ui->customPlot->replot();
         ui->statusBar->showMessage(fpsText(receiveFPS));
     }
-    // After the release: the display goes on while the box is open.
-    reportRecordingFailure();
 }
 
 void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
@@ -62,21 +60,11 @@ void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsi
         const FrameRelease release(*tcpThread);
         if (tcpThread->stopFlag)
             return;
-        // The text lies in the worker's buffer, which is handed back at the end.
-        const QByteArray text = copyProductText(ProductRes, kPointByteBufferBytes);
+        // The text lies in the worker's frame, which is handed back at the end.
+        const QByteArray text = copyProductText(ProductRes, Frame::kPointByteCapacity);
         productDisplay->loadProduct({floatDataX, floatDataZ, points, text}, sensorParameters.DataMode,
                                     MillimetreRoi::of(sensorParameters), productParameters,
                                     [this] { takeProductData(); });
-        if (isRecording)
-            recordingFile.writeProduct(profilePlot->points().x, profilePlot->points().z, text);
         ui->statusBar->showMessage(fpsText(receiveFPS));
     }
-    reportRecordingFailure();
-}
-
-void Tavilon::reportRecordingFailure()
-{
-    QString message;
-    if (recordingFile.takeFailure(&message))
-        showMessage({OperatorMessage::Critical, tr("Orvane"), message, {}});
 }

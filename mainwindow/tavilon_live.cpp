@@ -2,6 +2,7 @@
 
 #include "framelayout.h"
 #include "recordingformat.h"
+#include "recordingstatus.h"
 #include "sensorparameterlink.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
@@ -153,6 +154,8 @@ void Tavilon::captureImg()
     if (!writeForAcquisition())
         return;
     isRecording = 0;
+    tcpThread->setRecordingSink(nullptr);
+    showRecordingStatus(QString());
     startAcquisition(ConnectionStatus::Capturing);
 }
 
@@ -163,14 +166,51 @@ void Tavilon::recordImg()
     // The file is open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
     const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
-    if (!recordingFile.start(path, ui->sBMaxNoProfileSave->value())) {
+    if (!recordingFile.start(path, ui->sBMaxNoProfileSave->value(), sensorParameters.DataMode,
+                             MillimetreRoi::of(sensorParameters))) {
         // The sensor streams since its parameters were written.
         resetSensor();
         showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
         return;
     }
     isRecording = 1;
+    tcpThread->setRecordingSink(&recordingFile);
+    recordingClock.start();
     startAcquisition(ConnectionStatus::Recording);
+    showRecordingProgress();
+    recordingTimer->start();
+}
+
+RecordingProgress Tavilon::recordingProgress() const
+{
+    RecordingProgress progress;
+    progress.path = recordingFile.fileName();
+    progress.saved = recordingFile.savedProfileCount();
+    progress.limit = recordingFile.maxProfilesToSave();
+    progress.received = recordingFile.framesReceived();
+    progress.elapsedMs = recordingClock.elapsed();
+    progress.failed = recordingFile.hasFailed();
+    return progress;
+}
+
+void Tavilon::showRecordingStatus(const QString& text)
+{
+    recordingStatus->setText(text);
+    recordingStatus->setToolTip(text);
+}
+
+void Tavilon::showRecordingProgress()
+{
+    showRecordingStatus(recordingProgressText(recordingProgress()));
+}
+
+void Tavilon::recordingFailed(const QString& message)
+{
+    if (recordingFile.isRecording())
+        showRecordingProgress();
+    else
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
+    showMessage({OperatorMessage::Critical, tr("Orvane"), message, {}});
 }
 
 void Tavilon::stopImg()
@@ -191,7 +231,13 @@ void Tavilon::stopImg()
         // The reset may be what finds the connection gone.
         lost = tcpThread->camera.connectionLost();
     }
-    recordingFile.stop();
+    if (recordingFile.isRecording()) {
+        // What is still queued goes to the file before it is closed.
+        WaitCursor wait;
+        recordingTimer->stop();
+        recordingFile.stop();
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
+    }
     if (!lost)
         setStatusField(ConnectionStatus::Connected);
     saveLastProfileRanges();

@@ -59,6 +59,15 @@ bool CCamera::Disconnect()
     return true;
 }
 
+bool CCamera::waitForData(int timeoutMs)
+{
+    if (!link)
+        return false;
+    if (reader.buffered() >= MessageHeader::kSize || link->closed)
+        return true;
+    return WaitReadable(*link, timeoutMs);
+}
+
 int CCamera::ReadSensorResponse(wire::ByteView& payload)
 {
     return readResponse(payload, LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs));

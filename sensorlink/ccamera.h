@@ -50,6 +50,11 @@ public:
     // on the link (0 when not connected). Not while another thread reads.
     int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }
 
+    // Waits up to timeoutMs until a message may be read (a header's worth is
+    // buffered, or bytes arrive) or the link closes; true at once in either
+    // case, false when not connected or nothing came.
+    bool waitForData(int timeoutMs);
+
     // One message, when at least a header's worth of bytes is waiting: 0 or a
     // negative code. The payload view stays valid until the next read. One
     // read never waits longer than the link's receive time-out in all.

@@ -146,6 +146,20 @@ long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClo
     }
 }
 
+bool WaitReadable(const SensorLink& link, int timeoutMs)
+{
+    const auto deadline = LinkClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LinkClock::now()).count();
+        pollfd pfd{link.socket, POLLIN, 0};
+        const int ready = poll(&pfd, 1, int(std::max<long long>(left, 0)));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR || left <= 0)
+            return false;
+    }
+}
+
 int BytesAvailable(const SensorLink& link)
 {
     int waiting = 0;

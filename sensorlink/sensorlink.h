@@ -50,6 +50,10 @@ long ReceiveBytes(SensorLink& link, void* buffer, size_t maxCount);
 // bytes waiting. Signals do not extend the wait: it goes on only for the time left.
 long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClock::time_point deadline);
 
+// Waits up to timeoutMs for bytes to read or for the peer to close; true when
+// either happened. Takes nothing.
+bool WaitReadable(const SensorLink& link, int timeoutMs);
+
 // Bytes that can be read without blocking; never negative.
 int BytesAvailable(const SensorLink& link);
 

@@ -22,6 +22,9 @@ public:
     bool empty() const { return !current_ && replies_.empty() && frames_.empty(); }
     // Bytes of replies not yet started.
     size_t queuedReplyBytes() const { return queuedReplyBytes_; }
+    // Frames of the message being written (when it holds frames): they count
+    // as sent only once it is out.
+    int framesOnTheirWay() const { return current_ ? current_->frames : 0; }
     // Whether any frame is queued or on its way.
     bool holdsFrames() const { return (current_ && current_->frames > 0) || !frames_.empty(); }
 

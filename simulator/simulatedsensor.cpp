@@ -46,6 +46,7 @@ bool SimulatedSensor::waitForCommands(size_t count, int timeoutMs) const
 }
 
 uint64_t SimulatedSensor::framesSent() const { return server_->framesSent(); }
+uint64_t SimulatedSensor::framesSentInRun() const { return server_->framesSentInRun(); }
 
 bool SimulatedSensor::waitForFramesSent(uint64_t count, int timeoutMs) const
 {

@@ -49,6 +49,10 @@ public:
     bool waitForCommands(size_t count, int timeoutMs) const;
     // Data frames written completely to a client, in all runs.
     uint64_t framesSent() const;
+    // The same since the current or last run started: its frames are
+    // numbered (Cnt) 0 to this count - 1, and with NbrLines set the count
+    // ends at NbrLines.
+    uint64_t framesSentInRun() const;
     bool waitForFramesSent(uint64_t count, int timeoutMs) const;
     // Whether a run is producing frames (between 43 and 0 or the end of NbrLines).
     bool isStreaming() const;

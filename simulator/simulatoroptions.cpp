@@ -74,6 +74,10 @@ ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOpti
                                  QStringLiteral("Frames per second, overriding AutoTriggerFPS / 10; 'max' sends "
                                                 "as fast as the client reads."),
                                  QStringLiteral("F"));
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("Frames per run, overriding NbrLines: each run ends after N "
+                                                   "frames (default: NbrLines, endless at -1)."),
+                                    QStringLiteral("N"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the scene's noise and motion (default 1)."),
                                   QStringLiteral("N"));
@@ -87,7 +91,7 @@ ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOpti
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Print one line per command received (and connection "
                                                     "events) on stderr."));
-    parser.addOptions({help, port, bind, fps, seed, flash, fault, verbose});
+    parser.addOptions({help, port, bind, fps, frames, seed, flash, fault, verbose});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -133,6 +137,14 @@ ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOpti
                 return ParseOutcome::Error;
             }
             parsed.fps = rate;
+        }
+    }
+    if (parser.isSet(frames)) {
+        bool ok = false;
+        parsed.framesPerRun = parser.value(frames).toULongLong(&ok);
+        if (!ok || parsed.framesPerRun == 0) {
+            message = QStringLiteral("--frames must be a whole number of at least 1, not '%1'").arg(parser.value(frames));
+            return ParseOutcome::Error;
         }
     }
     if (parser.isSet(seed)) {

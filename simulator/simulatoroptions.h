@@ -18,6 +18,7 @@ struct SimulatorOptions {
     std::string bindAddress = "127.0.0.1";
     double fps = 0;               // frames per second (kept within kMinFps..kMaxFps); 0: AutoTriggerFPS / 10
     bool unthrottled = false;     // frames as fast as the client takes them
+    uint64_t framesPerRun = 0;    // a run ends after this many frames; 0: NbrLines decides
     uint64_t seed = 1;
     QString flashPath;            // empty: the flash lives in memory
     std::vector<std::pair<Fault, int>> faults; // count or FaultPlan::kPersistent

@@ -476,7 +476,9 @@ void SimulatorServer::startRun()
         run->generator = std::make_unique<FrameGenerator>(scene_, sensor, state_.product());
         const double fps = options_.fps > 0 ? options_.fps : sensor.AutoTriggerFPS / 10.0;
         run->fps = std::clamp(fps, SimulatorOptions::kMinFps, SimulatorOptions::kMaxFps);
-        run->limit = sensor.NbrLines > 0 ? uint64_t(sensor.NbrLines) : 0;
+        run->limit = options_.framesPerRun > 0 ? options_.framesPerRun
+                     : sensor.NbrLines > 0      ? uint64_t(sensor.NbrLines)
+                                                : 0;
     }
     run->unthrottled = options_.unthrottled;
     run->start = Clock::now();
@@ -485,6 +487,9 @@ void SimulatorServer::startRun()
          + (run->unthrottled ? std::string("full speed") : std::to_string(run->fps) + " frames/s")
          + (run->limit ? ", " + std::to_string(run->limit) + " frames" : std::string()));
     run_ = std::move(run);
+    // Frames still waiting were dropped; the message on its way is the last
+    // run's, however it ends.
+    runFramesBase_ = framesSent_.load() + uint64_t(outbox_.framesOnTheirWay());
     streaming_ = true;
 }
 

@@ -50,6 +50,12 @@ public:
     std::vector<ReceivedCommand> receivedCommands() const;
     bool waitForCommands(size_t count, int timeoutMs) const;
     uint64_t framesSent() const { return framesSent_.load(); }
+    uint64_t framesSentInRun() const
+    {
+        const uint64_t base = runFramesBase_.load();
+        const uint64_t sent = framesSent_.load();
+        return sent > base ? sent - base : 0;
+    }
     bool waitForFrames(uint64_t count, int timeoutMs) const;
     bool streaming() const { return streaming_.load(); }
     int connections() const { return connections_.load(); }
@@ -116,6 +122,7 @@ private:
     size_t commandBytes_ = 0; // text bytes of the commands kept
     size_t commandTotal_ = 0;
     std::atomic<uint64_t> framesSent_{0};
+    std::atomic<uint64_t> runFramesBase_{0}; // framesSent_ when the last run started
     std::atomic<bool> streaming_{false};
     std::atomic<int> connections_{0};
 };

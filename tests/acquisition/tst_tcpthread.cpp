@@ -1,6 +1,10 @@
 // The acquisition worker on a real thread, against the simulated sensor on loopback.
 #include "ccamera.h"
+#include "framecodec.h"
+#include "framesink.h"
 #include "parametercodec.h"
+#include "recorder.h"
+#include "scriptedpeer.h"
 #include "sensorparameterset.h"
 #include "simulatedsensor.h"
 #include "statuscodes.h"
@@ -10,6 +14,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,7 +31,7 @@ constexpr int kPatienceMs = 20000;
 // also notes every emission on the worker's side, when it happens, with the
 // frames the sensor had sent by then, so timing and rates are judged against
 // what the machine actually did rather than against fixed waits.
-class FrameSink : public QObject {
+class WindowSlots : public QObject {
     Q_OBJECT
 public:
     struct Emission {
@@ -41,14 +47,15 @@ public:
         float fps = 0;
         QByteArray text;
         long checksum = 0;   // touches the frame's memory, so a stale buffer shows
+        float firstX = 0;    // of a float profile
     };
 
-    FrameSink(TcpThread& thread, const SimulatedSensor& sensor) : thread(thread), sensor(sensor)
+    WindowSlots(TcpThread& thread, const SimulatedSensor* sensor) : thread(thread), sensor(sensor)
     {
         clock.start();
-        connect(&thread, &TcpThread::ImageReady, this, &FrameSink::loadImage, Qt::QueuedConnection);
-        connect(&thread, &TcpThread::ProfileReady, this, &FrameSink::loadProfile, Qt::QueuedConnection);
-        connect(&thread, &TcpThread::ProductReady, this, &FrameSink::loadProduct, Qt::QueuedConnection);
+        connect(&thread, &TcpThread::ImageReady, this, &WindowSlots::loadImage, Qt::QueuedConnection);
+        connect(&thread, &TcpThread::ProfileReady, this, &WindowSlots::loadProfile, Qt::QueuedConnection);
+        connect(&thread, &TcpThread::ProductReady, this, &WindowSlots::loadProduct, Qt::QueuedConnection);
         connect(&thread, &TcpThread::ImageReady, this,
                 [this](unsigned char*, int, int, float fps) { noteEmission(fps); }, Qt::DirectConnection);
         connect(&thread, &TcpThread::ProfileReady, this,
@@ -134,6 +141,8 @@ public slots:
         if (d.drawn) {
             d.points = points;
             d.isInteger = isInteger;
+            if (!isInteger && points > 0)
+                d.firstX = floatDataX[0];
             for (int i = 0; i < points; ++i)
                 d.checksum += isInteger ? intDataX[i] + intDataZ[i] : long(floatDataX[i]) + long(floatDataZ[i] == floatDataZ[i]);
         }
@@ -170,13 +179,13 @@ private:
     // On the worker's thread, as it emits.
     void noteEmission(float fps)
     {
-        const Emission e{clock.elapsed(), sensor.framesSent(), fps};
+        const Emission e{clock.elapsed(), sensor ? sensor->framesSent() : 0, fps};
         std::lock_guard<std::mutex> lock(emissionMutex);
         emitted.append(e);
     }
 
     TcpThread& thread;
-    const SimulatedSensor& sensor;
+    const SimulatedSensor* sensor;
     QElapsedTimer clock;
     // A standard mutex: the toolkit's own locks in its library are invisible
     // to ThreadSanitizer.
@@ -184,14 +193,78 @@ private:
     QVector<Emission> emitted;
 };
 
+// The frames a recording run hands over, as noted on the worker's thread.
+// It can be made slow, to stand for a recorder that falls behind.
+class RecordingSink : public FrameSink {
+public:
+    struct Taken {
+        uint64_t sequence = 0;
+        int points = 0;
+        float firstX = 0;
+    };
+
+    void takeFrame(FramePtr frame) override
+    {
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const Taken t{frame->sequence, frame->points, frame->points > 0 ? frame->floatX[0] : 0.0f};
+        std::lock_guard<std::mutex> lock(mutex);
+        if (keep)
+            frames.push_back(t);
+        ++total;
+    }
+    std::vector<Taken> taken() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames;
+    }
+    size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return total;
+    }
+    // The frames numbered 0, 1, 2, ... in the order received, and, for frames
+    // from numberedFrames(), each the frame of that number.
+    static bool inOrder(const std::vector<Taken>& frames, bool numberedContent)
+    {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].sequence != i || (numberedContent && frames[i].firstX != float(i)))
+                return false;
+        }
+        return true;
+    }
+
+    std::atomic<int> delayMs{0};
+    bool keep = true; // each frame's numbers, or only the count
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Taken> frames;
+    size_t total = 0;
+};
+
+// count millimetre profiles of points points as a sensor sends them, back to
+// back; the first x of frame k is k, so each tells which one it is.
+QByteArray numberedFrames(int first, int count, int points)
+{
+    std::vector<float> x(size_t(points), 0.0f);
+    std::vector<float> z(size_t(points), 1.0f);
+    QByteArray bytes;
+    for (int k = first; k < first + count; ++k) {
+        x[0] = float(k);
+        bytes += framedMessage(toBytes(FrameEncoder::millimetreProfile(uint32_t(k), points, x.data(), z.data())));
+    }
+    return bytes;
+}
+
 // A simulated sensor at a chosen frame rate, the worker connected to it.
 struct Rig {
     std::unique_ptr<SimulatedSensor> sensor;
     TcpThread thread;
-    FrameSink sink;
+    WindowSlots sink;
 
     explicit Rig(double fps, bool unthrottled = false)
-        : sensor(std::make_unique<SimulatedSensor>(options(fps, unthrottled))), sink(thread, *sensor)
+        : sensor(std::make_unique<SimulatedSensor>(options(fps, unthrottled))), sink(thread, sensor.get())
     {
     }
     static SimulatorOptions options(double fps, bool unthrottled)
@@ -237,12 +310,36 @@ struct Rig {
     }
 };
 
+// The worker connected to a scripted sensor, which plays its script after a
+// pause (frames sent earlier would be dropped by the connect).
+struct ScriptedRig {
+    ScriptedPeer peer;
+    TcpThread thread;
+    WindowSlots window{thread, nullptr};
+
+    ScriptedRig() { peer.pause(300); }
+    ~ScriptedRig()
+    {
+        thread.stop();
+        thread.wait();
+    }
+    bool connect() { return thread.tcpConnect("127.0.0.1", peer.port()); }
+    void record(FrameSink* sink)
+    {
+        thread.setRecordingSink(sink);
+        thread.tcpSetMode(4);
+        thread.start();
+    }
+};
+
 } // namespace
 
 class TcpThreadTest : public QObject {
     Q_OBJECT
 private slots:
+    void framesEvery10msArriveEvery50ms_data();
     void framesEvery10msArriveEvery50ms();
+    void endlessBacklogHandsOverEvery200ms_data();
     void endlessBacklogHandsOverEvery200ms();
     void singleFrameIsHandedOverAtOnce();
     void heldFrameBlocksReading();
@@ -257,13 +354,32 @@ private slots:
     void lateFrameOfStoppedRunIsDropped();
     void badAddressFailsWithoutConnecting();
     void cameraIsLeftAloneWhileARunIsActive();
+
+    void recordingTakesEveryFrameTheSensorSent();
+    void recordingGoesOnWhileTheWindowHoldsItsFrame();
+    void slowSinkHoldsTheWorkerBack();
+    void stopWithAFullRecorderQueueLosesNothing();
+    void stopWhileRecordingIsSeenWithinAPass_data();
+    void stopWhileRecordingIsSeenWithinAPass();
+    void sinkIsLeftAloneWhileARunIsActive();
 };
+
+// Recording or not, the window gets the same frames.
+void TcpThreadTest::framesEvery10msArriveEvery50ms_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("capture") << false;
+    QTest::newRow("recording") << true;
+}
 
 void TcpThreadTest::framesEvery10msArriveEvery50ms()
 {
+    QFETCH(bool, recording);
     Rig rig(100);
+    RecordingSink sink;
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(4, -1, 512));
+    rig.thread.setRecordingSink(recording ? &sink : nullptr);
     rig.run(4);
     // Two rate windows closed: the second lies between two observed emissions.
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2, kPatienceMs);
@@ -282,12 +398,21 @@ void TcpThreadTest::framesEvery10msArriveEvery50ms()
     QCOMPARE(rig.sink.deliveries.last().points, 512);
 }
 
+void TcpThreadTest::endlessBacklogHandsOverEvery200ms_data()
+{
+    framesEvery10msArriveEvery50ms_data();
+}
+
 void TcpThreadTest::endlessBacklogHandsOverEvery200ms()
 {
+    QFETCH(bool, recording);
     Rig rig(0, true);
+    RecordingSink sink;
     QVERIFY(rig.connect());
     // Tiny profiles: the simulator batches them and sends them faster than they can be read.
     QVERIFY(rig.stream(2, -1, 16));
+    sink.keep = false;
+    rig.thread.setRecordingSink(recording ? &sink : nullptr);
     rig.run(2);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2 && rig.sink.emissions().size() >= 10, kPatienceMs);
     QVERIFY(rig.stopRun());
@@ -537,6 +662,157 @@ void TcpThreadTest::cameraIsLeftAloneWhileARunIsActive()
     QVERIFY(rig.thread.tcpSetMode(2));
     QCOMPARE(rig.thread.mode, 2);
     QVERIFY(rig.thread.tcpConnect("127.0.0.1", rig.sensor->port()));
+}
+
+// Far faster than the window draws: every frame the sensor sent reaches the
+// sink, in order, while the window still gets one frame a pass at most.
+void TcpThreadTest::recordingTakesEveryFrameTheSensorSent()
+{
+    constexpr int kFrames = 4000;
+    Rig rig(2000);
+    RecordingSink sink;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.stream(4, kFrames, 2048));
+    rig.thread.setRecordingSink(&sink);
+    const qint64 startedAt = rig.sink.nowMs();
+    rig.run(4);
+    // The window's slots run meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), size_t(kFrames), kPatienceMs);
+    const qint64 tookMs = rig.sink.nowMs() - startedAt;
+    QVERIFY(rig.stopRun());
+
+    QCOMPARE(rig.sensor->framesSentInRun(), uint64_t(kFrames));
+    const std::vector<RecordingSink::Taken> taken = sink.taken();
+    QVERIFY(RecordingSink::inOrder(taken, false));
+    QVERIFY(std::all_of(taken.begin(), taken.end(), [](const RecordingSink::Taken& t) { return t.points == 2048; }));
+    const int handedOver = rig.sink.emissions().size();
+    QVERIFY2(handedOver >= 2 && handedOver <= tookMs / 40 + 3,
+             qPrintable(QStringLiteral("%1 frames to the window in %2 ms").arg(handedOver).arg(tookMs)));
+}
+
+// The window holds its frame: the recording goes on, and once the window
+// lets go it gets the newest frame.
+void TcpThreadTest::recordingGoesOnWhileTheWindowHoldsItsFrame()
+{
+    ScriptedRig rig;
+    rig.peer.send(numberedFrames(0, 1, 64));
+    rig.peer.pause(400);
+    for (int batch = 0; batch < 4; ++batch) {
+        rig.peer.send(numberedFrames(1 + batch * 10, 10, 64));
+        rig.peer.pause(100);
+    }
+    RecordingSink sink;
+    QVERIFY(rig.connect());
+    rig.window.hold = true;
+    rig.record(&sink);
+
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), size_t(41), kPatienceMs);
+    QVERIFY(RecordingSink::inOrder(sink.taken(), true));
+    QTest::qWait(100);
+    QCOMPARE(rig.window.deliveries.size(), 1);
+    QCOMPARE(rig.window.deliveries[0].firstX, 0.0f);
+    QCOMPARE(rig.thread.frameState.load(), 1);
+
+    rig.window.hold = false;
+    rig.thread.frameState = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.deliveries.size(), 2, kPatienceMs);
+    QCOMPARE(rig.window.deliveries[1].firstX, 40.0f);
+}
+
+// A sink slower than the sensor: the worker waits for it, and every frame
+// gets there in order.
+void TcpThreadTest::slowSinkHoldsTheWorkerBack()
+{
+    constexpr int kFrames = 60;
+    ScriptedRig rig;
+    rig.peer.send(numberedFrames(0, kFrames, 2048));
+    RecordingSink sink;
+    sink.delayMs = 10;
+    QVERIFY(rig.connect());
+    QElapsedTimer clock;
+    clock.start();
+    rig.record(&sink);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), size_t(kFrames), kPatienceMs);
+    QVERIFY(clock.elapsed() >= kFrames * 10);
+    QVERIFY(RecordingSink::inOrder(sink.taken(), true));
+    QVERIFY(rig.window.drawnCount() >= 1);
+}
+
+// The real recorder with a queue of two and large profiles: the worker is
+// held back when the stop comes. What it received before is all in the file.
+void TcpThreadTest::stopWithAFullRecorderQueueLosesNothing()
+{
+    constexpr int kFrames = 120;
+    ScriptedRig rig;
+    rig.peer.send(numberedFrames(0, kFrames, kMaxProfilePoints));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.txt");
+    Recorder recorder(nullptr, 2);
+    QVERIFY(recorder.start(path, 1000, 4, MillimetreRoi{-1, -1, 1000, 1000}));
+    QVERIFY(rig.connect());
+    rig.record(&recorder);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.queue().fullWaits() > 0 && recorder.framesReceived() >= 10, kPatienceMs);
+    rig.thread.stop();
+    QVERIFY(rig.thread.wait(kPatienceMs));
+    recorder.stop();
+
+    const qint64 received = recorder.framesReceived();
+    QCOMPARE(qint64(recorder.savedProfileCount()), received);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    qint64 profiles = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        double x = 0, z = 0;
+        int number = -1;
+        if (std::sscanf(line.constData(), "%lf; %d; %lf;", &x, &number, &z) != 3 || number != profiles)
+            continue;
+        QCOMPARE(x, double(number)); // profile k is frame k
+        ++profiles;
+    }
+    QCOMPARE(profiles, received);
+}
+
+void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass_data()
+{
+    QTest::addColumn<bool>("backlog");
+    QTest::newRow("nothing arrives") << false;
+    QTest::newRow("endless backlog, the window holding its frame") << true;
+}
+
+void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass()
+{
+    QFETCH(bool, backlog);
+    Rig rig(0, true);
+    RecordingSink sink;
+    sink.keep = false;
+    QVERIFY(rig.connect());
+    if (backlog)
+        QVERIFY(rig.stream(2, -1, 16));
+    rig.sink.hold = true;
+    rig.thread.setRecordingSink(&sink);
+    rig.run(2);
+    QTest::qWait(300);
+    if (backlog)
+        QVERIFY(sink.count() > 0);
+    QElapsedTimer clock;
+    clock.start();
+    rig.thread.stop();
+    QVERIFY(rig.thread.wait(kPatienceMs));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.thread.frameState.load(), backlog ? 1 : 2);
+}
+
+void TcpThreadTest::sinkIsLeftAloneWhileARunIsActive()
+{
+    ScriptedRig rig;
+    RecordingSink first, second;
+    QVERIFY(rig.connect());
+    rig.record(&first);
+    QVERIFY(!rig.thread.setRecordingSink(&second));
+    QCOMPARE(rig.thread.recordingSink(), &first);
+    rig.thread.stop();
+    QVERIFY(rig.thread.wait(kPatienceMs));
+    QVERIFY(rig.thread.setRecordingSink(nullptr));
 }
 
 QTEST_GUILESS_MAIN(TcpThreadTest)

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace WindowTest;
@@ -71,13 +72,18 @@ private:
 };
 
 // Whole, well-formed point lines only, numbered 0, 1, 2, ... without a gap;
-// each profile has exactly the points of the frame that was drawn, so no
-// line is cut, lost or doubled. In a product recording each result is its
-// point lines followed by exactly one line of result text. Returns the number
-// of lines.
+// every frame is recorded, not only those drawn, and each profile has exactly
+// the points of the run's frames (all those drawn had as many), so no line is
+// cut, lost or doubled. In a product recording each result is its point lines
+// followed by exactly one line of result text. Returns the number of lines.
 int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int>& pointsDrawn, bool product = false)
 {
     static const QRegularExpression pointLine("^-?\\d+\\.\\d{3}; (\\d+); -?\\d+\\.\\d{3};$");
+    const int points = pointsDrawn.value(0, -1);
+    if (std::any_of(pointsDrawn.begin(), pointsDrawn.end(), [points](int p) { return p != points; })) {
+        QTest::qFail("frames of different sizes drawn", __FILE__, __LINE__);
+        return -1;
+    }
     if (bytes.isEmpty()) {
         if (savedProfiles != 0)
             QTest::qFail(qPrintable(QStringLiteral("empty file, %1 profiles counted").arg(savedProfiles)), __FILE__,
@@ -131,10 +137,15 @@ int checkRecording(const QByteArray& bytes, int savedProfiles, const QVector<int
                                     .arg(savedProfiles)), __FILE__, __LINE__);
         return -1;
     }
+    if (linesPerProfile.size() < pointsDrawn.size()) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 profiles in the file, %2 drawn").arg(linesPerProfile.size())
+                                    .arg(pointsDrawn.size())), __FILE__, __LINE__);
+        return -1;
+    }
     for (int k = 0; k < linesPerProfile.size(); ++k) {
-        if (k >= pointsDrawn.size() || linesPerProfile[k] != pointsDrawn[k]) {
+        if (linesPerProfile[k] != points) {
             QTest::qFail(qPrintable(QStringLiteral("profile %1 has %2 lines, %3 points drawn").arg(k)
-                                        .arg(linesPerProfile[k]).arg(pointsDrawn.value(k, -1))), __FILE__, __LINE__);
+                                        .arg(linesPerProfile[k]).arg(points)), __FILE__, __LINE__);
             return -1;
         }
     }
@@ -279,6 +290,8 @@ void FaultMatrixTest::faultDuringRun()
         if (QTest::currentTestFailed())
             return;
         QVERIFY(image || outcome.profiles >= 2);
+        // Nothing received went missing, whatever the fault.
+        QCOMPARE(qint64(outcome.profiles), w.recordingFile.framesReceived());
     }
     outcomes().append(outcome);
 
@@ -286,8 +299,9 @@ void FaultMatrixTest::faultDuringRun()
     QVERIFY2(outcome.stopMs <= kStopBoundMs, qPrintable(QString::number(outcome.stopMs)));
 }
 
-// The sensor goes away while the window still holds a frame, so the worker
-// reads nothing and cannot notice; Stop is what finds out, and says so at once.
+// The sensor goes away while the GUI thread is held up with a frame; the
+// worker, recording, goes on reading and ends its run, but the window learns
+// it only when Stop comes, and says so at once.
 void FaultMatrixTest::stopFindsTheConnectionGone()
 {
     Outcome outcome;
@@ -338,6 +352,7 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     outcome.lines = checkRecording(fileBytes(recording), outcome.profiles, t.pointsDrawn());
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(qint64(outcome.profiles), w.recordingFile.framesReceived());
     outcomes().append(outcome);
     QVERIFY2(outcome.stopMs <= kStopBoundMs, qPrintable(QString::number(outcome.stopMs)));
 }

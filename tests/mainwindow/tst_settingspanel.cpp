@@ -383,7 +383,9 @@ void SettingsPanelTest::registryInputs()
     QCOMPARE(port->value(), 1096);
     auto* limit = get<QSpinBox>(root.get(), "sBMaxNoProfileSave");
     QCOMPARE(limit->minimum(), 1);
-    QCOMPARE(limit->maximum(), 5000);
+    // Ten minutes of the sensor's top automatic rate, 400 profiles a second, fit.
+    QVERIFY(limit->maximum() >= 10 * 60 * 400);
+    QCOMPARE(limit->maximum(), 1000000);
     QCOMPARE(limit->value(), 1000);
 
     const QStringList address = QString::fromLatin1(kDefaultRegistryAddress).split('.');

@@ -1,4 +1,6 @@
-// The status field's looks, in particular the name of an opened recording.
+// The status field's looks, in particular the name of an opened recording,
+// and what the status bar says about a recording.
+#include "recordingstatus.h"
 #include "statusfield.h"
 
 #include <QLineEdit>
@@ -10,6 +12,8 @@ private slots:
     void fileName_data();
     void fileName();
     void applied();
+    void recordingTexts_data();
+    void recordingTexts();
 };
 
 void StatusFieldTest::fileName_data()
@@ -44,6 +48,47 @@ void StatusFieldTest::applied()
     // A long name shows from its start.
     applyStatusField(&field, statusFieldForFile("/data/profile_mm_20240101-101010.txt"));
     QCOMPARE(field.cursorPosition(), 0);
+}
+
+void StatusFieldTest::recordingTexts_data()
+{
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<QString>("summary");
+    const QString file = QStringLiteral("profile_mm_20240101-101010.txt");
+    const QString path = "/data/%1/" + file; // a "%1" in a folder stays as it is
+    QTest::newRow("running") << 1234 << qint64(1240) << qint64(72999) << false
+                             << "Recording " + file + ": 1234 of 240000 profiles, 1:12"
+                             << "1234 profiles written to " + path + ", 1240 received";
+    QTest::newRow("just started") << 0 << qint64(0) << qint64(0) << false
+                                  << "Recording " + file + ": 0 of 240000 profiles, 0:00"
+                                  << "0 profiles written to " + path + ", 0 received";
+    QTest::newRow("limit reached") << 240000 << qint64(250000) << qint64(3600000 + 5000) << false
+                                   << "Recording " + file + ": limit of 240000 profiles reached, 60:05"
+                                   << "240000 profiles written to " + path + ", 250000 received";
+    QTest::newRow("writing failed") << 17 << qint64(30) << qint64(9000) << true
+                                    << "Recording " + file + ": writing failed after 17 profiles, 0:09"
+                                    << "17 profiles written to " + path + ", 30 received (writing failed)";
+}
+
+void StatusFieldTest::recordingTexts()
+{
+    RecordingProgress progress;
+    progress.path = QStringLiteral("/data/%1/profile_mm_20240101-101010.txt");
+    progress.limit = 240000;
+    QFETCH(int, saved);
+    QFETCH(qint64, received);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(bool, failed);
+    progress.saved = saved;
+    progress.received = received;
+    progress.elapsedMs = elapsedMs;
+    progress.failed = failed;
+    QTEST(recordingProgressText(progress), "progress");
+    QTEST(recordingSummaryText(progress), "summary");
 }
 
 QTEST_MAIN(StatusFieldTest)

@@ -477,7 +477,8 @@ void TavilonLiveTest::recordKnownFrames()
             || files[0] == prefix + after.toString("yyyyMMdd-hhmmss") + ".txt");
 
     QVERIFY(t.waitDrawn(3));
-    QCOMPARE(t.window().savedProfileCount(), 2);
+    // Written on the recorder's thread.
+    QTRY_COMPARE_WITH_TIMEOUT(t.window().savedProfileCount(), 2, kPatienceMs);
     QStringList expected = lines;
     for (const QString& line : lines)
         expected << QString(line).replace("; 0; ", "; 1; ");

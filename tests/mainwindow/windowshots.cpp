@@ -1,7 +1,9 @@
 // Screenshots of the main window for a look by eye, not a test:
 //   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-windowshots OUTDIR
-// writes window-*.png: the start, every settings tab, the menus opened and the
-// two about boxes. The window runs in a temporary folder with a small registry.
+// writes window-*.png: the start, every settings tab, the menus opened, the
+// two about boxes, and a recording from a simulated sensor as it runs, at its
+// limit and after the stop. The window runs in a temporary folder with a small
+// registry.
 #include "tavilon.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
@@ -35,6 +37,30 @@ void settle(int ms = 300)
 QPixmap screenArea(const QRect& area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+// A recording from a simulated sensor at 400 profiles a second: the status
+// bar while it runs, at its limit, and after the stop.
+void recordingShots(const QString& out)
+{
+    WindowFixture t(WindowTest::simulatedSensor(400));
+    Tavilon& window = t.window();
+    window.move(0, 0);
+    window.showNormal();
+    t.w().connectAction->trigger();
+    t.chooseMode(WindowTest::MillimetreProfile);
+    t.ui()->tWDisplay->setCurrentIndex(1);
+    t.ui()->sBMaxNoProfileSave->setValue(1000);
+    t.w().recordAction->trigger();
+    settle(1500);
+    save(window.grab(), out, QStringLiteral("recording"));
+    while (window.savedProfileCount() < 1000)
+        settle(100);
+    settle(500);
+    save(window.grab(), out, QStringLiteral("recording-limit"));
+    t.w().stopAction->trigger();
+    settle(300);
+    save(window.grab(), out, QStringLiteral("recorded"));
 }
 
 } // namespace
@@ -97,5 +123,7 @@ int main(int argc, char* argv[])
     t.w().sensorParameters.CameraSNR = 38;
     grabBox(QStringLiteral("about-sensor-connected"));
     t.w().aboutFirmwareAction->trigger();
+
+    recordingShots(out);
     return 0;
 }

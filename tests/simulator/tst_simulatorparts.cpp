@@ -289,6 +289,8 @@ void TestSimulatorParts::argumentErrors_data()
     QTest::newRow("unknown fault") << QStringList{"--fault", "late"} << "late";
     QTest::newRow("fault count zero") << QStringList{"--fault", "split:0"} << "split:0";
     QTest::newRow("seed negative") << QStringList{"--seed", "-3"} << "--seed";
+    QTest::newRow("frames zero") << QStringList{"--frames", "0"} << "--frames";
+    QTest::newRow("frames negative") << QStringList{"--frames", "-1"} << "--frames";
     QTest::newRow("value missing") << QStringList{"--port"} << "port";
     QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
     QTest::newRow("stray argument") << QStringList{"1096"} << "1096";
@@ -310,12 +312,13 @@ void TestSimulatorParts::argumentsAreTaken()
     SimulatorOptions options;
     QString message;
     const QStringList arguments = {"orvane-sensor-sim", "--port", "0", "--bind", "0.0.0.0", "--fps", "2500.5",
-                                   "--seed", "99", "--flash", "/tmp/f.txt", "--fault", "split",
+                                   "--frames", "24000", "--seed", "99", "--flash", "/tmp/f.txt", "--fault", "split",
                                    "--fault", "no-reply:3", "--verbose"};
     QCOMPARE(parseSimulatorArguments(arguments, options, message), ParseOutcome::Run);
     QCOMPARE(options.port, uint16_t(0));
     QCOMPARE(options.bindAddress, std::string("0.0.0.0"));
     QCOMPARE(options.fps, 2500.5);
+    QCOMPARE(options.framesPerRun, uint64_t(24000));
     QVERIFY(!options.unthrottled);
     QCOMPARE(options.seed, uint64_t(99));
     QCOMPARE(options.flashPath, QStringLiteral("/tmp/f.txt"));
@@ -330,6 +333,7 @@ void TestSimulatorParts::argumentsAreTaken()
     QCOMPARE(defaults.port, uint16_t(1096));
     QCOMPARE(defaults.bindAddress, std::string("127.0.0.1"));
     QVERIFY(defaults.flashPath.isEmpty());
+    QCOMPARE(defaults.framesPerRun, uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorParts)

@@ -51,7 +51,7 @@ void TestSimulatorProgram::helpDocumentsEveryOption()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* option : {"--help", "--port", "--bind", "--fps", "--seed", "--flash", "--fault", "--verbose"})
+    for (const char* option : {"--help", "--port", "--bind", "--fps", "--frames", "--seed", "--flash", "--fault", "--verbose"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     for (int i = 0; i < kFaultCount; ++i)
         QVERIFY(help.contains(QLatin1String(faultName(static_cast<Fault>(i)))));

@@ -61,7 +61,7 @@ struct TavilonTestAccess {
     const QString& defaultSettingsFile;
 
     TcpThread* const tcpThread;
-    RecordingWriter& recordingFile;
+    Recorder& recordingFile;
     OfflineProfileReader& offlineFile;
     QGraphicsScene* const imageScene;
     ImageDisplay* const imageDisplay;

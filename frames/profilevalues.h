@@ -36,3 +36,7 @@ struct ProfilePoints {
 //   other modes: points zeros.
 // points of 0 or less give empty arrays.
 void convertProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi, ProfilePoints& out);
+
+// The mode a product frame's points are converted in: 9 in a product run;
+// in any other run they are all 0.
+inline int productPointsMode(int dataMode) { return dataMode == 9 ? 9 : 0; }

@@ -1,4 +1,4 @@
-#include "filelimit.h"
+#include "../files/filelimit.h"
 #include "recordingformat.h"
 #include "recordingwriter.h"
 
@@ -7,7 +7,34 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <random>
+
+namespace {
+
+// The line as C's printf writes it in the C locale, whatever the process's.
+QByteArray printfLine(double x, int number, double z)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
+    char buffer[2 * kMaxPointLineSize];
+    const int size = std::snprintf(buffer, sizeof buffer, "%.3f; %d; %.3f;%s", x, number, z, kRecordingLineEnd);
+    uselocale(previous);
+    return QByteArray(buffer, size);
+}
+
+QByteArray formattedLine(double x, int number, double z)
+{
+    char buffer[kMaxPointLineSize];
+    return QByteArray(buffer, formatPointLine(buffer, x, number, z));
+}
+
+} // namespace
 
 class TestRecordingWriter : public QObject {
     Q_OBJECT
@@ -16,6 +43,9 @@ private slots:
     void init();
     void pointLine_data();
     void pointLine();
+    void pointLineIsPrintfs_data();
+    void pointLineIsPrintfs();
+    void pointLineIsPrintfsForEveryPixelHeight();
     void fileName_data();
     void fileName();
     void profilesInPixelAndMillimetre();
@@ -93,6 +123,75 @@ void TestRecordingWriter::pointLine()
     QVERIFY(parsePointLine(buffer, size, &point));
     QCOMPARE(point.profile, double(number));
     QVERIFY(std::fabs(point.x - x) <= 0.0005 && std::fabs(point.z - z) <= 0.0005);
+}
+
+void TestRecordingWriter::pointLineIsPrintfs_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<double>("z");
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    QTest::newRow("zero") << 0.0 << 0 << 0.0;
+    QTest::newRow("negative zero") << -0.0 << 1 << -0.0;
+    QTest::newRow("negative, rounds to zero") << -0.0004 << 2 << -1e-300;
+    QTest::newRow("tie, to even below") << 0.0625 << 3 << 0.3125;
+    QTest::newRow("tie, to even above") << 0.1875 << 4 << -0.4375;
+    QTest::newRow("tie in decimal only") << 1.0005 << 5 << 2.0015;
+    QTest::newRow("tie, odd digit") << 1023.9375 << 6 << -1023.9375;
+    QTest::newRow("rounds up a digit") << 9.9995 << 7 << 99.9999;
+    QTest::newRow("float values") << double(0.1f) << 8 << double(-250.0001f);
+    QTest::newRow("large") << 123456789.0125 << 9 << 9007199254740993.0;
+    QTest::newRow("either side of 1e15") << std::nextafter(1e15, 0.0) << 12 << -1e15;
+    QTest::newRow("half a thousandth, tiny") << 0.0005 << 13 << -std::nextafter(0.0005, 0.0);
+    QTest::newRow("subnormal") << 4.9e-324 << 14 << -2.2e-310;
+    QTest::newRow("huge") << 1e300 << INT_MAX << -DBL_MAX;
+    QTest::newRow("tiny") << DBL_MIN << INT_MIN << 4.9e-324;
+    QTest::newRow("not a number") << nan << 10 << -nan;
+    QTest::newRow("infinite") << inf << 11 << -inf;
+}
+
+// The writer formats with to_chars; the lines are those of printf's
+// "%.3f; %d; %.3f;" in the C locale, byte for byte.
+void TestRecordingWriter::pointLineIsPrintfs()
+{
+    QFETCH(double, x);
+    QFETCH(int, number);
+    QFETCH(double, z);
+    QCOMPARE(formattedLine(x, number, z), printfLine(x, number, z));
+}
+
+// Every z a pixel profile can record (raw / 16), a spread of millimetre
+// values as floats and as doubles, values on and next to the rounding
+// boundaries, and doubles of any bit pattern up to about 1e23.
+void TestRecordingWriter::pointLineIsPrintfsForEveryPixelHeight()
+{
+    int differing = 0;
+    QByteArray first;
+    const auto check = [&](double x, int number, double z) {
+        const QByteArray ours = formattedLine(x, number, z);
+        const QByteArray theirs = printfLine(x, number, z);
+        if (ours != theirs && differing++ == 0)
+            first = ours + " against " + theirs;
+    };
+    for (int raw = -32768; raw <= 32767; ++raw)
+        check(raw, raw, raw < 0 ? 0.0 : raw * 0.0625);
+    std::mt19937_64 random(18);
+    std::uniform_real_distribution<double> millimetres(-300.0, 700.0);
+    std::uniform_int_distribution<int> thousandths(-300000, 700000);
+    for (int i = 0; i < 200000; ++i) {
+        check(double(float(millimetres(random))), i, millimetres(random));
+        // Exactly on and next to the rounding boundaries.
+        const double boundary = (thousandths(random) + 0.5) / 1000.0;
+        check(boundary, i, std::nextafter(boundary, HUGE_VAL));
+        const uint64_t bits = random() & ~(uint64_t(0x7FF) << 52);
+        const uint64_t exponent = random() % 1100;
+        double any;
+        const uint64_t pattern = bits | (exponent << 52);
+        std::memcpy(&any, &pattern, sizeof any);
+        check(any, i, -any);
+    }
+    QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " lines differ, first: " + first));
 }
 
 void TestRecordingWriter::fileName_data()

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace recordingline {
+namespace pointlinereader {
 
 // Bytes that may be read past the end of a line's data: the quick path reads
 // digits eight at a time. Buffers handed to parseLine hold a '\n' at the end
@@ -212,4 +212,4 @@ inline bool parseAnyLine(const char* begin, const char* end, PointRule rule, Poi
     return true;
 }
 
-} // namespace recordingline
+} // namespace pointlinereader

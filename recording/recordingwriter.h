@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordingformat.h"
+#include "recordingline.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,9 +9,10 @@
 
 #include <vector>
 
-// Appends profiles and product results to a recording file while the window
-// records. Each profile goes to the file with one write as soon as it is
-// formatted, so every line written is in the file if the program dies.
+// Appends profiles and product results to a recording file, on one thread at
+// a time (the recorder's while it records). Each profile goes to the file
+// with one write as soon as it is formatted, so every line written is in the
+// file if the program dies.
 //
 // A write that fails (disk full, file removed) ends the writing: the lines
 // written before stay, a line cut by the failure is taken out again, and

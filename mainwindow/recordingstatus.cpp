@@ -1,0 +1,44 @@
+#include "recordingstatus.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Tavilon", text);
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+QString elapsedText(qint64 ms)
+{
+    const qint64 seconds = qMax<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString recordingProgressText(const RecordingProgress& progress)
+{
+    const QString name = QFileInfo(progress.path).fileName();
+    const QString elapsed = elapsedText(progress.elapsedMs);
+    if (progress.failed)
+        return tr("Recording %1: writing failed after %2 profiles, %3").arg(name, number(progress.saved), elapsed);
+    if (progress.saved >= progress.limit)
+        return tr("Recording %1: limit of %2 profiles reached, %3").arg(name, number(progress.limit), elapsed);
+    return tr("Recording %1: %2 of %3 profiles, %4")
+        .arg(name, number(progress.saved), number(progress.limit), elapsed);
+}
+
+QString recordingSummaryText(const RecordingProgress& progress)
+{
+    // In one go: a path may hold "%1" itself.
+    const QString text = tr("%1 profiles written to %2, %3 received")
+                             .arg(number(progress.saved), progress.path, number(progress.received));
+    return progress.failed ? text + tr(" (writing failed)") : text;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the status bar says about a recording: while it runs, the file, the
+// profiles written against the limit and the time since the start; once the
+// limit is reached, that it is; after the stop, how many profiles went to
+// which file and how many were received.
+struct RecordingProgress {
+    QString path;
+    int saved = 0;
+    int limit = 0;
+    qint64 received = 0;
+    qint64 elapsedMs = 0;
+    bool failed = false;
+};
+
+QString recordingProgressText(const RecordingProgress& progress);
+QString recordingSummaryText(const RecordingProgress& progress);
+
+// Minutes and seconds, "m:ss"; hours count as minutes.
+QString elapsedText(qint64 ms);

@@ -1,0 +1,246 @@
+// Recording through the real window against the simulated sensor on
+// loopback, far faster than the window draws: every frame the sensor sent is
+// in the file, numbered without a gap, with the values the plot shows; the
+// limit holds while the display goes on; a stop loses nothing received; the
+// status bar tells the file, the count and the limit, and at the stop what
+// went where. The file is read back with the C library, not the project's
+// own reader.
+#include "productresult.h"
+#include "simulatedsensor.h"
+#include "tavilon.h"
+#include "tcpthread.h"
+#include "ui_tavilon.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace WindowTest;
+
+namespace {
+
+#define CONNECT(t)                                                                                                     \
+    do {                                                                                                               \
+        (t).click((t).w().connectAction);                                                                              \
+        QCOMPARE((t).status(), QStringLiteral("Connected"));                                                           \
+    } while (false)
+
+struct Point {
+    double x = 0;
+    double z = 0;
+};
+
+// A recording as written: the points of each profile, and for a product
+// recording the result text that closes each one.
+struct Recording {
+    QVector<QVector<Point>> profiles;
+    QVector<QByteArray> texts;
+    QString problem;   // empty when every line is where it belongs
+};
+
+Recording readRecording(const QString& path, bool product)
+{
+    Recording r;
+    bool open = false;   // product: the last profile still waits for its text
+    for (const QByteArray& line : fileBytes(path).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        Point p;
+        int number = -1;
+        char end = 0;
+        if (std::sscanf(line.constData(), "%lf; %d; %lf%c", &p.x, &number, &p.z, &end) == 4 && end == ';') {
+            if (number == r.profiles.size() && !open) {
+                r.profiles.append(QVector<Point>());
+                open = product;
+            }
+            if (number != r.profiles.size() - 1 && r.problem.isEmpty())
+                r.problem = QStringLiteral("profile %1 after %2").arg(number).arg(r.profiles.size() - 1);
+            r.profiles.last().append(p);
+        } else if (product && open) {
+            r.texts.append(line);
+            open = false;
+        } else if (r.problem.isEmpty()) {
+            r.problem = "not a recording line: " + QString::fromLatin1(line);
+        }
+    }
+    if (open && r.problem.isEmpty())
+        r.problem = QStringLiteral("the last result has no text");
+    return r;
+}
+
+QLabel* recordingStatus(WindowFixture& t)
+{
+    return t.window().statusBar()->findChild<QLabel*>(QStringLiteral("recordingStatus"));
+}
+
+// The plot's values against a recorded profile, to the three decimals written.
+bool sameAsPlot(const QVector<Point>& profile, const ProfilePoints& shown)
+{
+    if (profile.size() != shown.x.size())
+        return false;
+    for (int i = 0; i < profile.size(); ++i) {
+        if (std::fabs(profile[i].x - shown.x[i]) > 0.0005 || std::fabs(profile[i].z - shown.z[i]) > 0.0005)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TavilonRecordingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyFrameOfAFastSensor_data();
+    void everyFrameOfAFastSensor();
+    void limitHoldsWhileTheDisplayGoesOn();
+    void stopLosesNothingReceived();
+};
+
+void TavilonRecordingTest::everyFrameOfAFastSensor_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<int>("points");
+    QTest::newRow("millimetre") << int(MillimetreProfile) << 2048;
+    QTest::newRow("pixel") << int(PixelProfile) << 2048;
+    QTest::newRow("product") << int(ProductAngle) << 1024;
+}
+
+// A thousand frames a second, some fifty times what the window draws.
+void TavilonRecordingTest::everyFrameOfAFastSensor()
+{
+    QFETCH(int, modeIndex);
+    QFETCH(int, points);
+    const bool product = modeIndex == ProductAngle;
+    constexpr int kFrames = 1500;
+    WindowFixture t(simulatedSensor(1000));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(modeIndex);
+    t.ui()->sBSearchAreaDX->setValue(points);
+    t.ui()->sBNBRLines->setValue(kFrames); // the sensor ends its run after these
+    t.ui()->sBMaxNoProfileSave->setValue(100000);
+
+    t.click(w.recordAction);
+    // Product frames the sensor sent before the run, while the window still
+    // waited for the reply to the product parameters, were dropped by that
+    // exchange; every other mode ends its exchange with the sensor's start.
+    const qint64 sentBeforeTheRun = qint64(t.sensor()->framesSentInRun());
+    QCOMPARE(t.status(), QStringLiteral("Recording..."));
+    QTRY_COMPARE_WITH_TIMEOUT(t.sensor()->framesSentInRun(), uint64_t(kFrames), kPatienceMs);
+    // Until nothing more arrives and everything is written.
+    qint64 received = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(received == w.recordingFile.framesReceived()
+                                 && received == t.window().savedProfileCount()
+                                 ? true
+                                 : (received = w.recordingFile.framesReceived(), QTest::qWait(300), false),
+                             kPatienceMs);
+    if (product)
+        QVERIFY2(received >= kFrames - sentBeforeTheRun && received <= kFrames,
+                 qPrintable(QStringLiteral("%1 received, %2 sent before the run").arg(received).arg(sentBeforeTheRun)));
+    else
+        QCOMPARE(received, qint64(kFrames));
+    const int recorded = int(received);
+    QVERIFY2(t.drawn() < kFrames / 5, qPrintable(QString::number(t.drawn())));
+    const QString path = w.recordingFile.fileName();
+
+    // The last frame reaches the plot once the sensor is done; its lines are
+    // the plot's values.
+    Recording recording = readRecording(path, product);
+    QVERIFY(!recording.profiles.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(sameAsPlot(recording.profiles.last(), w.profilePlot->points()), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingStatus(t)->text().contains(QStringLiteral(": %1 of 100000 profiles, ")
+                                                                    .arg(recorded)),
+                             kPatienceMs);
+    t.click(w.stopAction);
+    QCOMPARE(readRecording(path, product).profiles.size(), recording.profiles.size());
+    QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
+    QCOMPARE(recording.profiles.size(), recorded);
+    for (const QVector<Point>& profile : recording.profiles)
+        QCOMPARE(profile.size(), points);
+    if (product) {
+        QCOMPARE(recording.texts.size(), recorded);
+        QVERIFY(parseProductResult(recording.texts.last()).complete);
+    }
+    QCOMPARE(recordingStatus(t)->text(),
+             QStringLiteral("%1 profiles written to %2, %1 received").arg(recorded).arg(path));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// At the limit the writing stops and says so; the display goes on; a capture
+// afterwards writes nothing.
+void TavilonRecordingTest::limitHoldsWhileTheDisplayGoesOn()
+{
+    WindowFixture t(simulatedSensor(500));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(PixelProfile);
+    t.ui()->sBSearchAreaDX->setValue(512);
+    t.ui()->sBMaxNoProfileSave->setValue(40);
+
+    t.click(w.recordAction);
+    const QString path = w.recordingFile.fileName();
+    const QString name = QFileInfo(path).fileName();
+    QVERIFY(QRegularExpression("^Recording " + QRegularExpression::escape(name) + ": \\d+ of 40 profiles, 0:0\\d$")
+                .match(recordingStatus(t)->text())
+                .hasMatch());
+    QTRY_COMPARE_WITH_TIMEOUT(t.window().savedProfileCount(), 40, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingStatus(t)->text().startsWith("Recording " + name
+                                                                   + ": limit of 40 profiles reached, "),
+                             kPatienceMs);
+    const int drawn = t.drawn();
+    QVERIFY(t.waitDrawn(3));
+    QVERIFY(t.drawn() > drawn);
+    QCOMPARE(t.window().savedProfileCount(), 40);
+    QCOMPARE(t.status(), QStringLiteral("Recording..."));
+    QVERIFY(w.recordingFile.isRecording());
+
+    t.click(w.stopAction);
+    const qint64 received = w.recordingFile.framesReceived();
+    QVERIFY(received > 40);
+    QCOMPARE(recordingStatus(t)->text(), QStringLiteral("40 profiles written to %1, %2 received").arg(path).arg(received));
+    const Recording recording = readRecording(path, false);
+    QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
+    QCOMPARE(recording.profiles.size(), 40);
+
+    const QByteArray bytes = fileBytes(path);
+    t.click(w.captureAction);
+    QCOMPARE(recordingStatus(t)->text(), QString());
+    QVERIFY(t.waitDrawn(3));
+    t.click(w.stopAction);
+    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(recordingStatus(t)->text(), QString());
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// Stop while the sensor streams fast: every frame received before the stop
+// is in the file.
+void TavilonRecordingTest::stopLosesNothingReceived()
+{
+    WindowFixture t(simulatedSensor(2000));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.ui()->sBMaxNoProfileSave->setValue(1000000);
+    t.click(w.recordAction);
+    QTRY_VERIFY_WITH_TIMEOUT(t.window().savedProfileCount() >= 500, kPatienceMs);
+    t.click(w.stopAction);
+
+    const int saved = t.window().savedProfileCount();
+    QCOMPARE(qint64(saved), w.recordingFile.framesReceived());
+    const QString path = w.recordingFile.fileName();
+    const Recording recording = readRecording(path, false);
+    QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
+    QCOMPARE(recording.profiles.size(), saved);
+    QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(saved).arg(path));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+QTEST_MAIN(TavilonRecordingTest)
+#include "tst_tavilonrecording.moc"
