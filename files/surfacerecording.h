@@ -30,9 +30,9 @@
 #include <functional>
 #include <memory>
 
-// A progress callback for the load: done of total (the file's bytes for the
-// index pass, then a share for the rows), false cancels.
-using SurfaceLoadProgress = std::function<bool(qint64 done, qint64 total)>;
+// The load's progress: done of total (the file's bytes for the index pass,
+// then a share for the rows), false cancels.
+using SurfaceLoadProgress = ScanProgress;
 
 struct SurfaceArrayDeleter {
     void operator()(QtDataVisualization::QSurfaceDataArray* array) const;
