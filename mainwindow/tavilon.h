@@ -245,6 +245,13 @@ private:
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
     void setUpOfflineViewer();
+    // The two kinds of parameter file (tavilon_files.cpp): one save and one
+    // open over a table of what differs.
+    struct ParameterFileKind;
+    static const ParameterFileKind sensorSettingsFile;
+    static const ParameterFileKind productParameterFile;
+    void saveParameterFile(const ParameterFileKind& kind);
+    void openParameterFile(const ParameterFileKind& kind);
     void showOfflineProfile();
     void offlineStep(OfflineProfileReader::Step step);
     bool indexOfflineFile(int profile);

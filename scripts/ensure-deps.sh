@@ -6,15 +6,19 @@ set -euo pipefail
 ORVANE_PACKAGES=(
   g++ make cmake pkg-config
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   ccache
 )
 
 orvane_ensure_deps() {
   local missing=()
-  local pkg
+  local pkg installed
+  # One query for all packages (it fails when one is unknown): the names of
+  # those installed.
+  installed=" $({ dpkg-query -W -f='${Status} ${Package}\n' "${ORVANE_PACKAGES[@]}" 2>/dev/null || true; } \
+                | awk '$1 == "install" && $3 == "installed" { printf "%s ", $4 }')"
   for pkg in "${ORVANE_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    if [[ "$installed" != *" $pkg "* ]]; then
       missing+=("$pkg")
     fi
   done

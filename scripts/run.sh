@@ -40,8 +40,19 @@ cd "$root"
 source scripts/ensure-deps.sh
 orvane_ensure_deps
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
+# Configure a new build folder only: once configured, the build re-runs the
+# configure step itself whenever a CMakeLists.txt has changed. Build only when
+# a source file (or the configuration) changed since the last build here:
+# even a build with nothing to do takes seconds.
+stamp=build/orvane-run.stamp
+if [ ! -f build/CMakeCache.txt ] || { [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; }; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+if [ ! -f "$stamp" ] || [ ! -x build/mainwindow/orvane ] || [ ! -x build/simulator/orvane-sensor-sim ] \
+   || [ -n "$(find . build/CMakeCache.txt -path ./.git -prune -o -path './build*' -prune -o -newer "$stamp" -print -quit)" ]; then
+  cmake --build build --parallel "$(nproc)" --target orvane orvane-sensor-sim
+  touch "$stamp"
+fi
 
 mkdir -p "$data_dir"
 data_dir="$(cd "$data_dir" && pwd)"
@@ -140,19 +151,27 @@ if [ "${found:-$((count + 1))}" != 1 ]; then
 fi
 
 sim="$root/build/simulator/orvane-sensor-sim"
-"$sim" --port "$sim_port" --bind "$sim_ip" "${sim_args[@]}" &
+# The simulator says on its output when it listens; the client starts then.
+sim_out="$(mktemp "${TMPDIR:-/tmp}/orvane-sim.XXXXXX")"
+"$sim" --port "$sim_port" --bind "$sim_ip" "${sim_args[@]}" >"$sim_out" &
 sim_pid=$!
 stop_simulator() {
   if kill -0 "$sim_pid" 2>/dev/null; then
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
   fi
+  rm -f "$sim_out"
 }
 trap stop_simulator EXIT
 trap 'exit 130' INT TERM
 
-sleep 0.5
-if ! kill -0 "$sim_pid" 2>/dev/null; then
+for ((i = 0; i < 500; i++)); do
+  if grep -q " listening on " "$sim_out" || ! kill -0 "$sim_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.01
+done
+if ! grep -q " listening on " "$sim_out"; then
   echo "The simulator did not start (is port $sim_port in use?)." >&2
   exit 1
 fi

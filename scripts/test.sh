@@ -17,11 +17,12 @@ runner=()
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   build_dir="build-sanitize"
-  cmake_args+=(-DORVANE_SANITIZE=ON)
+  # Benchmarks and screenshot tools are not run here: not built either.
+  cmake_args+=(-DORVANE_SANITIZE=ON -DORVANE_BUILD_TOOLS=OFF)
 elif [ "${1:-}" = "--tsan" ]; then
   shift
   build_dir="build-tsan"
-  cmake_args+=(-DORVANE_TSAN=ON)
+  cmake_args+=(-DORVANE_TSAN=ON -DORVANE_BUILD_TOOLS=OFF)
   # ThreadSanitizer needs its fixed memory layout, which the address
   # randomisation of some kernels breaks ("unexpected memory mapping" with
   # vm.mmap_rnd_bits above 28); without randomisation it always fits.

@@ -9,6 +9,8 @@
 #include "simulatedsensor.h"
 #include "statuscodes.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -20,6 +22,15 @@
 #include <vector>
 
 namespace simtest {
+
+#ifdef ORVANE_SENSOR_SIM
+// The simulator program. Its path is relative to the test program's folder,
+// so the test compiles alike in every clone.
+inline QString sensorSimulatorProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVANE_SENSOR_SIM));
+}
+#endif
 
 constexpr uint32_t kLoopback = (127u << 24) | 1u;
 

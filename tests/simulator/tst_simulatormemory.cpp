@@ -4,6 +4,7 @@
 
 #include "commandpayload.h"
 #include "messageshaping.h"
+#include "simtestsupport.h"
 #include "simulatorserver.h"
 
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ public:
                            asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=256");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVANE_SENSOR_SIM), {QStringLiteral("--port"), QStringLiteral("0")});
+        process.start(simtest::sensorSimulatorProgram(), {QStringLiteral("--port"), QStringLiteral("0")});
         QByteArray out;
         QElapsedTimer timer;
         timer.start();

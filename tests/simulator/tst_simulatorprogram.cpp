@@ -13,8 +13,6 @@ using namespace simtest;
 
 namespace {
 
-const QString kProgram = QStringLiteral(ORVANE_SENSOR_SIM);
-
 // Waits for the line that announces the port; 0 when it does not come.
 uint16_t listeningPort(QProcess& process)
 {
@@ -47,7 +45,7 @@ private slots:
 void TestSimulatorProgram::helpDocumentsEveryOption()
 {
     QProcess process;
-    process.start(kProgram, {QStringLiteral("--help")});
+    process.start(sensorSimulatorProgram(), {QStringLiteral("--help")});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -68,7 +66,7 @@ void TestSimulatorProgram::badArgumentsEndWithAMessage()
 {
     QFETCH(QStringList, arguments);
     QProcess process;
-    process.start(kProgram, arguments);
+    process.start(sensorSimulatorProgram(), arguments);
     QVERIFY(process.waitForFinished(10000));
     QVERIFY(process.exitCode() != 0);
     QVERIFY(process.readAllStandardOutput().isEmpty());
@@ -80,7 +78,7 @@ void TestSimulatorProgram::aTakenPortIsReported()
     SimulatedSensor holder(loopbackOptions());
     QVERIFY(holder.start());
     QProcess process;
-    process.start(kProgram, {QStringLiteral("--port"), QString::number(holder.port())});
+    process.start(sensorSimulatorProgram(), {QStringLiteral("--port"), QString::number(holder.port())});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("cannot listen"));
@@ -97,7 +95,7 @@ void TestSimulatorProgram::servesUntilASignalEndsIt()
 {
     QFETCH(int, signal);
     QProcess process;
-    process.start(kProgram, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--verbose"),
+    process.start(sensorSimulatorProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--verbose"),
                              QStringLiteral("--fps"), QStringLiteral("500")});
     const uint16_t port = listeningPort(process);
     QVERIFY(port != 0);
