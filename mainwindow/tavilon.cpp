@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +30,9 @@ constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
 constexpr int kRecordingStatusIntervalMs = 250;
+constexpr int kProfileSpinBoxWidth = 120;
+constexpr int kDefaultPlayRate = 10;
+constexpr int kMaxPlayRate = 100;
 // The first start's settings dock: one row of every settings tab and the
 // rest scrolled. Later starts take the layout the operator left.
 constexpr int kSettingsDockHeight = 300;
@@ -134,6 +140,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(ui->customPlot, &QCustomPlot::mouseWheel, this, &Tavilon::mouseWheel);
     connect(ui->customPlot, &QCustomPlot::selectionChangedByUser, this, &Tavilon::selectionChangedAxis);
 
+    setUpOfflineViewer();
     setUpSurfaceView();
 
     // What "Save image" saves depends on the tab shown.
@@ -263,6 +270,11 @@ void Tavilon::createActions()
 
     display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
 
+    playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
+    playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    playAction->setCheckable(true);
+    connect(playAction, &QAction::toggled, this, &Tavilon::playData);
+
     connect(saveImageAction, &QAction::triggered, this, &Tavilon::saveImage);
     openDataAction->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
     nextDataAction->setShortcut(QKeySequence::Forward);
@@ -295,6 +307,7 @@ void Tavilon::createActions()
         {QStringLiteral("nextDataAction"), nextDataAction},
         {QStringLiteral("previousDataAction"), previousDataAction},
         {QStringLiteral("display3DAction"), display3DAction},
+        {QStringLiteral("playAction"), playAction},
     };
 }
 
@@ -402,6 +415,33 @@ void Tavilon::createToolBars()
     // the tool bar menu would offer an empty bar.
     ui->toolBar->hide();
     ui->toolBar->toggleViewAction()->setVisible(false);
+
+    // The viewer's jump and replay sit at the right of the status bar, seen
+    // whatever tab is shown; the tool bars fill the window's start width. The
+    // jump box holds the profile on display, typed (taken on Enter) or
+    // stepped with its arrows.
+    profileSpinBox = new QSpinBox(statusBar());
+    profileSpinBox->setObjectName(QStringLiteral("sBGoToProfile"));
+    profileSpinBox->setPrefix(tr("Line: "));
+    profileSpinBox->setKeyboardTracking(false);
+    profileSpinBox->setRange(0, 0);
+    profileSpinBox->setMinimumWidth(kProfileSpinBoxWidth);
+    profileSpinBox->setToolTip(tr("Go to profile"));
+    profileSpinBox->setStatusTip(tr("Go to the profile with this number"));
+    connect(profileSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &Tavilon::goToProfile);
+    auto* playButton = new QToolButton(statusBar());
+    playButton->setDefaultAction(playAction);
+    playButton->setAutoRaise(true);
+    playRateSpinBox = new QSpinBox(statusBar());
+    playRateSpinBox->setObjectName(QStringLiteral("sBPlayRate"));
+    playRateSpinBox->setRange(1, kMaxPlayRate);
+    playRateSpinBox->setValue(kDefaultPlayRate);
+    playRateSpinBox->setSuffix(tr(" /s"));
+    playRateSpinBox->setToolTip(tr("Profiles per second"));
+    playRateSpinBox->setStatusTip(tr("Profiles shown per second while playing"));
+    statusBar()->addPermanentWidget(profileSpinBox);
+    statusBar()->addPermanentWidget(playButton);
+    statusBar()->addPermanentWidget(playRateSpinBox);
 }
 
 void Tavilon::about()

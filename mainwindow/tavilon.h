@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class BackgroundRunner;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -31,6 +32,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QSpinBox;
 class QTimer;
 class QToolBar;
 class SurfaceGraph;
@@ -101,6 +103,8 @@ public slots:
     void openData();
     void nextData();
     void previousData();
+    void goToProfile(int profile);
+    void playData(bool on);
     void display3D();
 
 public slots:
@@ -237,8 +241,18 @@ private:
     // (tavilon_offline.cpp, tavilon_surface.cpp, tavilon_snapshot.cpp).
     // The 3D view's controller, made with the view at construction.
     SurfaceGraph* surfaceGraph = nullptr;
-    // How long a 3D load runs before its progress dialog shows, in ms.
-    int surfaceProgressDelay = 500;
+    // How long a long read (a 3D load, the index of a recording for a jump)
+    // runs before its progress dialog shows, in ms.
+    int progressDelay = 500;
+    // The viewer's jump and replay beside the status field: the profile shown
+    // (typed or stepped to; up to the last one once the index knows it), and
+    // play with its rate in profiles per second.
+    QSpinBox* profileSpinBox = nullptr;
+    QAction* playAction = nullptr;
+    QSpinBox* playRateSpinBox = nullptr;
+    QTimer* playTimer = nullptr;
+    // Reads the viewer's index for a jump off this thread.
+    BackgroundRunner* offlineRunner = nullptr;
 
 
     void createActions();
@@ -247,6 +261,7 @@ private:
     void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
+    void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.
     struct ParameterFileKind;
@@ -257,6 +272,9 @@ private:
     void showOfflineProfile();
     void savePlot();
     void offlineStep(OfflineProfileReader::Step step);
+    bool indexOfflineFile(int profile);
+    void showOfflinePosition();
+    void playStep();
 
     // The one way the state changes: the mode set, and every action, tab,
     // the status field and the panels made to follow (checkGUIEnabled()).

@@ -295,9 +295,11 @@ void Tavilon::updateOnline()
     }
     saveLastProfileRanges();
     clearProductOverlays();
+    playAction->setChecked(false);
     if (ui->rBOnline->isChecked()) {
         if (offlineFile.isOpen())
             offlineFile.close();
+        showOfflinePosition();
         shownFile.clear();
         setMode(WindowMode::Disconnected);
     } else {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -102,6 +103,8 @@ void Tavilon::checkGUIEnabled()
     }
     sensorComboBox->setEnabled(controls.sensorChoice);
     ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
+    profileSpinBox->setEnabled(controls.offlineViewer);
+    playRateSpinBox->setEnabled(controls.offlineViewer);
     applyStatusField(statusLineEdit, controls.status);
     updatePanelEnabling(this, actionsByName, controls.acquiring, controls.connected);
 }

@@ -24,6 +24,7 @@ const ActionRule kActionRules[] = {
     {"nextDataAction", {true, false, false, false, false}},
     {"previousDataAction", {true, false, false, false, false}},
     {"display3DAction", {true, false, false, false, false}},
+    {"playAction", {true, false, false, false, false}},
 };
 
 ConnectionStatus statusOf(WindowMode mode)
@@ -69,6 +70,7 @@ WindowControls windowControls(const WindowStateInput& input)
 
     controls.sensorChoice = input.mode == WindowMode::Disconnected;
     controls.offlineSettingsTab = input.mode == WindowMode::Offline;
+    controls.offlineViewer = input.mode == WindowMode::Offline;
     controls.status = input.mode == WindowMode::Offline && !input.shownFile.isEmpty()
                           ? statusFieldForFile(input.shownFile)
                           : statusFieldLook(statusOf(input.mode));

@@ -35,6 +35,7 @@ struct WindowControls {
     std::vector<Action> actions;
     bool sensorChoice = false;        // the tool bar's sensor list
     bool offlineSettingsTab = false;  // the settings tab "3D Display"
+    bool offlineViewer = false;       // the viewer's jump and play rate boxes
     StatusFieldLook status;
     // What the panel's rules take.
     bool acquiring = false;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -172,6 +173,10 @@ void TavilonStateTest::stateAfterEachAction()
         offlineSeen += on(a->isEnabled());
     offlineSeen += on(ui->tabWidget->isTabEnabled(3));
     QCOMPARE(offlineSeen, offline);
+    // The viewer's jump and play go with the offline actions.
+    for (QWidget* box : {static_cast<QWidget*>(w.profileSpinBox), static_cast<QWidget*>(w.playRateSpinBox)})
+        QCOMPARE(box->isEnabled(), w.openDataAction->isEnabled());
+    QCOMPARE(w.playAction->isEnabled(), w.openDataAction->isEnabled());
     const QString panelSeen = QString(on(ui->sBGainVal->isEnabled())) + on(w.writeAction->isEnabled())
                               + on(ui->pBAddSensor->isEnabled()) + on(ui->rBOffline->isEnabled())
                               + on(w.sensorComboBox->isEnabled());

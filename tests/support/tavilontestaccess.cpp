@@ -28,6 +28,7 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       aboutQtAction(w.aboutQtAction),
       aboutFirmwareAction(w.aboutFirmwareAction),
       display3DAction(w.display3DAction),
+      playAction(w.playAction),
       fileMenu(w.fileMenu),
       actionMenu(w.actionMenu),
       viewMenu(w.viewMenu),
@@ -38,6 +39,8 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       statusToolBar(w.statusToolBar),
       sensorComboBox(w.sensorComboBox),
       statusLineEdit(w.statusLineEdit),
+      profileSpinBox(w.profileSpinBox),
+      playRateSpinBox(w.playRateSpinBox),
       sensorParameters(w.sensorParameters),
       productParameters(w.productParameters),
       dataDir(w.dataDir),
@@ -50,6 +53,6 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       imageDisplay(w.imageDisplay.get()),
       profilePlot(w.profilePlot.get()),
       surfaceGraph(w.surfaceGraph),
-      surfaceProgressDelay(w.surfaceProgressDelay)
+      progressDelay(w.progressDelay)
 {
 }

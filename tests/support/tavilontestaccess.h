@@ -52,6 +52,7 @@ struct TavilonTestAccess {
     QAction* const aboutQtAction;
     QAction* const aboutFirmwareAction;
     QAction* const display3DAction;
+    QAction* const playAction;
 
     QMenu* const fileMenu;
     QMenu* const actionMenu;
@@ -63,6 +64,8 @@ struct TavilonTestAccess {
     QToolBar* const statusToolBar;
     QComboBox* const sensorComboBox;
     QLineEdit* const statusLineEdit;
+    QSpinBox* const profileSpinBox;
+    QSpinBox* const playRateSpinBox;
 
     SensorParameterSet& sensorParameters;
     ProductParameterSet& productParameters;
@@ -77,5 +80,5 @@ struct TavilonTestAccess {
     ImageDisplay* const imageDisplay;
     ProfilePlot* const profilePlot;
     SurfaceGraph* const surfaceGraph;
-    int& surfaceProgressDelay;
+    int& progressDelay;
 };
