@@ -2,10 +2,10 @@
 //   1. one step of the offline profile reader on a 1 MB and on a large
 //      (default 1 GB) recording of 2048-point profiles: the step must not grow
 //      with the file (goal: ratio <= 1.2);
-//   2. the recording writer's cost for one 2048-point profile, one write per
-//      line, against the window's 10 ms budget per frame; beside it the same
-//      lines formatted alone and written with one write per profile, to show
-//      what the writes per line cost.
+//   2. the recording writer's cost for one 2048-point profile (one write per
+//      profile) against the window's 10 ms budget per frame; beside it the
+//      same lines formatted alone and formatted and written with a plain
+//      write per profile, to show what the writer adds.
 // The recordings are written to a temporary folder under /tmp and removed.
 // Usage: orvane-offlinebench [size of the large recording in MB, default 1024]
 #include "offlineprofilereader.h"
@@ -196,11 +196,11 @@ int main(int argc, char** argv)
     std::printf("  %-18s %21.3f ms (1 MB), %.3f ms (large, from its end)\n", "previous step",
                 median(steps.smallBack), median(steps.largeBack));
 
-    std::printf("\nRecording writer, one %d-point profile, one write per line (%zu profiles, %.1f s):\n", kPoints,
+    std::printf("\nRecording writer, one %d-point profile, one write per profile (%zu profiles, %.1f s):\n", kPoints,
                 writeTimes.size(), writeSeconds);
     std::printf("  median %.3f ms, 99th percentile %.3f ms; median / 10 ms budget = %.3f\n", median(writeTimes),
                 percentile(writeTimes, 0.99), median(writeTimes) / 10.0);
-    std::printf("  for comparison: formatting alone %.3f ms; formatting and one write per profile %.3f ms\n",
+    std::printf("  for comparison: formatting alone %.3f ms; formatting and a plain write per profile %.3f ms\n",
                 formatOnly, writeOnce);
     return 0;
 }

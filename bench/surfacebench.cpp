@@ -1,127 +1,122 @@
-// How long a recording of 1,000 profiles of 2,048 points takes to become a 3D
-// surface, against one plain line-by-line read of the same file.
+// What the operator waits for when a recording is opened in the 3D view,
+// measured through the real window: the time from the click on "3D Display"
+// until the surface is drawn (its first frame included), one camera move,
+// narrowing the rows to 100 profiles, and the peak memory of the process;
+// against reading the file with cat and with the fastest plain line readers
+// in the same run. Then the offline viewer on the same file: the jump to its
+// last profile, the first time (one pass to index it) and again. Run under a
+// display:
 //
-//   xvfb-run -a build/bench/orvane-surfacebench [rounds]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-surfacebench FILE [moves]
 //
-// Without a display (QT_QPA_PLATFORM=offscreen) the load with the graph is
-// left out. Times are the median of the rounds (default 5); the file is in
-// the page cache, so this measures the parse, not the disk.
+// moves: camera moves to time (default 9). Make a file with
+// build/bench/orvane-makerecording. The file is read once before the
+// measurements, so they see it in the page cache when it fits.
 #include "surfacegraph.h"
 #include "surfacerecording.h"
+#include "tavilon.h"
+#include "ui_tavilon.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringList>
+#include <QFileInfo>
+#include <QSpinBox>
+#include <QProcess>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QtDataVisualization/Q3DSurface>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
-#include <ctime>
-#include <functional>
-#include <locale.h>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
 #include <vector>
-
-using namespace QtDataVisualization;
 
 namespace {
 
-const int kProfiles = 1000;
-const int kPoints = 2048;
-
-// The recorder's format: "x; n; z;" with three decimals in the C locale.
-bool writeRecording(const QString& path)
+double msSince(const QElapsedTimer& timer)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    locale_t previous = uselocale(c);
-    QByteArray block;
-    char line[96];
-    for (int p = 0; p < kProfiles; ++p) {
-        block.clear();
-        for (int i = 0; i < kPoints; ++i) {
-            const double x = -20.0 + 40.0 * i / (kPoints - 1);
-            const double d = x - 0.01 * (p % 300);
-            const double z = 40.0 + std::max(0.0, 12.0 - 0.84 * (d < 0 ? -d : d));
-            block.append(line, std::snprintf(line, sizeof line, "%.3f; %d; %.3f;\n", x, p, z));
-        }
-        file.write(block);
-    }
-    uselocale(previous);
-    freelocale(c);
-    return true;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double threadCpuMs()
+double median(std::vector<double> values)
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-struct Timing {
-    double cpu;  // this thread's processor time, user and system
-    double wall;
-};
-
-// Median of the rounds. The processor time is what the ratios use: on a
-// shared machine the wall clock also counts the time others had the core.
-Timing median(int rounds, const std::function<void()>& run)
+// The process's peak resident memory so far, in MB.
+double peakMemoryMb()
 {
-    std::vector<double> cpu, wall;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = threadCpuMs();
-        run();
-        cpu.push_back(threadCpuMs() - start);
-        wall.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double timeCat(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess cat;
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    cat.start(QStringLiteral("cat"), {path});
+    cat.waitForFinished(-1);
+    return msSince(timer);
 }
 
 qint64 g_sink = 0; // keeps the reads from being optimised away
 
-void readLinesByteArray(const QString& path)
+double timeQFileReadLine(const QString& path)
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    while (!file.atEnd())
-        g_sink += file.readLine().size();
-}
-
-void readLinesBuffer(const QString& path)
-{
+    QElapsedTimer timer;
+    timer.start();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     char line[256];
     qint64 n;
     while ((n = file.readLine(line, sizeof line)) > 0)
         g_sink += n;
+    return msSince(timer);
 }
 
-// The counting pass done the obvious way, with a string split per line.
-void countPassWithStrings(const QString& path)
+// Blocks of a megabyte, lines found with memchr: as plain as reading lines gets.
+double timeBlockLines(const QString& path)
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream in(&file);
-    float sum = 0;
-    QString line;
-    while (in.readLineInto(&line)) {
-        if (line.count(QLatin1Char(';')) != 3)
-            continue;
-        const QStringList pieces = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        sum += pieces.at(0).toFloat() + pieces.at(1).toFloat() - pieces.at(2).toFloat();
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::vector<char> block(1 << 20);
+    ssize_t got;
+    while ((got = ::read(fd, block.data(), block.size())) > 0) {
+        const char* p = block.data();
+        const char* end = p + got;
+        while (const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+            ++g_sink;
+            p = lineEnd + 1;
+        }
     }
-    g_sink += qint64(sum);
+    ::close(fd);
+    return msSince(timer);
+}
+
+// One frame of the surface, drawn now.
+double timeFrame(QtDataVisualization::Q3DSurface* surface)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(surface, &update);
+    return msSince(timer);
 }
 
 } // namespace
@@ -129,42 +124,133 @@ void countPassWithStrings(const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    QTemporaryDir dir(QStringLiteral("/tmp/orvane-surfacebench-XXXXXX"));
-    const QString path = dir.filePath(QStringLiteral("profile_mm_bench.txt"));
-    if (!dir.isValid() || !writeRecording(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orvane-surfacebench FILE [moves]\n");
+        return 2;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fprintf(stderr, "the 3D view needs a display: run under xvfb-run\n");
+        return 2;
+    }
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int moves = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
+    const qint64 size = QFileInfo(path).size();
+    if (size <= 0) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const double sizeMb = QFile(path).size() / 1e6;
-    readLinesBuffer(path); // into the page cache
 
-    const Timing byteArray = median(rounds, [&] { readLinesByteArray(path); });
-    const Timing buffer = median(rounds, [&] { readLinesBuffer(path); });
-    const Timing strings = median(rounds, [&] { countPassWithStrings(path); });
-    const Timing data = median(rounds, [&] {
-        SurfaceData surface;
-        readSurfaceRecording(path, surface);
-        g_sink += surface.rowCount;
+    const double catFirst = timeCat(path);
+    const double cat = timeCat(path);
+    const double qfileLines = timeQFileReadLine(path);
+    const double blockLines = timeBlockLines(path);
+    const double lines = std::min(qfileLines, blockLines);
+
+    // The window in a folder of its own, its dialogs answered and its boxes
+    // printed.
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    Tavilon window;
+    window.setFileDialogHook([&](const FileDialogRequest&) { return path; });
+    window.setMessageHook([](const OperatorMessage& box) {
+        std::printf("box: %s\n", qPrintable(box.text));
     });
+    window.resize(1400, 900);
+    window.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        app.processEvents();
+    window.ui->rBOffline->click();
+    window.ui->tWDisplay->setCurrentIndex(2);
+    app.processEvents();
+    QtDataVisualization::Q3DSurface* surface = window.surfaceGraph->graph();
+    timeFrame(surface); // the empty graph, once
 
-    std::printf("recording: %d profiles x %d points, %.1f MB, median of %d rounds\n", kProfiles, kPoints, sizeMb,
-                rounds);
-    auto row = [&](const char* what, const Timing& t) {
-        std::printf("%-48s %8.1f %8.1f %9.2f %9.2f\n", what, t.cpu, t.wall, t.cpu / byteArray.cpu,
-                    t.cpu / buffer.cpu);
-    };
-    std::printf("%-48s %8s %8s %9s %9s\n", "", "cpu ms", "wall ms", "cpu / A", "cpu / B");
-    row("A: QFile::readLine() loop, QByteArray per line", byteArray);
-    row("B: QFile::readLine(char*, max) loop", buffer);
-    row("one pass with QString split + toFloat", strings);
-    row("readSurfaceRecording (two passes, rows)", data);
+    QElapsedTimer click;
+    click.start();
+    window.display3DAction->trigger();
+    const double loaded = msSince(click);
+    const double firstFrame = timeFrame(surface);
+    const double shown = msSince(click);
+    SurfaceGraph* graph = window.surfaceGraph;
+    const int rows = graph->dataProxy()->rowCount();
+    const int columns = graph->dataProxy()->columnCount();
 
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        Q3DSurface surface;
-        SurfaceGraph graph(&surface);
-        graph.setDataFile(path);
-        row("SurfaceGraph::loadDataFile (with resetArray)", median(rounds, [&] { graph.loadDataFile(); }));
+    std::vector<double> frames;
+    for (int i = 0; i < moves; ++i) {
+        window.ui->hSRotationX->setValue((i % 2 ? -1 : 1) * (20 + 10 * i));
+        window.ui->hSRotationY->setValue(10 + 5 * i);
+        frames.push_back(timeFrame(surface));
     }
-    return g_sink == 42 ? 2 : 0;
+
+    // Rows narrowed to 100 profiles in the middle: shown when read and drawn.
+    const int rowCount = graph->rowCount();
+    double narrowed = -1;
+    int narrowRows = 0, narrowColumns = 0;
+    if (rowCount > 100) {
+        QElapsedTimer narrow;
+        narrow.start();
+        const int first = rowCount / 2 - 50;
+        window.ui->hSAxisMaxSliderZ->setValue(first + 99);
+        window.ui->hSAxisMinSliderZ->setValue(first);
+        while (graph->shownWindow().firstRow != first || graph->isBuilding())
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        timeFrame(surface);
+        narrowed = msSince(narrow);
+        narrowRows = graph->dataProxy()->rowCount();
+        narrowColumns = graph->dataProxy()->columnCount();
+    }
+    const double peak = peakMemoryMb();
+
+    // The viewer: open, then the jump box to the last profile (beyond the end
+    // goes to the last), back to the first, and to the last again.
+    window.ui->tWDisplay->setCurrentIndex(1);
+    app.processEvents();
+    QElapsedTimer viewer;
+    viewer.start();
+    window.openDataAction->trigger();
+    const double opened = msSince(viewer);
+    viewer.start();
+    window.profileSpinBox->setValue(std::numeric_limits<int>::max());
+    const double firstJump = msSince(viewer);
+    const int lastProfile = window.offlineFile.currentProfile();
+    viewer.start();
+    window.profileSpinBox->setValue(0);
+    const double backJump = msSince(viewer);
+    viewer.start();
+    window.profileSpinBox->setValue(lastProfile);
+    const double againJump = msSince(viewer);
+    viewer.start();
+    window.previousDataAction->trigger();
+    const double step = msSince(viewer);
+
+    std::printf("recording: %s, %.3f GB, %d rows x %d columns in the file\n", qPrintable(path), size / 1e9,
+                rowCount, graph->rowLength());
+    std::printf("surface shown: %d x %d items (budget %lld)\n\n", rows, columns, kSurfaceItemBudget);
+    std::printf("%-52s %10s %10s %10s\n", "", "ms", "/ cat", "/ lines");
+    auto row = [&](const char* what, double ms) {
+        std::printf("%-52s %10.1f %10.2f %10.2f\n", what, ms, ms / cat, ms / lines);
+    };
+    row("cat FILE > /dev/null (first run)", catFirst);
+    row("cat FILE > /dev/null", cat);
+    row("QFile::readLine(char*, 256) loop", qfileLines);
+    row("read() in 1 MB blocks, lines by memchr", blockLines);
+    row("3D: click to loaded (index pass, rows, resetArray)", loaded);
+    row("3D: first frame", firstFrame);
+    row("3D: click to shown", shown);
+    std::printf("%-52s %10.1f   (max %.1f of %d)\n", "3D: one camera move (median)", median(frames),
+                *std::max_element(frames.begin(), frames.end()), moves);
+    if (narrowed >= 0)
+        std::printf("%-52s %10.1f   (%d x %d items)\n", "3D: rows narrowed to 100 profiles, shown", narrowed,
+                    narrowRows, narrowColumns);
+    std::printf("%-52s %10.0f MB\n", "peak memory of the process (VmHWM), 3D", peak);
+    std::printf("\noffline viewer (times with the plot drawn):\n");
+    row("open, profile 0 shown", opened);
+    std::printf("%-52s %10.1f %10.2f %10.2f   (to line %d)\n", "jump to the last profile, first time", firstJump,
+                firstJump / cat, firstJump / lines, lastProfile);
+    row("jump to profile 0", backJump);
+    row("jump to the last profile again", againJump);
+    row("previous profile", step);
+    return g_sink == 42 ? 3 : 0;
 }

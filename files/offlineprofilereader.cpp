@@ -1,8 +1,46 @@
 #include "offlineprofilereader.h"
 
-#include "recordingformat.h"
-
 #include <QCoreApplication>
+
+// Reads the profile whose beginning is skip profiles after the scanner's
+// position into the buffers, up to the first line of the profile after it
+// (which becomes the pending line) or the end of the file (the pending line
+// stays as it was). The start of a profile met for the first time joins the
+// index.
+struct OfflineProfileReader::ProfileReader {
+    OfflineProfileReader& reader;
+    qint64 skip;
+    qint64 next; // the number of the profile that begins next
+    bool reading = false;
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        if (reading) {
+            reader.m_pendingLine = QByteArray(line.begin, int(line.end - line.begin));
+            reader.m_pendingStart = line.offset;
+            reader.m_hasNext = true;
+            return false;
+        }
+        if (next == reader.m_index.count())
+            reader.m_index.append(line.offset);
+        ++next;
+        if (skip > 0) {
+            --skip;
+            return true;
+        }
+        reading = true;
+        return true;
+    }
+    void point(const LineScanner::Line& line)
+    {
+        if (reading && reader.m_pointCount < kMaxPoints) {
+            reader.m_x[reader.m_pointCount] = line.point.x;
+            reader.m_z[reader.m_pointCount] = line.point.z;
+            ++reader.m_pointCount;
+        }
+    }
+    void otherLine(const LineScanner::Line&) {}
+};
 
 OfflineProfileReader::OfflineProfileReader()
     : m_x(kMaxPoints, 0.0), m_z(kMaxPoints, 0.0)
@@ -13,82 +51,100 @@ bool OfflineProfileReader::open(const QString& path)
 {
     close();
     m_error.clear();
-    m_file.setFileName(path);
-    // Binary: offsets are byte positions, line ends included.
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        m_error = m_file.errorString();
+    m_file = RecordingFile::open(path, &m_error);
+    if (!m_file)
         return false;
-    }
-    m_knownSize = m_file.size();
-    m_offset = 0;
-    m_profileStarts = {0};
+    m_knownSize = m_file->size();
+    m_index = ProfileIndex();
     m_currentProfile = 0;
     m_pendingLine.clear();
     m_pendingStart = 0;
     m_hasNext = false;
 
-    qint64 start = 0;
-    readLine(&start); // an empty file leaves an empty line: no points
-    readProfile();
+    ProfileScanner scanner(*m_file, PointRule::Lenient, 0);
+    // An empty file shows profile 0 without points.
+    if (readProfile(scanner, 0, 0) == ScanEnd::ReadFailed) {
+        lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+        return false;
+    }
     m_unit = m_x[0] < 0 ? Millimetre : Pixel;
     return true;
 }
 
 void OfflineProfileReader::close()
 {
-    if (m_file.isOpen())
-        m_file.close();
-    m_profileStarts.clear();
+    m_file.reset();
+    m_index = ProfileIndex();
     m_hasNext = false;
 }
 
 OfflineProfileReader::Step OfflineProfileReader::next()
 {
-    if (!m_file.isOpen() || !m_hasNext)
+    if (!m_file || !m_hasNext)
         return Step::Unchanged;
     if (fileShrank())
         return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
 
     // The pending line is where it was found, unless the file changed since;
     // then look for it further on.
-    m_file.seek(m_pendingStart);
-    m_offset = m_pendingStart;
-    qint64 start = 0;
-    bool found = false;
-    while (readLine(&start)) {
-        if (m_line == m_pendingLine) {
-            found = true;
+    ProfileScanner scanner(*m_file, PointRule::Lenient, m_pendingStart);
+    const LineScanner::Line* line;
+    while ((line = scanner.lines().next())) {
+        if (line->end - line->begin == m_pendingLine.size()
+            && std::memcmp(line->begin, m_pendingLine.constData(), size_t(m_pendingLine.size())) == 0)
             break;
-        }
     }
-    if (!found)
+    if (!line)
         return lose(QCoreApplication::translate("Tavilon", "The next profile is no longer in the file."));
+    scanner.lines().unread();
+    const qint64 start = line->offset;
 
-    ++m_currentProfile;
-    if (m_profileStarts.size() <= m_currentProfile)
-        m_profileStarts.append(start);
-    else
-        m_profileStarts[m_currentProfile] = start;
-    readProfile();
-    return Step::Moved;
+    // Where the index knows the start and it is not where the pending line
+    // was found, the file changed: what the index holds after it is stale.
+    const int profile = m_currentProfile + 1;
+    if (profile < m_index.count()) {
+        qint64 skip = 0;
+        if (m_index.entryBefore(profile, &skip) != start && skip == 0)
+            m_index.restartAt(profile, start);
+    }
+    m_currentProfile = profile;
+    return moved(readProfile(scanner, 0, profile));
 }
 
 OfflineProfileReader::Step OfflineProfileReader::previous()
 {
-    if (!m_file.isOpen() || m_profileStarts.isEmpty() || m_currentProfile == 0)
+    if (!m_file || m_index.isEmpty() || m_currentProfile == 0)
         return Step::Unchanged;
-    if (fileShrank())
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+    return show(m_currentProfile - 1);
+}
 
-    --m_currentProfile;
-    const qint64 start = m_profileStarts[m_currentProfile];
-    m_file.seek(start);
-    m_offset = start;
-    qint64 lineStart = 0;
-    if (!readLine(&lineStart))
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
-    readProfile();
-    return Step::Moved;
+OfflineProfileReader::Step OfflineProfileReader::jumpTo(int k)
+{
+    if (!m_file || k < 0 || !knowsProfile(k))
+        return Step::Unchanged;
+    if (m_index.isComplete())
+        k = int(qMin(qint64(k), m_index.count() - 1));
+    if (k < 0 || k == m_currentProfile)
+        return Step::Unchanged;
+    return show(k);
+}
+
+bool OfflineProfileReader::knowsProfile(int k) const
+{
+    return k < m_index.count() || m_index.isComplete();
+}
+
+int OfflineProfileReader::lastProfile() const
+{
+    if (!m_index.isComplete())
+        return -1;
+    return int(qBound(qint64(0), m_index.count() - 1, qint64(std::numeric_limits<int>::max())));
+}
+
+void OfflineProfileReader::adoptIndex(const ProfileIndex& index)
+{
+    if (m_file && index.count() >= m_index.count())
+        m_index = index;
 }
 
 QString OfflineProfileReader::legendName() const
@@ -101,66 +157,45 @@ QString OfflineProfileReader::statusName(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).remove(QStringLiteral(".txt"));
 }
 
-// Reads the next line into m_line without its line end. False at the end of
-// the file. Only the first chunk of a very long line is kept (point lines are
-// far shorter), so a file without line ends never fills the memory.
-bool OfflineProfileReader::readLine(qint64* lineStart)
+// A profile known to the index, read from the nearest start kept.
+OfflineProfileReader::Step OfflineProfileReader::show(int profile)
 {
-    *lineStart = m_offset;
-    m_line.clear();
-    bool any = false;
-    for (;;) {
-        const qint64 got = m_file.readLine(m_chunk, sizeof m_chunk);
-        if (got <= 0)
-            break;
-        any = true;
-        m_offset += got;
-        if (m_line.size() < sizeof m_chunk)
-            m_line.append(m_chunk, size_t(got));
-        if (m_chunk[got - 1] == '\n')
-            break;
-    }
-    while (!m_line.empty() && (m_line.back() == '\n' || m_line.back() == '\r'))
-        m_line.pop_back();
-    return any;
+    if (fileShrank())
+        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+    qint64 skip = 0;
+    const qint64 from = m_index.entryBefore(profile, &skip);
+    ProfileScanner scanner(*m_file, PointRule::Lenient, from);
+    m_currentProfile = profile;
+    return moved(readProfile(scanner, skip, profile));
 }
 
-// Reads the profile whose first line is in m_line, up to the first point line
-// with a higher number than the current profile (which becomes the pending
-// line) or the end of the file (the pending line stays as it was).
-void OfflineProfileReader::readProfile()
+ScanEnd OfflineProfileReader::readProfile(ProfileScanner& scanner, qint64 skip, int profile)
 {
     std::fill(m_x.begin(), m_x.end(), 0.0);
     std::fill(m_z.begin(), m_z.end(), 0.0);
     m_pointCount = 0;
-
-    PointLine point;
-    bool first = true;
-    qint64 start = 0;
-    do {
-        if (!parsePointLine(m_line.data(), int(m_line.size()), &point))
-            continue;
-        // The first line belongs to the profile whatever its number, so a gap
-        // in the numbering never stalls the steps.
-        if (!first && point.profile > m_currentProfile) {
-            m_pendingLine = m_line;
-            m_pendingStart = start;
-            m_hasNext = true;
-            return;
-        }
-        first = false;
-        if (m_pointCount < kMaxPoints) {
-            m_x[m_pointCount] = point.x;
-            m_z[m_pointCount] = point.z;
-            ++m_pointCount;
-        }
-    } while (readLine(&start));
     m_hasNext = false;
+    ProfileReader reader{*this, skip, profile - skip};
+    const ScanEnd end = scanner.run(reader);
+    m_profileFound = reader.reading;
+    if (end == ScanEnd::EndOfFile && profile >= m_index.count() - 1)
+        m_index.setComplete(true);
+    return end;
+}
+
+// After a profile known to be there was read.
+OfflineProfileReader::Step OfflineProfileReader::moved(ScanEnd end)
+{
+    if (end == ScanEnd::ReadFailed)
+        return lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+    if (!m_profileFound)
+        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+    return Step::Moved;
 }
 
 bool OfflineProfileReader::fileShrank()
 {
-    const qint64 size = m_file.size();
+    const qint64 size = m_file->size();
     if (size < m_knownSize)
         return true;
     m_knownSize = size;
@@ -170,7 +205,7 @@ bool OfflineProfileReader::fileShrank()
 OfflineProfileReader::Step OfflineProfileReader::lose(const QString& reason)
 {
     m_error = QCoreApplication::translate("Tavilon", "The file %1 changed while it was open:\n%2")
-                  .arg(m_file.fileName(), reason);
+                  .arg(fileName(), reason);
     close();
     return Step::FileChanged;
 }

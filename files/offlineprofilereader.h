@@ -1,19 +1,23 @@
 #pragma once
 
+#include "recordingscanner.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QVector>
 
-#include <string>
+#include <memory>
 
 // Steps through a recording file profile by profile without loading it: it
 // remembers where every visited profile begins, so a step forward reads only
-// the next profile and a step back is one jump.
+// the next profile and a step back is one jump. A jump to a profile not yet
+// visited needs the index up to it (indexProfiles on index(), then
+// adoptIndex()); from then on any profile up to it is one jump away.
 //
-// Lines with fewer than three pieces (the text lines of product recordings)
-// are skipped. A profile of more than kMaxPoints points shows its first
-// kMaxPoints; the next step still goes on at the following profile.
+// Lines are read with the lenient rule: lines with fewer than three pieces
+// (the text lines of product recordings) are skipped. A profile of more than
+// kMaxPoints points shows its first kMaxPoints; the next step still goes on
+// at the following profile.
 //
 // The open file is what is browsed: where the system lets a file be removed or
 // renamed over while open, the reader goes on with the content it opened. A
@@ -39,10 +43,25 @@ public:
     // Closes the file and forgets the profile starts; the buffers keep the
     // profile shown.
     void close();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_file != nullptr; }
 
     Step next();
     Step previous();
+    // Shows profile k, or the last profile when k is beyond the end of a
+    // file indexed to its end. Unchanged when k is not known yet (see
+    // knowsProfile) or is the profile shown.
+    Step jumpTo(int k);
+    // Whether jumpTo(k) can go without reading more of the index.
+    bool knowsProfile(int k) const;
+    // The last profile of the file, once the index has reached its end; -1
+    // before.
+    int lastProfile() const;
+
+    // For indexing on another thread: the open file and a copy of the index
+    // to extend; adoptIndex() takes the extended copy back.
+    std::shared_ptr<const RecordingFile> file() const { return m_file; }
+    const ProfileIndex& index() const { return m_index; }
+    void adoptIndex(const ProfileIndex& index);
 
     int currentProfile() const { return m_currentProfile; }
     // "Line: " + the current profile number: the graph's name in the legend.
@@ -53,11 +72,11 @@ public:
     int pointCount() const { return m_pointCount; }
     // From the first point of profile 0: millimetres when its x is below 0.
     Unit unit() const { return m_unit; }
-    QString fileName() const { return m_file.fileName(); }
+    QString fileName() const { return m_file ? m_file->path() : QString(); }
     QString errorString() const { return m_error; }
     // Whether a line follows the profile shown.
     bool hasNext() const { return m_hasNext; }
-    const QVector<qint64>& profileStarts() const { return m_profileStarts; }
+    const QVector<qint64>& profileStarts() const { return m_index.entries(); }
     qint64 pendingStart() const { return m_pendingStart; }
 
     // The name for the status field: the part after the last "/" with every
@@ -65,21 +84,21 @@ public:
     static QString statusName(const QString& path);
 
 private:
-    bool readLine(qint64* lineStart);
-    void readProfile();
+    struct ProfileReader;
+    Step show(int profile);
+    ScanEnd readProfile(ProfileScanner& scanner, qint64 skip, int profile);
+    Step moved(ScanEnd end);
     bool fileShrank();
     Step lose(const QString& reason);
 
-    QFile m_file;
-    QVector<qint64> m_profileStarts;
+    std::shared_ptr<const RecordingFile> m_file;
+    ProfileIndex m_index; // the profiles visited or indexed
     int m_currentProfile = 0;
-    std::string m_pendingLine;
+    QByteArray m_pendingLine;
     qint64 m_pendingStart = 0;
     bool m_hasNext = false;
-    qint64 m_offset = 0;    // where the next line read begins
+    bool m_profileFound = false; // the last read met the profile it was after
     qint64 m_knownSize = 0; // largest size the file has had
-    std::string m_line;     // the line last read, without its line end
-    char m_chunk[4096];
 
     QVector<double> m_x;
     QVector<double> m_z;

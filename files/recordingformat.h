@@ -5,23 +5,34 @@
 #include <QDateTime>
 #include <QString>
 
-// The recording file format shared by the recording writer, the offline
-// profile reader and the 3D view: the lines (recordingline.h), the file
-// names, and reading a point line back.
+// The recording file format shared by the recording writer and the recording
+// scanner (which the offline viewer and the 3D view read with): the lines
+// (recordingline.h), the file names, and reading a point line back.
 
 // dataDir + "/profile_pixel_" (data mode 2) or "/profile_mm_" (any other mode)
 // + fileTimeStamp(start) + ".txt".
 QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start);
 
+// How a reader takes lines that are not the recorder's own.
+enum class PointRule {
+    // The offline viewer: split at ";" with the empty pieces dropped, at least
+    // three pieces; a piece that is no number reads as 0, further pieces are
+    // ignored.
+    Lenient,
+    // The 3D view: exactly three ";", and the first three pieces that are not
+    // empty are finite numbers a float can hold; anything else is no point.
+    Strict,
+};
+
 struct PointLine {
     double x = 0;
-    int profile = 0;
+    double profile = 0; // the profile number as written; a number, not only an integer
     double z = 0;
 };
 
-// Splits a line (its line end, if any, is ignored) at ";", dropping empty pieces,
-// and converts the first three: x, profile number, z. Blanks around a number
-// are ignored; a piece that is no number reads as 0. Returns false, leaving
-// point untouched, when the line has fewer than three pieces (such as the
-// text line of a product result).
-bool parsePointLine(const char* data, int size, PointLine* point);
+// Reads one line (its line end, if any, is ignored): true for a point line
+// under the rule, with its numbers in point; false, leaving point untouched,
+// for any other line (such as the text line of a product result). Blanks
+// around a number are ignored. The recording scanner (recordingscanner.h)
+// reads whole files with the same rules.
+bool parsePointLine(const char* data, int size, PointLine* point, PointRule rule = PointRule::Lenient);

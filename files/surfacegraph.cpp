@@ -14,6 +14,8 @@ using namespace QtDataVisualization;
 namespace {
 
 const float kZoomStep = 1.15f;
+// How long the range sliders rest before their window is read.
+const int kDetailDelayMs = 150;
 
 // A file with a single row or column, or with equal values, gives an empty
 // range; the axis then gets a unit around the value.
@@ -78,9 +80,19 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     // x in millimetres against profile numbers: scaled by their ranges, a
     // recording of many profiles would be a thin strip. Both get one length.
     m_graph->setHorizontalAspectRatio(1.0);
+    // Without a graphics card (an industrial PC, a remote desktop) every
+    // frame is drawn in software, and the shadow pass doubles its time; a
+    // height map's shadow on the floor tells nothing the surface does not.
+    m_graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
 
     m_dataProxy = new QSurfaceDataProxy;
     m_series = new QSurface3DSeries(m_dataProxy, this); // the graph takes it over once added
+
+    m_budget.memoryFor = rendererMemoryAvailable;
+    m_runner = new BackgroundRunner(this);
+    m_detailDelay.setSingleShot(true);
+    m_detailDelay.setInterval(kDetailDelayMs);
+    connect(&m_detailDelay, &QTimer::timeout, this, &SurfaceGraph::buildSliderWindow);
 }
 
 void SurfaceGraph::setDataFile(const QString& path)
@@ -88,26 +100,43 @@ void SurfaceGraph::setDataFile(const QString& path)
     m_dataFile = path;
 }
 
-SurfaceLoadResult SurfaceGraph::loadDataFile(const SurfaceLoadProgress& progress)
+SurfaceLoadResult SurfaceGraph::loadDataFile(const SurfaceLoadProgress& progress,
+                                          const std::function<bool()>& inputAllowed)
 {
-    SurfaceData data;
-    const SurfaceLoadResult result = readSurfaceRecording(m_dataFile, data, progress);
-    if (!result.loaded()) {
+    m_detailDelay.stop();
+    auto result = std::make_shared<SurfaceLoadResult>();
+    auto data = std::make_shared<SurfaceData>();
+    const QString path = m_dataFile;
+    const SurfaceBudget budget = m_budget;
+    m_runner->start([=](JobControl& control) { *result = loadSurface(path, *data, budget, control.progress()); },
+                    {});
+    if (!m_runner->wait(progress, inputAllowed)) {
+        // The job may still be ending: its result is not looked at.
         m_dataFile = m_loadedFile;
-        return result;
+        SurfaceLoadResult cancelled;
+        cancelled.status = SurfaceLoadStatus::Cancelled;
+        cancelled.path = path;
+        return cancelled;
+    }
+    if (!result->loaded()) {
+        m_dataFile = m_loadedFile;
+        return *result;
     }
     m_loadedFile = m_dataFile;
-    m_xMinimum = data.xMinimum;
-    m_xMaximum = data.xMaximum;
-    m_rowMinimum = data.rowMinimum;
-    m_rowMaximum = data.rowMaximum;
-    m_heightMinimum = data.heightMinimum;
-    m_heightMaximum = data.heightMaximum;
-    m_rowCount = data.rowCount;
-    m_columnCount = data.columnCount;
-    m_dataProxy->resetArray(data.rows.release());
+    m_source = data->source;
+    const SurfaceSummary& summary = m_source->summary;
+    m_xMinimum = summary.xMinimum;
+    m_xMaximum = summary.xMaximum;
+    m_rowMinimum = summary.rowMinimum;
+    m_rowMaximum = summary.rowMaximum;
+    m_heightMinimum = summary.heightMinimum;
+    m_heightMaximum = summary.heightMaximum;
+    m_rowCount = summary.rowCount;
+    m_columnCount = summary.columnCount;
+    m_shownWindow = data->window;
+    m_dataProxy->resetArray(data->rows.release());
     m_zoomLevel = m_graph->scene()->activeCamera()->zoomLevel();
-    return result;
+    return *result;
 }
 
 void SurfaceGraph::setAxisSliders(QSlider* columnStart, QSlider* columnEnd, QSlider* rowStart, QSlider* rowEnd)
@@ -153,26 +182,79 @@ void SurfaceGraph::showSurface(bool on)
 
 void SurfaceGraph::setColumnStart(int i)
 {
-    if (hasSliders())
-        limitFromStart(i, m_axisMaxSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+    if (!hasSliders())
+        return;
+    limitFromStart(i, m_axisMaxSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+    m_detailDelay.start();
 }
 
 void SurfaceGraph::setColumnEnd(int i)
 {
-    if (hasSliders())
-        limitFromEnd(i, m_axisMinSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+    if (!hasSliders())
+        return;
+    limitFromEnd(i, m_axisMinSliderX, m_columnStep, m_columnOrigin, m_graph->axisX());
+    m_detailDelay.start();
 }
 
 void SurfaceGraph::setRowStart(int i)
 {
-    if (hasSliders())
-        limitFromStart(i, m_axisMaxSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+    if (!hasSliders())
+        return;
+    limitFromStart(i, m_axisMaxSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+    m_detailDelay.start();
 }
 
 void SurfaceGraph::setRowEnd(int i)
 {
-    if (hasSliders())
-        limitFromEnd(i, m_axisMinSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+    if (!hasSliders())
+        return;
+    limitFromEnd(i, m_axisMinSliderZ, m_rowStep, m_rowOrigin, m_graph->axisZ());
+    m_detailDelay.start();
+}
+
+// A slider at its end takes in the rest of the file: the longest row may be
+// longer than the last one, which the column sliders count.
+SurfaceWindow SurfaceGraph::sliderWindow() const
+{
+    const SurfaceSummary& summary = m_source->summary;
+    SurfaceWindow window;
+    window.firstRow = m_axisMinSliderZ->value();
+    window.lastRow = m_axisMaxSliderZ->value() >= m_axisMaxSliderZ->maximum() ? summary.rowCount - 1
+                                                                              : m_axisMaxSliderZ->value();
+    window.firstColumn = m_axisMinSliderX->value();
+    window.lastColumn = m_axisMaxSliderX->value() >= m_axisMaxSliderX->maximum() ? summary.rowLength - 1
+                                                                                 : m_axisMaxSliderX->value();
+    return window;
+}
+
+void SurfaceGraph::buildSliderWindow()
+{
+    if (!hasSliders() || !m_source)
+        return;
+    const SurfaceWindow window = sliderWindow();
+    if (window == m_shownWindow) {
+        m_runner->cancel(); // back where it was: a build under way is of no use
+        return;
+    }
+    auto result = std::make_shared<SurfaceLoadResult>();
+    auto data = std::make_shared<SurfaceData>();
+    const std::shared_ptr<const SurfaceSource> source = m_source;
+    const SurfaceBudget budget = m_budget;
+    m_runner->start(
+        [=](JobControl& control) { *result = buildSurface(source, window, *data, budget, control.progress()); },
+        [=] {
+            // A load since has another source: this build is of no use.
+            if (source != m_source)
+                return;
+            if (!result->loaded()) {
+                const QString text = surfaceFailureText(*result);
+                if (!text.isEmpty())
+                    emit buildFailed(text);
+                return;
+            }
+            m_shownWindow = data->window;
+            m_dataProxy->resetArray(data->rows.release());
+        });
 }
 
 void SurfaceGraph::setRotationX(int degrees)
@@ -259,4 +341,21 @@ void SurfaceGraph::setSelectionRowSlice()
 void SurfaceGraph::setSelectionColumnSlice()
 {
     m_graph->setSelectionMode(QAbstract3DGraph::SelectionItemAndColumn | QAbstract3DGraph::SelectionSlice);
+}
+
+QString surfaceFailureText(const SurfaceLoadResult& result)
+{
+    const QString name = result.path.mid(result.path.lastIndexOf(QLatin1Char('/')) + 1);
+    switch (result.status) {
+    case SurfaceLoadStatus::OpenFailed:
+        return result.error;
+    case SurfaceLoadStatus::OutOfMemory:
+        return QCoreApplication::translate("Tavilon", "There is not enough memory to show %1 in 3D.").arg(name);
+    case SurfaceLoadStatus::ReadFailed:
+        return QCoreApplication::translate("Tavilon", "%1 could not be read.").arg(name);
+    case SurfaceLoadStatus::Loaded:
+    case SurfaceLoadStatus::Cancelled:
+        break;
+    }
+    return QString();
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "backgroundjob.h"
 #include "surfacerecording.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtDataVisualization/Q3DSurface>
+
+#include <functional>
+#include <memory>
 
 class QSlider;
 
@@ -12,6 +17,11 @@ class QSlider;
 // to the controls of the "3D Display" tab. The range, rotation, zoom and
 // gradient handlers do nothing until a file has been loaded; the theme and
 // selection handlers act at once.
+//
+// The surface holds at most a budget of items (surfacerecording.h). The four
+// range sliders count full-resolution rows and columns; once they rest on a
+// narrower window, its surface is read from the file off this thread and
+// replaces the one shown, so a narrow window shows every profile and point.
 //
 // Opening a file, as the window does it:
 //   setDataFile(path); loadDataFile(progress) -> stop unless loaded();
@@ -23,9 +33,13 @@ public:
     explicit SurfaceGraph(QtDataVisualization::Q3DSurface* surface, QObject* parent = nullptr);
 
     void setDataFile(const QString& path);
-    // Replaces the surface data with the data file's. When the file cannot be
-    // opened or the read is cancelled, nothing changes, the data file included.
-    SurfaceLoadResult loadDataFile(const SurfaceLoadProgress& progress = {});
+    // Replaces the surface data with the data file's, read off this thread
+    // while this thread's events go on (user input only while inputAllowed(),
+    // when given). When the file cannot be opened, its surface cannot get its
+    // memory or the read is cancelled, nothing changes, the data file
+    // included.
+    SurfaceLoadResult loadDataFile(const SurfaceLoadProgress& progress = {},
+                                   const std::function<bool()>& inputAllowed = {});
     void setAxisSliders(QSlider* columnStart, QSlider* columnEnd, QSlider* rowStart, QSlider* rowEnd);
     // Sets up axes, series and the four range sliders for the data loaded.
     void showSurface(bool on);
@@ -52,13 +66,30 @@ public:
     float zoomLevel() const { return m_zoomLevel; }
     QtDataVisualization::QSurfaceDataProxy* dataProxy() const { return m_dataProxy; }
     QtDataVisualization::QSurface3DSeries* series() const { return m_series; }
+    // The whole file's longest row; columnCount() is its last row's points.
+    int rowLength() const { return m_source ? m_source->summary.rowLength : 0; }
+    // What the surface shows, and whether a build of another window is on.
+    SurfaceWindow shownWindow() const { return m_shownWindow; }
+    bool isBuilding() const { return m_runner->isBusy(); }
+
+    // The largest surface, in items, and the question whether its memory can
+    // be had (tests ask it differently).
+    void setBudget(const SurfaceBudget& budget) { m_budget = budget; }
+    const SurfaceBudget& budget() const { return m_budget; }
 
 public slots:
     void changeTheme(int theme);
 
+signals:
+    // A window's surface could not be read; the surface shown stays.
+    void buildFailed(const QString& message);
+
 private:
     bool hasData() const { return !m_dataFile.isEmpty(); }
     bool hasSliders() const { return hasData() && m_axisMinSliderX; }
+    // The window the four sliders select, in the file's rows and columns.
+    SurfaceWindow sliderWindow() const;
+    void buildSliderWindow();
 
     QtDataVisualization::Q3DSurface* m_graph;
     QtDataVisualization::QSurfaceDataProxy* m_dataProxy;
@@ -84,4 +115,15 @@ private:
     float m_zoomLevel = 0;
     QString m_dataFile;
     QString m_loadedFile; // what m_dataFile returns to when a load fails
+
+    std::shared_ptr<const SurfaceSource> m_source; // of the file shown
+    SurfaceWindow m_shownWindow;
+    SurfaceBudget m_budget;
+    BackgroundRunner* m_runner;
+    // Slider moves come in runs: the window is read once they rest.
+    QTimer m_detailDelay;
 };
+
+// The operator's text for a load or build that did not succeed; empty for a
+// cancel.
+QString surfaceFailureText(const SurfaceLoadResult& result);

@@ -3,206 +3,605 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstring>
-#include <string>
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
 #include <vector>
 
 using namespace QtDataVisualization;
 
-// Lines are parsed in place in a read buffer. Every line handed to the parsers
-// ends in a "\n" (a last line without one gets it written behind it), and at
-// least kPadding readable bytes follow the data, so the loops stop at the line
-// end without bounds checks and digits can be read eight at a time.
-
 namespace {
 
-const size_t kPadding = 16;
-
-// Exact powers of ten: a mantissa below 2^53 divided by one of them is the
-// correctly rounded value, the same a full conversion gives.
-const double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-const quint64 kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-Q_ALWAYS_INLINE bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-Q_ALWAYS_INLINE const char* skipBlanks(const char* p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
-}
-
-// The number of digits at p, up to 7, and their value; 0 for none, 8 for
-// eight or more (left to the slow way). Reads eight bytes, branch-free.
-Q_ALWAYS_INLINE int leadingDigits(const char* p, quint64& value)
-{
-    quint64 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    // A byte gets its top bit set below '0' (by the subtraction) or above '9'
-    // (by the addition); carries and borrows only start at such a byte.
-    const quint64 nonDigits =
-        ((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
-    if (nonDigits == 0)
-        return 8;
-    const int count = __builtin_ctzll(nonDigits) / 8;
-    if (count == 0)
-        return 0;
-    // The digits move to the top bytes, zeros in front, then combine pairwise.
-    quint64 digits = (bytes - 0x3030303030303030ULL) << (8 * (8 - count));
-    digits = digits * 10 + (digits >> 8);
-    digits = (((digits & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
-              + (((digits >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
-             >> 32;
-    value = digits;
-    return count;
-}
-
-// A plain number, "-123.456", read from p on; false for anything else (a sign
-// "+", an exponent, eight digits or more on a side), which goes the slow way.
-Q_ALWAYS_INLINE bool plainNumber(const char*& p, float& value)
-{
-    const char* q = p;
-    const bool negative = *q == '-';
-    q += negative;
-    quint64 integer;
-    const int integerDigits = leadingDigits(q, integer);
-    if (integerDigits == 0 || integerDigits == 8)
-        return false;
-    q += integerDigits;
-    double result = double(integer);
-    if (*q == '.') {
-        quint64 fraction;
-        const int fractionDigits = leadingDigits(q + 1, fraction);
-        if (fractionDigits == 0 || fractionDigits == 8)
-            return false;
-        q += 1 + fractionDigits;
-        result = double(integer * kIntegerPowersOfTen[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
+struct Range {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void widen(double v)
+    {
+        low = qMin(low, v);
+        high = qMax(high, v);
     }
-    value = float(negative ? -result : result);
-    p = q;
-    return true;
+    void widen(const Range& o)
+    {
+        low = qMin(low, o.low);
+        high = qMax(high, o.high);
+    }
+    bool isEmpty() const { return low > high; }
+    bool contains(double v) const { return low <= v && v <= high; }
+};
+
+int toInt(qint64 value)
+{
+    return int(qBound(qint64(0), value, qint64(std::numeric_limits<int>::max())));
 }
 
-// A piece between separators; *end is the ";" or "\n" behind it.
-bool parseNumber(const char* begin, const char* end, float& value)
-{
-    const char* p = skipBlanks(begin);
-    if (plainNumber(p, value) && skipBlanks(p) == end)
+// What the index pass adds up over the file.
+struct Totals {
+    qint64 profiles = 0;
+    qint64 points = 0;          // of the current profile
+    qint64 previousPoints = 0;  // of the profile before it
+    qint64 longestFinished = 0; // of the profiles followed by another
+    Range rows;
+    Range x;      // of points with z other than 0
+    Range height; // -z of those
+    Range zeroZX; // x of points with z = 0 and x other than 0
+
+    void profileBegins()
+    {
+        if (profiles > 0) {
+            longestFinished = qMax(longestFinished, points);
+            previousPoints = points;
+        }
+        ++profiles;
+        points = 0;
+    }
+    void widen(const PointLine& p)
+    {
+        rows.widen(double(float(p.profile)));
+        if (p.z != 0) {
+            x.widen(double(float(p.x)));
+            height.widen(double(-float(p.z)));
+        } else if (p.x != 0) {
+            zeroZX.widen(double(float(p.x)));
+        }
+    }
+    void widen(const Totals& o)
+    {
+        rows.widen(o.rows);
+        x.widen(o.x);
+        height.widen(o.height);
+        zeroZX.widen(o.zeroZX);
+    }
+};
+
+// The pass that indexes the file and takes its counts and ranges.
+struct SummaryVisitor {
+    explicit SummaryVisitor(ProfileIndex& i) : index(i) {}
+    ProfileIndex& index;
+    Totals totals;
+    bool widens = true; // the first line of a later profile does not
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        widens = totals.profiles == 0;
+        totals.profileBegins();
+        index.append(line.offset);
         return true;
-    bool ok = false;
-    value = QString::fromLatin1(begin, int(end - begin)).toFloat(&ok);
-    return ok && std::isfinite(value);
-}
-
-// The recorder's own lines, "x; n; z;" with plain numbers, in one scan that
-// also finds the line end; false for anything else.
-Q_ALWAYS_INLINE bool parseRecordedLine(const char* p, float* values, const char*& lineEnd)
-{
-    for (int field = 0; field < 3; ++field) {
-        p = skipBlanks(p);
-        if (!plainNumber(p, values[field]))
-            return false;
-        p = skipBlanks(p);
-        if (*p != ';')
-            return false;
-        ++p;
     }
-    for (; *p != '\n'; ++p)
-        if (*p == ';')
-            return false;
-    lineEnd = p;
-    return true;
-}
+    void point(const LineScanner::Line& line)
+    {
+        ++totals.points;
+        if (widens)
+            totals.widen(line.point);
+        widens = true;
+    }
+    void otherLine(const LineScanner::Line&) {}
+};
 
-// Any line: split at ";", empty pieces dropped, the first three converted.
-bool parseAnyLine(const char* begin, const char* end, float* values)
-{
-    const char* separators[3];
-    int count = 0;
-    for (const char* p = begin; p != end; ++p) {
-        if (*p == ';') {
-            if (count == 3)
-                return false;
-            separators[count++] = p;
+// A part of the file read on a thread of its own: its profiles as if its
+// first point line began one. Where the file's profile goes on across the
+// part's start, the first few of them belong to it: the merge tells which.
+struct PartProfile {
+    qint64 offset;
+    double number; // of its first line
+    PointLine first;
+    Totals rest;   // the lines after the first
+};
+
+struct PartVisitor {
+    std::vector<PartProfile>& profiles;
+    size_t limit;
+    bool tooMany = false;
+    bool first = false;
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        if (profiles.size() == limit) {
+            tooMany = true;
+            return false;
         }
+        profiles.push_back({line.offset, line.point.profile, line.point, {}});
+        first = true;
+        return true;
     }
-    if (count != 3)
-        return false;
-    const char* pieceStart[4] = {begin, separators[0] + 1, separators[1] + 1, separators[2] + 1};
-    const char* pieceEnd[4] = {separators[0], separators[1], separators[2], end};
-    int taken = 0;
-    for (int i = 0; i < 4 && taken < 3; ++i) {
-        if (pieceStart[i] == pieceEnd[i])
-            continue; // empty pieces are dropped
-        if (!parseNumber(pieceStart[i], pieceEnd[i], values[taken]))
-            return false;
-        ++taken;
+    void point(const LineScanner::Line& line)
+    {
+        PartProfile& profile = profiles.back();
+        ++profile.rest.points;
+        if (!first)
+            profile.rest.widen(line.point);
+        first = false;
     }
-    return taken == 3;
+    void otherLine(const LineScanner::Line&) {}
+};
+
+float lowOf(const Range& r)
+{
+    return r.isEmpty() ? 0.0f : float(r.low);
 }
 
-enum class ScanEnd { EndOfFile, Stopped, Cancelled };
-
-// Hands the (x, n, z) of every point line to onPoint, which returns false to
-// stop; other lines are passed over. Reports progress after every block.
-template <typename OnPoint>
-ScanEnd scanPoints(QFile& file, qint64 base, qint64 total, const SurfaceLoadProgress& progress, OnPoint onPoint)
+float highOf(const Range& r)
 {
-    size_t capacity = size_t(1) << 20;
-    std::vector<char> buffer(capacity + kPadding);
-    size_t held = 0; // an unfinished line from the block before
+    return r.isEmpty() ? 0.0f : float(r.high);
+}
+
+SurfaceLoadStatus statusOf(ScanEnd end)
+{
+    switch (end) {
+    case ScanEnd::Cancelled:
+        return SurfaceLoadStatus::Cancelled;
+    case ScanEnd::ReadFailed:
+        return SurfaceLoadStatus::ReadFailed;
+    default:
+        return SurfaceLoadStatus::Loaded;
+    }
+}
+
+void finishSummary(SurfaceSummary& summary, const Totals& totals)
+{
+    summary.index.setComplete(true);
+    // A height of 0 is one when it lies among the others (or there are none).
+    summary.zeroHeightValid = totals.height.isEmpty() || totals.height.contains(0);
+    Range x = totals.x;
+    Range height = totals.height;
+    if (summary.zeroHeightValid && !totals.zeroZX.isEmpty()) {
+        x.widen(totals.zeroZX);
+        height.widen(0);
+    }
+    summary.xMinimum = lowOf(x);
+    summary.xMaximum = highOf(x);
+    summary.heightMinimum = lowOf(height);
+    summary.heightMaximum = highOf(height);
+    summary.rowMinimum = lowOf(totals.rows);
+    summary.rowMaximum = highOf(totals.rows);
+    // The last profile is no row: it may still have been growing when the
+    // recording stopped.
+    summary.rowCount = toInt(totals.profiles - 1);
+    summary.rowLength = summary.rowCount > 0 ? toInt(totals.longestFinished) : 0;
+    summary.columnCount = summary.rowCount > 0 ? toInt(totals.previousPoints) : 0;
+}
+
+ScanEnd summarizeInOne(const RecordingFile& file, SurfaceSummary& summary, const SurfaceLoadProgress& progress,
+                       qint64 total)
+{
+    ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
+    scanner.lines().setProgress(progress, 0, total);
+    SummaryVisitor visitor(summary.index);
+    const ScanEnd end = scanner.run(visitor);
+    if (end == ScanEnd::EndOfFile)
+        finishSummary(summary, visitor.totals);
+    return end;
+}
+
+// More profiles than this in a part (a file of tiny profiles) and the file is
+// read in one: the parts' lists would take more memory than they save time.
+constexpr size_t kMaxPartProfiles = size_t(1) << 18;
+
+ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int parts,
+                         const SurfaceLoadProgress& progress, qint64 total)
+{
+    const qint64 size = file.size();
+    std::vector<qint64> starts{0};
+    for (int i = 1; i < parts; ++i)
+        starts.push_back(qMax(starts.back(), nextLineStart(file, size * i / parts)));
+    starts.push_back(qMax(starts.back(), size));
+
+    struct Part {
+        std::vector<PartProfile> profiles;
+        ScanEnd end = ScanEnd::EndOfFile;
+        bool tooMany = false;
+        std::atomic<qint64> done{0};
+        std::atomic<bool> finished{false};
+    };
+    std::vector<Part> results(static_cast<size_t>(parts));
+    std::atomic<bool> cancelled{false};
+    const auto read = [&](int i) {
+        Part& part = results[size_t(i)];
+        ProfileScanner scanner(file, PointRule::Strict, starts[size_t(i)], LineScanner::kMaxBlock);
+        scanner.lines().setEnd(starts[size_t(i) + 1]);
+        scanner.lines().setProgress(
+            [&](qint64 done, qint64) {
+                part.done = done;
+                return !cancelled.load();
+            },
+            starts[size_t(i)], total);
+        PartVisitor visitor{part.profiles, kMaxPartProfiles};
+        part.end = scanner.run(visitor);
+        part.tooMany = visitor.tooMany;
+        part.finished = true;
+    };
+    // The progress callback is called on this thread only.
+    const auto report = [&]() {
+        qint64 done = 0;
+        for (const Part& part : results)
+            done += part.done;
+        if (progress && !progress(qBound(qint64(1), done, total), total))
+            cancelled = true;
+        return !cancelled.load();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < parts; ++i)
+        threads.emplace_back(read, i);
+    {
+        Part& first = results[0];
+        ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
+        scanner.lines().setEnd(starts[1]);
+        scanner.lines().setProgress(
+            [&](qint64 done, qint64) {
+                first.done = done;
+                return report();
+            },
+            0, total);
+        PartVisitor visitor{first.profiles, kMaxPartProfiles};
+        first.end = scanner.run(visitor);
+        first.tooMany = visitor.tooMany;
+        first.finished = true;
+    }
     for (;;) {
-        if (held == capacity) {
-            capacity *= 2;
-            buffer.resize(capacity + kPadding);
-        }
-        const qint64 got = file.read(buffer.data() + held, qint64(capacity - held));
-        const bool atEnd = got <= 0;
-        const char* p = buffer.data();
-        const char* dataEnd = p + held + (atEnd ? 0 : size_t(got));
-        buffer[size_t(dataEnd - p)] = '\n';
-        while (p < dataEnd) {
-            float values[3];
-            const char* lineEnd;
-            bool isPoint = parseRecordedLine(p, values, lineEnd);
-            if (!isPoint) {
-                lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(dataEnd - p) + 1));
-                isPoint = (lineEnd != dataEnd || atEnd) && parseAnyLine(p, lineEnd, values);
-            }
-            if (lineEnd == dataEnd && !atEnd)
-                break; // the rest comes with the next block
-            if (isPoint && !onPoint(values[0], values[1], values[2]))
-                return ScanEnd::Stopped;
-            p = lineEnd + 1;
-        }
-        if (atEnd)
-            return ScanEnd::EndOfFile;
-        held = size_t(dataEnd - p);
-        std::memmove(buffer.data(), p, held);
-        if (progress && !progress(base + file.pos() - qint64(held), total))
-            return ScanEnd::Cancelled;
+        bool all = true;
+        for (const Part& part : results)
+            all = all && part.finished;
+        if (all)
+            break;
+        report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    bool tooMany = false;
+    for (const Part& part : results) {
+        if (part.end == ScanEnd::ReadFailed)
+            return ScanEnd::ReadFailed;
+        if (part.end == ScanEnd::Cancelled || cancelled)
+            return ScanEnd::Cancelled;
+        tooMany = tooMany || part.tooMany;
+    }
+    if (tooMany)
+        return summarizeInOne(file, summary, progress, total);
+
+    // The profiles in file order. A part's first profiles whose numbers are
+    // not above the running profile's go on with it (the one reader would
+    // not have begun a profile there); from the first one above it on, the
+    // part's boundaries are the file's.
+    Totals totals;
+    bool any = false;
+    double reference = 0;
+    for (const Part& part : results) {
+        for (const PartProfile& profile : part.profiles) {
+            if (any && !(profile.number > reference)) {
+                totals.points += profile.rest.points;
+                totals.widen(profile.first);
+            } else {
+                totals.profileBegins();
+                summary.index.append(profile.offset);
+                totals.points = profile.rest.points;
+                if (!any)
+                    totals.widen(profile.first);
+                reference = profile.number;
+                any = true;
+            }
+            totals.widen(profile.rest);
+        }
+    }
+    finishSummary(summary, totals);
+    return ScanEnd::EndOfFile;
+}
+
+// One cell of neighbouring points of a row: what it needs to give its item
+// without keeping the points.
+struct Cell {
+    qint64 valid = 0;
+    double sum = 0; // of the valid heights
+    PointLine lowest, highest;
+    PointLine edge;    // the window's first or last point, for the end cells
+    bool edgeValid = false;
+    PointLine first;   // any point of the cell, for its profile number
+    bool any = false;
+};
+
+struct Item {
+    float x = 0, height = 0, row = 0;
+    bool valid = false;
+};
+
+// Reads the sampled rows of a window and reduces their columns.
+class RowBuilder {
+public:
+    RowBuilder(const SurfaceSource& source, const SurfaceWindow& window, const SurfaceGrid& grid)
+        : m_source(source), m_window(window), m_grid(grid), m_cells(size_t(grid.columns)),
+          m_items(size_t(grid.rows) * size_t(grid.columns))
+    {
+    }
+
+    // Reads sampled row k (of the grid) from the file into the items.
+    ScanEnd readRow(int k)
+    {
+        const qint64 row = sampledRow(k);
+        const ProfileIndex& index = m_source.summary.index;
+        qint64 skip = 0;
+        const qint64 from = index.entryBefore(row, &skip);
+        // Going on from the last row read costs less than a jump back to a
+        // kept start further away.
+        if (!m_scanner || m_next > row || row - m_next > skip) {
+            m_scanner = std::make_unique<ProfileScanner>(*m_source.file, PointRule::Strict, from);
+            m_next = row - skip;
+        }
+        std::fill(m_cells.begin(), m_cells.end(), Cell());
+        m_target = row;
+        m_collecting = false;
+        m_pointIndex = 0;
+        const ScanEnd end = m_scanner->run(*this);
+        if (end == ScanEnd::Cancelled || end == ScanEnd::ReadFailed)
+            return end;
+        finishRow(k);
+        return ScanEnd::Stopped;
+    }
+
+    // Gives items without a valid point the position of the nearest valid
+    // item in their row (the earlier one on a tie); rows without any take the
+    // positions of the nearest row with some, keeping their profile numbers.
+    void fillInvalid()
+    {
+        const int columns = m_grid.columns;
+        std::vector<int> validRows;
+        for (int r = 0; r < m_grid.rows; ++r) {
+            Item* row = rowItems(r);
+            int before = -1;
+            for (int c = 0; c < columns; ++c) {
+                if (row[c].valid) {
+                    before = c;
+                    continue;
+                }
+                int after = c + 1;
+                while (after < columns && !row[after].valid)
+                    ++after;
+                if (before < 0 && after == columns)
+                    break; // nothing valid in the row
+                const bool takeBefore = before >= 0 && (after == columns || c - before <= after - c);
+                const Item& from = row[takeBefore ? before : after];
+                row[c].x = from.x;
+                row[c].height = from.height;
+            }
+            if (hasValid(row))
+                validRows.push_back(r);
+        }
+        if (validRows.empty())
+            return;
+        for (int r = 0; r < m_grid.rows; ++r) {
+            const auto next = std::lower_bound(validRows.begin(), validRows.end(), r);
+            if (next != validRows.end() && *next == r)
+                continue;
+            int from;
+            if (next == validRows.end())
+                from = validRows.back();
+            else if (next == validRows.begin() || *next - r < r - *(next - 1))
+                from = *next;
+            else
+                from = *(next - 1);
+            Item* row = rowItems(r);
+            const Item* model = rowItems(from);
+            for (int c = 0; c < columns; ++c) {
+                row[c].x = model[c].x;
+                row[c].height = model[c].height;
+            }
+        }
+    }
+
+    void fill(QSurfaceDataArray& array) const
+    {
+        array.reserve(m_grid.rows);
+        for (int r = 0; r < m_grid.rows; ++r) {
+            auto* row = new QSurfaceDataRow(m_grid.columns);
+            array.append(row);
+            const Item* items = &m_items[size_t(r) * size_t(m_grid.columns)];
+            for (int c = 0; c < m_grid.columns; ++c)
+                (*row)[c].setPosition(QVector3D(items[c].x, items[c].height, items[c].row));
+        }
+    }
+
+    // The profile visitor of readRow.
+    bool profileBegins(const LineScanner::Line&)
+    {
+        if (m_collecting)
+            return false;
+        m_collecting = m_next == m_target;
+        ++m_next;
+        return true;
+    }
+    void point(const LineScanner::Line& line)
+    {
+        if (!m_collecting)
+            return;
+        const qint64 j = m_pointIndex++;
+        m_last = line.point;
+        if (j < m_window.firstColumn || j > m_window.lastColumn)
+            return;
+        add(cellOf(j), line.point, j);
+    }
+    void otherLine(const LineScanner::Line&) {}
+
+private:
+    Item* rowItems(int r) { return &m_items[size_t(r) * size_t(m_grid.columns)]; }
+    bool hasValid(const Item* row) const
+    {
+        for (int c = 0; c < m_grid.columns; ++c)
+            if (row[c].valid)
+                return true;
+        return false;
+    }
+    qint64 sampledRow(int k) const
+    {
+        const qint64 rows = m_window.rows();
+        if (m_grid.rows <= 1)
+            return m_window.firstRow;
+        return m_window.firstRow + (qint64(k) * (rows - 1) + (m_grid.rows - 1) / 2) / (m_grid.rows - 1);
+    }
+    int cellOf(qint64 j) const
+    {
+        return int((j - m_window.firstColumn) * m_grid.columns / m_window.columns());
+    }
+    bool isValid(const PointLine& p) const
+    {
+        if (p.z != 0)
+            return true;
+        return p.x != 0 && m_source.summary.zeroHeightValid;
+    }
+    void add(int c, const PointLine& p, qint64 j)
+    {
+        Cell& cell = m_cells[size_t(c)];
+        if (!cell.any) {
+            cell.first = p;
+            cell.any = true;
+        }
+        const bool valid = isValid(p);
+        if ((c == 0 && j == m_window.firstColumn) || (c == m_grid.columns - 1 && j == m_window.lastColumn)) {
+            cell.edge = p;
+            cell.edgeValid = valid;
+        }
+        if (!valid)
+            return;
+        if (cell.valid == 0 || p.z > cell.lowest.z)
+            cell.lowest = p; // the lowest height, -z
+        if (cell.valid == 0 || p.z < cell.highest.z)
+            cell.highest = p;
+        cell.sum += -p.z;
+        ++cell.valid;
+    }
+    void finishRow(int k)
+    {
+        // A short row goes on with copies of its last point (the window's
+        // columns beyond it).
+        if (m_pointIndex > 0 && m_pointIndex <= m_window.lastColumn) {
+            const qint64 from = qMax(m_pointIndex, qint64(m_window.firstColumn));
+            for (int c = cellOf(from); c < m_grid.columns; ++c) {
+                if (!m_cells[size_t(c)].any || c == m_grid.columns - 1)
+                    add(c, m_last, c == m_grid.columns - 1 ? m_window.lastColumn : -1);
+            }
+        }
+        Item* items = &m_items[size_t(k) * size_t(m_grid.columns)];
+        for (int c = 0; c < m_grid.columns; ++c) {
+            const Cell& cell = m_cells[size_t(c)];
+            Item& item = items[c];
+            const PointLine* chosen = nullptr;
+            if ((c == 0 || c == m_grid.columns - 1) && cell.edgeValid) {
+                chosen = &cell.edge;
+            } else if (cell.valid > 0) {
+                const double mean = cell.sum / double(cell.valid);
+                chosen = std::fabs(-cell.highest.z - mean) >= std::fabs(-cell.lowest.z - mean) ? &cell.highest
+                                                                                                : &cell.lowest;
+            }
+            if (chosen) {
+                item = {float(chosen->x), -float(chosen->z), float(chosen->profile), true};
+            } else {
+                const PointLine& any = cell.any ? cell.first : m_last;
+                item = {float(any.x), -float(any.z), float(any.profile), false};
+            }
+        }
+    }
+
+    const SurfaceSource& m_source;
+    const SurfaceWindow m_window;
+    const SurfaceGrid m_grid;
+    std::vector<Cell> m_cells;
+    std::vector<Item> m_items;
+    std::unique_ptr<ProfileScanner> m_scanner;
+    qint64 m_next = 0;   // the profile that begins next in the scanner
+    qint64 m_target = 0;
+    bool m_collecting = false;
+    qint64 m_pointIndex = 0;
+    PointLine m_last;
+};
+
+SurfaceLoadResult build(const std::shared_ptr<const SurfaceSource>& source, const SurfaceWindow& asked,
+                        SurfaceData& data, const SurfaceBudget& budget, const SurfaceLoadProgress& progress,
+                        qint64 done, qint64 total)
+{
+    SurfaceLoadResult result;
+    result.path = source->file->path();
+    const SurfaceSummary& summary = source->summary;
+    SurfaceWindow window = asked;
+    window.firstRow = qBound(0, window.firstRow, qMax(0, summary.rowCount - 1));
+    window.lastRow = qBound(window.firstRow - 1, window.lastRow, summary.rowCount - 1);
+    window.firstColumn = qBound(0, window.firstColumn, qMax(0, summary.rowLength - 1));
+    window.lastColumn = qBound(window.firstColumn - 1, window.lastColumn, summary.rowLength - 1);
+    if (window.rows() <= 0 || window.columns() <= 0)
+        window = {0, -1, 0, -1};
+    const SurfaceGrid grid = window.rows() > 0 ? surfaceGrid(window.rows(), window.columns(), budget.items)
+                                               : SurfaceGrid{};
+    const qint64 items = qint64(grid.rows) * grid.columns;
+    if (budget.memoryFor && !budget.memoryFor(items)) {
+        result.status = SurfaceLoadStatus::OutOfMemory;
+        return result;
+    }
+    try {
+        SurfaceArrayPtr array(new QSurfaceDataArray);
+        if (items > 0) {
+            RowBuilder builder(*source, window, grid);
+            for (int k = 0; k < grid.rows; ++k) {
+                const ScanEnd end = builder.readRow(k);
+                if (end == ScanEnd::Cancelled || end == ScanEnd::ReadFailed) {
+                    result.status = statusOf(end);
+                    return result;
+                }
+                if (progress && !progress(done + (total - done) * (k + 1) / grid.rows, total)) {
+                    result.status = SurfaceLoadStatus::Cancelled;
+                    return result;
+                }
+            }
+            builder.fillInvalid();
+            builder.fill(*array);
+        }
+        data.source = source;
+        data.window = window;
+        data.rows = std::move(array);
+    } catch (const std::bad_alloc&) {
+        result.status = SurfaceLoadStatus::OutOfMemory;
+    }
+    return result;
+}
+
+// Large files are read by a thread per core, up to four; small ones are done
+// before threads would pay.
+int readersFor(qint64 size)
+{
+    if (size < (qint64(32) << 20))
+        return 1;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 4u));
 }
 
 } // namespace
 
-bool parsePointLine(const char* begin, const char* end, float& x, float& profile, float& z)
+ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
+                           const SurfaceLoadProgress& progress, qint64 total)
 {
-    std::string line(begin, end);
-    line.append(1, '\n').append(kPadding, '\0');
-    float values[3];
-    const char* lineEnd;
-    if (!parseRecordedLine(line.data(), values, lineEnd) || lineEnd != line.data() + (end - begin)) {
-        if (!parseAnyLine(line.data(), line.data() + (end - begin), values))
-            return false;
-    }
-    x = values[0];
-    profile = values[1];
-    z = values[2];
-    return true;
+    total = qMax(total, qMax(qint64(1), file.size()));
+    if (readers <= 1)
+        return summarizeInOne(file, summary, progress, total);
+    return summarizeInParts(file, summary, readers, progress, total);
 }
 
 void SurfaceArrayDeleter::operator()(QSurfaceDataArray* array) const
@@ -213,90 +612,66 @@ void SurfaceArrayDeleter::operator()(QSurfaceDataArray* array) const
     delete array;
 }
 
-SurfaceLoadResult readSurfaceRecording(const QString& path, SurfaceData& data, const SurfaceLoadProgress& progress)
+SurfaceWindow wholeSurface(const SurfaceSummary& summary)
+{
+    return {0, summary.rowCount - 1, 0, summary.rowLength - 1};
+}
+
+SurfaceGrid surfaceGrid(qint64 rows, qint64 columns, qint64 budget)
+{
+    if (rows <= 0 || columns <= 0)
+        return {};
+    budget = qMax(qint64(1), budget);
+    if (rows * columns <= budget)
+        return {int(rows), int(columns)};
+    const qint64 side = qMax(qint64(1), qint64(std::sqrt(double(budget))));
+    const qint64 c = qMin(columns, qMax(side, budget / rows));
+    const qint64 r = qMax(qint64(1), qMin(rows, budget / c));
+    return {int(r), int(c)};
+}
+
+bool rendererMemoryAvailable(qint64 items)
+{
+    const qint64 bytes = items * kRendererBytesPerItem;
+    if (bytes <= 0)
+        return true;
+    void* reserve = std::malloc(size_t(bytes));
+    // Kept from being optimised away: the answer is whether it was given.
+    asm volatile("" : : "r"(reserve) : "memory");
+    std::free(reserve);
+    return reserve != nullptr;
+}
+
+SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const SurfaceBudget& budget,
+                              const SurfaceLoadProgress& progress)
 {
     SurfaceLoadResult result;
     result.path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = SurfaceLoadStatus::OpenFailed;
-        result.error = file.errorString();
-        return result;
-    }
-    const qint64 total = 2 * file.size();
-    SurfaceData read;
-
-    // Pass 1: a profile ends where a line's number rises above the previous
-    // profile's; that line starts the next one and does not widen the ranges.
-    bool first = true;
-    float previous = 0;
-    int current = 0;
-    ScanEnd end = scanPoints(file, 0, total, progress, [&](float x, float n, float z) {
-        const float height = -z;
-        if (first) {
-            first = false;
-            previous = n;
-            read.xMinimum = read.xMaximum = x;
-            read.rowMinimum = read.rowMaximum = n;
-            read.heightMinimum = read.heightMaximum = height;
-        }
-        if (previous >= n) {
-            ++current;
-            read.xMinimum = qMin(read.xMinimum, x);
-            read.xMaximum = qMax(read.xMaximum, x);
-            read.rowMinimum = qMin(read.rowMinimum, n);
-            read.rowMaximum = qMax(read.rowMaximum, n);
-            read.heightMinimum = qMin(read.heightMinimum, height);
-            read.heightMaximum = qMax(read.heightMaximum, height);
-        } else {
-            read.pointCounts.append(current);
-            previous = n;
-            current = 1;
-        }
-        return true;
-    });
-    if (end == ScanEnd::Cancelled) {
-        result.status = SurfaceLoadStatus::Cancelled;
-        return result;
-    }
-    read.pointCounts.append(current);
-
-    // The last profile is left out: it may still have been growing when the
-    // recording stopped.
-    read.rowCount = read.pointCounts.size() - 1;
-    for (int r = 0; r < read.rowCount; ++r)
-        read.rowLength = qMax(read.rowLength, read.pointCounts.at(r));
-    read.columnCount = read.rowCount > 0 ? read.pointCounts.at(read.rowCount - 1) : 0;
-
-    read.rows.reset(new QSurfaceDataArray);
-    read.rows->reserve(read.rowCount);
-    for (int r = 0; r < read.rowCount; ++r)
-        read.rows->append(new QSurfaceDataRow(read.rowLength));
-
-    // Pass 2: row r takes the next pointCounts[r] point lines, so rows match
-    // the counts even with text lines between the profiles.
-    if (read.rowCount > 0) {
-        file.seek(0);
-        int r = 0;
-        int j = 0;
-        QSurfaceDataItem* row = read.rows->at(0)->data();
-        end = scanPoints(file, file.size(), total, progress, [&](float x, float n, float z) {
-            row[j++].setPosition(QVector3D(x, -z, n));
-            if (j < read.pointCounts.at(r))
-                return true;
-            for (; j < read.rowLength; ++j)
-                row[j].setPosition(row[j - 1].position());
-            if (++r == read.rowCount)
-                return false;
-            row = read.rows->at(r)->data();
-            j = 0;
-            return true;
-        });
-        if (end == ScanEnd::Cancelled) {
-            result.status = SurfaceLoadStatus::Cancelled;
+    try {
+        auto source = std::make_shared<SurfaceSource>();
+        source->file = RecordingFile::open(path, &result.error);
+        if (!source->file) {
+            result.status = SurfaceLoadStatus::OpenFailed;
             return result;
         }
+        const qint64 size = source->file->size();
+        // Progress in bytes of the index pass, and a sixteenth more for the
+        // rows read after it (a share of the file, mostly far less).
+        const qint64 total = size + qMax(qint64(1), size / 16);
+        const ScanEnd end = summarizeRecording(*source->file, source->summary, readersFor(size), progress, total);
+        if (end != ScanEnd::EndOfFile) {
+            result.status = statusOf(end);
+            return result;
+        }
+        return build(source, wholeSurface(source->summary), data, budget, progress, size, total);
+    } catch (const std::bad_alloc&) {
+        result.status = SurfaceLoadStatus::OutOfMemory;
+        return result;
     }
-    data = std::move(read);
-    return result;
+}
+
+SurfaceLoadResult buildSurface(const std::shared_ptr<const SurfaceSource>& source, const SurfaceWindow& window,
+                               SurfaceData& data, const SurfaceBudget& budget, const SurfaceLoadProgress& progress)
+{
+    return build(source, window, data, budget, progress, 0, 1);
 }

@@ -1,47 +1,112 @@
 #pragma once
 
+// A recording as the 3D view shows it: one row per profile (the last profile
+// excluded), one column per point, items at (x, -z, profile number). One
+// pass over the file indexes its profiles and takes the counts and the axis
+// ranges of the whole file; the surface then gets at most a budget of items,
+// read from the file for the rows and columns asked for. Nothing of the file
+// is held in memory beyond the index. Needs no OpenGL.
+//
+// Reduction. Rows are sampled evenly, first and last included: a view then
+// reads only the profiles it shows, whatever the width of the window. Columns
+// are reduced by cells: each cell of neighbouring points gives the point
+// whose height lies farthest from the cell's mean (the edge point for the
+// first and last cell), so a narrow groove or burr along the profile stays in
+// sight where even sampling would step over it.
+//
+// Points the recorder wrote as 0 (outside the sensor's range) are no heights:
+// a point at x = 0 and z = 0, and a point with z = 0 when 0 lies outside the
+// range of the file's other heights. The surface cannot leave a gap, so such
+// an item takes the position of the nearest valid item in its row (a row
+// without any, that of the nearest row); the axis ranges leave them out. The
+// file is not changed.
+
+#include "backgroundjob.h"
+#include "recordingscanner.h"
+
 #include <QString>
-#include <QVector>
 #include <QtDataVisualization/QSurfaceDataProxy>
 
 #include <functional>
 #include <memory>
 
-// Reads a profile recording ("x; n; z;" per point, other lines ignored) into
-// the rows of a 3D surface: one row per profile, the last profile excluded,
-// short profiles padded with their last point. Needs no OpenGL.
-
-// A point line: exactly three ";", pieces between them with the empty ones
-// dropped, the first three pieces finite numbers (C locale; blanks around them
-// allowed). Anything else is not a point line.
-bool parsePointLine(const char* begin, const char* end, float& x, float& profile, float& z);
-
-// Called after every block read (a megabyte) with the bytes done of total,
-// which is twice the file's size (it is read twice) and never 0 in a call;
-// returning false cancels the read. For a progress dialog:
-//   [&](qint64 done, qint64 total) {
-//       dialog.setValue(int(done * 1000 / total)); return !dialog.wasCanceled(); }
-using SurfaceLoadProgress = std::function<bool(qint64 done, qint64 total)>;
+// The load's progress: done of total (the file's bytes for the index pass,
+// then a share for the rows), false cancels.
+using SurfaceLoadProgress = ScanProgress;
 
 struct SurfaceArrayDeleter {
     void operator()(QtDataVisualization::QSurfaceDataArray* array) const;
 };
 using SurfaceArrayPtr = std::unique_ptr<QtDataVisualization::QSurfaceDataArray, SurfaceArrayDeleter>;
 
-struct SurfaceData {
-    // Widened by every point line but the first line of the second and later
+// What one pass over the file gives (the strict rule of the 3D view).
+struct SurfaceSummary {
+    ProfileIndex index;
+    // Widened by every valid point but the first line of the second and later
     // profiles; the last profile counts too.
     float xMinimum = 0, xMaximum = 0;
     float rowMinimum = 0, rowMaximum = 0;       // profile numbers
     float heightMinimum = 0, heightMaximum = 0; // of -z
-    QVector<int> pointCounts; // one entry per profile; a single 0 for a file without points
+    bool zeroHeightValid = true; // z = 0 lies within the other heights' range
     int rowCount = 0;    // profiles minus one
     int rowLength = 0;   // longest of the rows
     int columnCount = 0; // points of the last row, 0 without rows
-    SurfaceArrayPtr rows; // rowCount rows of rowLength items at (x, -z, n)
 };
 
-enum class SurfaceLoadStatus { Loaded, OpenFailed, Cancelled };
+// The file a surface is read from with its summary; shared read-only by the
+// view and its builds.
+struct SurfaceSource {
+    std::shared_ptr<const RecordingFile> file;
+    SurfaceSummary summary;
+};
+
+// Rows and columns of the full-resolution surface, both ends included.
+struct SurfaceWindow {
+    int firstRow = 0, lastRow = -1;
+    int firstColumn = 0, lastColumn = -1;
+    int rows() const { return lastRow - firstRow + 1; }
+    int columns() const { return lastColumn - firstColumn + 1; }
+    bool operator==(const SurfaceWindow& o) const
+    {
+        return firstRow == o.firstRow && lastRow == o.lastRow && firstColumn == o.firstColumn
+               && lastColumn == o.lastColumn;
+    }
+    bool operator!=(const SurfaceWindow& o) const { return !(*this == o); }
+};
+
+// Every row and column of a summary.
+SurfaceWindow wholeSurface(const SurfaceSummary& summary);
+
+// Rows and columns of the array for a window of rows x columns under a
+// budget of items: all of them when they fit; else columns from the budget's
+// square root up to what the rows leave, and rows from what the columns leave.
+struct SurfaceGrid {
+    int rows = 0;
+    int columns = 0;
+};
+SurfaceGrid surfaceGrid(qint64 rows, qint64 columns, qint64 budget);
+
+// The surface's budget, the least that shows 100 profiles of 2048 points in
+// full: each frame's time grows with the items, and in software (no graphics
+// card) 512 x 512 items already took about 0.3 to 0.5 s per camera move
+// (bench/surfacebench.cpp).
+constexpr qint64 kSurfaceItemBudget = 100 * 2048;
+// What the renderer takes per item, measured; the load asks for it before it
+// hands a surface over.
+constexpr qint64 kRendererBytesPerItem = 1024;
+
+struct SurfaceBudget {
+    qint64 items = kSurfaceItemBudget;
+    // Whether the memory for showing this many items can be had; false ends
+    // the build with OutOfMemory and the surface shown stays.
+    std::function<bool(qint64 items)> memoryFor;
+};
+
+// Reserves and frees the renderer's share for items: false when the process
+// cannot get it (an address-space limit).
+bool rendererMemoryAvailable(qint64 items);
+
+enum class SurfaceLoadStatus { Loaded, OpenFailed, Cancelled, OutOfMemory, ReadFailed };
 
 struct SurfaceLoadResult {
     SurfaceLoadStatus status = SurfaceLoadStatus::Loaded;
@@ -50,8 +115,24 @@ struct SurfaceLoadResult {
     bool loaded() const { return status == SurfaceLoadStatus::Loaded; }
 };
 
-// Two passes over the file: the first counts the points of each profile and
-// takes the ranges, the second fills the rows. On failure or cancel data is
-// left untouched.
-SurfaceLoadResult readSurfaceRecording(const QString& path, SurfaceData& data,
-                                       const SurfaceLoadProgress& progress = {});
+struct SurfaceData {
+    std::shared_ptr<const SurfaceSource> source;
+    SurfaceWindow window; // what rows shows
+    SurfaceArrayPtr rows; // at most the budget's items
+};
+
+// The index pass into summary (empty before), by readers threads each
+// reading a part of the file (one: this thread alone); the result is the
+// same. Progress counts the file's bytes of total (at least the file's size).
+ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
+                           const SurfaceLoadProgress& progress = {}, qint64 total = 0);
+
+// Indexes the file and builds its whole surface. On failure or cancel data
+// is left untouched.
+SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const SurfaceBudget& budget = {},
+                              const SurfaceLoadProgress& progress = {});
+
+// Builds the surface of a window of a source already indexed.
+SurfaceLoadResult buildSurface(const std::shared_ptr<const SurfaceSource>& source, const SurfaceWindow& window,
+                               SurfaceData& data, const SurfaceBudget& budget = {},
+                               const SurfaceLoadProgress& progress = {});

@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -25,6 +28,9 @@ constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
 constexpr int kRecordingStatusIntervalMs = 250;
+constexpr int kProfileSpinBoxWidth = 120;
+constexpr int kDefaultPlayRate = 10;
+constexpr int kMaxPlayRate = 100;
 
 // A tab widget is as wide as its widest page, and the settings dock scrolls
 // what does not fit: the registry on "General Settings" would sit beyond the
@@ -128,6 +134,7 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     connect(ui->customPlot, &QCustomPlot::mouseWheel, this, &Tavilon::mouseWheel);
     connect(ui->customPlot, &QCustomPlot::selectionChangedByUser, this, &Tavilon::selectionChangedAxis);
 
+    setUpOfflineViewer();
     setUpSurfaceView();
 
     ui->tabWidget->setTabEnabled(3, false);
@@ -240,6 +247,11 @@ void Tavilon::createActions()
     connect(aboutFirmwareAction, &QAction::triggered, this, &Tavilon::aboutFirmware);
 
     display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
+
+    playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
+    playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    playAction->setCheckable(true);
+    connect(playAction, &QAction::toggled, this, &Tavilon::playData);
 
     connect(saveImageAction, &QAction::triggered, this, &Tavilon::saveImage);
     connect(openDataAction, &QAction::triggered, this, &Tavilon::openData);
@@ -356,6 +368,33 @@ void Tavilon::createToolBars()
     // the tool bar menu would offer an empty bar.
     ui->toolBar->hide();
     ui->toolBar->toggleViewAction()->setVisible(false);
+
+    // The viewer's jump and replay sit at the right of the status bar, seen
+    // whatever tab is shown; the tool bars fill the window's start width. The
+    // jump box holds the profile on display, typed (taken on Enter) or
+    // stepped with its arrows.
+    profileSpinBox = new QSpinBox(statusBar());
+    profileSpinBox->setObjectName(QStringLiteral("sBGoToProfile"));
+    profileSpinBox->setPrefix(tr("Line: "));
+    profileSpinBox->setKeyboardTracking(false);
+    profileSpinBox->setRange(0, 0);
+    profileSpinBox->setMinimumWidth(kProfileSpinBoxWidth);
+    profileSpinBox->setToolTip(tr("Go to profile"));
+    profileSpinBox->setStatusTip(tr("Go to the profile with this number"));
+    connect(profileSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &Tavilon::goToProfile);
+    auto* playButton = new QToolButton(statusBar());
+    playButton->setDefaultAction(playAction);
+    playButton->setAutoRaise(true);
+    playRateSpinBox = new QSpinBox(statusBar());
+    playRateSpinBox->setObjectName(QStringLiteral("sBPlayRate"));
+    playRateSpinBox->setRange(1, kMaxPlayRate);
+    playRateSpinBox->setValue(kDefaultPlayRate);
+    playRateSpinBox->setSuffix(tr(" /s"));
+    playRateSpinBox->setToolTip(tr("Profiles per second"));
+    playRateSpinBox->setStatusTip(tr("Profiles shown per second while playing"));
+    statusBar()->addPermanentWidget(profileSpinBox);
+    statusBar()->addPermanentWidget(playButton);
+    statusBar()->addPermanentWidget(playRateSpinBox);
 }
 
 void Tavilon::about()

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class BackgroundRunner;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -29,6 +30,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QSpinBox;
 class QTimer;
 class QToolBar;
 class SurfaceGraph;
@@ -175,14 +177,26 @@ public:
     // (tavilon_offline.cpp, tavilon_surface.cpp, tavilon_snapshot.cpp).
     // The 3D view's controller, made with the view at construction.
     SurfaceGraph* surfaceGraph = nullptr;
-    // How long a 3D load runs before its progress dialog shows, in ms.
-    int surfaceProgressDelay = 500;
+    // How long a long read (a 3D load, the index of a recording for a jump)
+    // runs before its progress dialog shows, in ms.
+    int progressDelay = 500;
+    // The viewer's jump and replay beside the status field: the profile shown
+    // (typed or stepped to; up to the last one once the index knows it), and
+    // play with its rate in profiles per second.
+    QSpinBox* profileSpinBox = nullptr;
+    QAction* playAction = nullptr;
+    QSpinBox* playRateSpinBox = nullptr;
+    QTimer* playTimer = nullptr;
+    // Reads the viewer's index for a jump off this thread.
+    BackgroundRunner* offlineRunner = nullptr;
 
 public slots:
     void saveImage();
     void openData();
     void nextData();
     void previousData();
+    void goToProfile(int profile);
+    void playData(bool on);
     void display3D();
 
 public slots:
@@ -230,6 +244,7 @@ private:
     void createToolBars();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
+    void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.
     struct ParameterFileKind;
@@ -239,6 +254,9 @@ private:
     void openParameterFile(const ParameterFileKind& kind);
     void showOfflineProfile();
     void offlineStep(OfflineProfileReader::Step step);
+    bool indexOfflineFile(int profile);
+    void showOfflinePosition();
+    void playStep();
 
     // The connection and capture flows.
     enum class ControlState { NotConnected, Connected, Acquiring };

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -271,14 +272,18 @@ void Tavilon::updateOnline()
 {
     saveLastProfileRanges();
     const bool online = ui->rBOnline->isChecked();
-    for (QAction* action : {openDataAction, nextDataAction, previousDataAction, display3DAction})
+    for (QAction* action : {openDataAction, nextDataAction, previousDataAction, display3DAction, playAction})
         action->setEnabled(!online);
+    profileSpinBox->setEnabled(!online);
+    playRateSpinBox->setEnabled(!online);
+    playAction->setChecked(false);
     connectAction->setEnabled(online);
     disconnectAction->setEnabled(false);
     ui->tabWidget->setTabEnabled(3, !online);
     if (online) {
         if (offlineFile.isOpen())
             offlineFile.close();
+        showOfflinePosition();
         setStatusField(ConnectionStatus::Disconnected);
     } else {
         setStatusField(ConnectionStatus::Offline);

@@ -1,10 +1,17 @@
 #include "tavilon.h"
 
+#include "backgroundjob.h"
+#include "readprogressdialog.h"
 #include "statusfield.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -16,8 +23,19 @@ bool nothingKeptFor(const ProfileRanges& kept, int unit)
 
 } // namespace
 
+void Tavilon::setUpOfflineViewer()
+{
+    offlineRunner = new BackgroundRunner(this);
+    playTimer = new QTimer(this);
+    connect(playTimer, &QTimer::timeout, this, &Tavilon::playStep);
+    connect(playRateSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int rate) { playTimer->setInterval(1000 / rate); });
+    playTimer->setInterval(1000 / playRateSpinBox->value());
+}
+
 void Tavilon::openData()
 {
+    playAction->setChecked(false);
     saveLastProfileRanges();
     const QString path = askFileName({FileDialogRequest::Open, tr("Open offline data for 2D display"), dataDir,
                                       tr("Parameter files (*.txt)")});
@@ -29,6 +47,7 @@ void Tavilon::openData()
         box.withoutParent = true;
         showMessage(box);
         applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Offline));
+        showOfflinePosition();
         return;
     }
     setProfileUnit(offlineFile.unit());
@@ -51,6 +70,73 @@ void Tavilon::previousData()
     offlineStep(offlineFile.previous());
 }
 
+// A profile not visited yet needs the index up to it: read off this thread,
+// with the progress dialog once it takes long. Then any profile up to it is a
+// single read away.
+void Tavilon::goToProfile(int profile)
+{
+    if (!offlineFile.isOpen() || profile == offlineFile.currentProfile()) {
+        showOfflinePosition();
+        return;
+    }
+    if (!offlineFile.knowsProfile(profile) && !indexOfflineFile(profile)) {
+        showOfflinePosition();
+        return;
+    }
+    offlineStep(offlineFile.jumpTo(profile));
+    showOfflinePosition();
+}
+
+bool Tavilon::indexOfflineFile(int profile)
+{
+    auto index = std::make_shared<ProfileIndex>(offlineFile.index());
+    auto end = std::make_shared<ScanEnd>(ScanEnd::ReadFailed); // if the job ends without an answer
+    const std::shared_ptr<const RecordingFile> file = offlineFile.file();
+    const qint64 until = qint64(profile) + 1;
+    bool done = false;
+    {
+        ReadProgressDialog dialog(this, tr("Finding profile %1 in %2...")
+                                            .arg(profile)
+                                            .arg(OfflineProfileReader::statusName(file->path())),
+                                  progressDelay);
+        offlineRunner->start(
+            [=](JobControl& control) {
+                *end = indexProfiles(*file, PointRule::Lenient, *index, until, control.progress());
+            },
+            {});
+        done = offlineRunner->wait(dialog.progress(), [&dialog] { return dialog.isShown(); });
+    }
+    if (!done || *end == ScanEnd::Cancelled)
+        return false;
+    if (*end == ScanEnd::ReadFailed) {
+        OperatorMessage box{OperatorMessage::Critical, tr("Orvane"),
+                            tr("The file %1 could not be read.").arg(file->path()), {}};
+        box.withoutParent = true;
+        showMessage(box);
+        return false;
+    }
+    offlineFile.adoptIndex(*index);
+    return true;
+}
+
+void Tavilon::playData(bool on)
+{
+    if (on && offlineFile.hasNext())
+        playTimer->start();
+    else
+        playTimer->stop();
+    if (on && !playTimer->isActive())
+        playAction->setChecked(false); // nothing to play
+    playAction->setIcon(style()->standardIcon(playTimer->isActive() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+}
+
+void Tavilon::playStep()
+{
+    nextData();
+    if (!offlineFile.hasNext())
+        playAction->setChecked(false);
+}
+
 void Tavilon::offlineStep(OfflineProfileReader::Step step)
 {
     switch (step) {
@@ -62,6 +148,7 @@ void Tavilon::offlineStep(OfflineProfileReader::Step step)
     case OfflineProfileReader::Step::FileChanged: {
         // The reader has closed the file, so this is said once; the profile
         // read last stays on the plot.
+        playAction->setChecked(false);
         OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), offlineFile.errorString(),
                             tr("The file has been closed. Open it again to go on.")};
         box.withoutParent = true;
@@ -79,4 +166,17 @@ void Tavilon::showOfflineProfile()
     graph->setName(offlineFile.legendName());
     graph->setData(offlineFile.x(), offlineFile.z());
     profilePlot->plot()->replot();
+    showOfflinePosition();
+}
+
+// The jump box shows the profile on display; it reaches up to the last
+// profile once the index has seen the end of the file, and anywhere before.
+void Tavilon::showOfflinePosition()
+{
+    const QSignalBlocker quiet(profileSpinBox);
+    const int last = offlineFile.lastProfile();
+    profileSpinBox->setMaximum(!offlineFile.isOpen() ? offlineFile.currentProfile()
+                               : last >= 0           ? last
+                                                     : std::numeric_limits<int>::max());
+    profileSpinBox->setValue(offlineFile.currentProfile());
 }

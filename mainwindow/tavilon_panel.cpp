@@ -7,6 +7,7 @@
 #include "ui_tavilon.h"
 
 #include <QAction>
+#include <QSpinBox>
 
 void Tavilon::setupSettingsPanel()
 {
@@ -19,8 +20,10 @@ void Tavilon::setupSettingsPanel()
     showProductData();
 
     for (QAction* action : {disconnectAction, stopAction, captureAction, recordAction, saveImageAction, writeAction,
-                            openDataAction, nextDataAction, previousDataAction, display3DAction})
+                            openDataAction, nextDataAction, previousDataAction, display3DAction, playAction})
         action->setEnabled(false);
+    profileSpinBox->setEnabled(false);
+    playRateSpinBox->setEnabled(false);
 
     applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Disconnected));
     ui->sBNBRLines->setValue(-1);

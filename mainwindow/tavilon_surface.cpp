@@ -2,7 +2,7 @@
 
 #include "statusfield.h"
 #include "surfacegraph.h"
-#include "surfaceloadprogress.h"
+#include "readprogressdialog.h"
 #include "surfaceviewsetup.h"
 #include "ui_tavilon.h"
 
@@ -25,6 +25,10 @@ void Tavilon::setUpSurfaceView()
     controls.rotationX = ui->hSRotationX;
     controls.rotationY = ui->hSRotationY;
     surfaceGraph = ::setUpSurfaceView(ui->hzLayout3D, controls, this);
+    // A narrowed window that could not be read; the surface shown stays.
+    connect(surfaceGraph, &SurfaceGraph::buildFailed, this, [this](const QString& text) {
+        showMessage({OperatorMessage::Critical, tr("Orvane"), text, {}});
+    });
 }
 
 void Tavilon::display3D()
@@ -36,14 +40,15 @@ void Tavilon::display3D()
     surfaceGraph->setDataFile(path);
     SurfaceLoadResult result;
     {
-        SurfaceLoadProgressDialog dialog(this, surfaceFileLabel(path), surfaceProgressDelay);
-        result = surfaceGraph->loadDataFile(dialog.progress());
+        ReadProgressDialog dialog(this, tr("Reading %1 for the 3D view...").arg(surfaceFileLabel(path)), progressDelay);
+        result = surfaceGraph->loadDataFile(dialog.progress(), [&dialog] { return dialog.isShown(); });
     }
-    // A file that cannot be read, or a cancelled read, leaves the surface,
-    // its sliders and the status field as they were.
-    if (result.status == SurfaceLoadStatus::OpenFailed) {
-        OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), result.error, {}};
-        box.withoutParent = true;
+    // A file that cannot be read, that cannot get its memory, or a cancelled
+    // read, leaves the surface, its sliders and the status field as they were.
+    const QString failure = surfaceFailureText(result);
+    if (!failure.isEmpty()) {
+        OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), failure, {}};
+        box.withoutParent = result.status == SurfaceLoadStatus::OpenFailed;
         showMessage(box);
     }
     if (!result.loaded())

@@ -1,10 +1,11 @@
 // Recording files as the offline viewer steps through them.
-#include "recordingfile.h"
+#include "recordinginput.h"
 
 #include "offlineprofilereader.h"
 
 #include <QVector>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -54,6 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 1; i < seen.size(); ++i) {
         FUZZ_CHECK(reader.next() == OfflineProfileReader::Step::Moved);
         FUZZ_CHECK(shown(reader) == seen[i]);
+    }
+
+    // A second reader jumps about after one index pass, with an index small
+    // enough to keep only some starts: every profile shows as stepping did.
+    OfflineProfileReader jumper;
+    FUZZ_CHECK(jumper.open(reader.fileName()));
+    ProfileIndex index(2);
+    FUZZ_CHECK(indexProfiles(*jumper.file(), PointRule::Lenient, index, -1) == ScanEnd::EndOfFile);
+    FUZZ_CHECK(index.count() == qint64(seen.size()) || (seen.size() == 1 && index.count() == 0));
+    jumper.adoptIndex(index);
+    FUZZ_CHECK(jumper.lastProfile() == int(seen.size()) - 1);
+    for (size_t i = 0; i < size && i < 64; ++i) {
+        const int k = data[i] % int(seen.size() + 1); // one past the end shows the last
+        const OfflineProfileReader::Step step = jumper.jumpTo(k);
+        FUZZ_CHECK(step != OfflineProfileReader::Step::FileChanged);
+        const size_t expected = std::min(size_t(k), seen.size() - 1);
+        FUZZ_CHECK(jumper.currentProfile() == int(expected));
+        FUZZ_CHECK(shown(jumper) == seen[expected]);
     }
     return 0;
 }

@@ -83,6 +83,9 @@ private slots:
     void fileChangedWhileOpen();
     void statusName_data();
     void statusName();
+    void jumpsAfterIndexing_data();
+    void jumpsAfterIndexing();
+    void numberingFromAnyStart();
 
 private:
     QString path(const QString& name = "rec.txt") const { return m_dir->filePath(name); }
@@ -357,6 +360,81 @@ void TestOfflineProfileReader::statusName()
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(OfflineProfileReader::statusName(path), name);
+}
+
+void TestOfflineProfileReader::jumpsAfterIndexing_data()
+{
+    QTest::addColumn<int>("keptStarts");
+    QTest::newRow("every start kept") << int(ProfileIndex::kMaxEntries);
+    QTest::newRow("every 16th start kept") << 4;
+}
+
+// A jump needs the index up to its profile; once there, any profile up to
+// it is one jump away, and steps go on from where the jump went.
+void TestOfflineProfileReader::jumpsAfterIndexing()
+{
+    QFETCH(int, keptStarts);
+    QVector<ProfileSpec> profiles;
+    for (int p = 0; p < 50; ++p)
+        profiles << ProfileSpec{1 + p % 7, double(p)};
+    record(path(), profiles);
+    OfflineProfileReader reader;
+    QVERIFY(reader.open(path()));
+    QVERIFY(!reader.knowsProfile(30));
+    QCOMPARE(reader.jumpTo(30), Step::Unchanged);
+    QCOMPARE(reader.lastProfile(), -1);
+
+    ProfileIndex index(keptStarts);
+    QCOMPARE(indexProfiles(*reader.file(), PointRule::Lenient, index, 31), ScanEnd::Stopped);
+    reader.adoptIndex(index);
+    QVERIFY(reader.knowsProfile(30));
+    QVERIFY(!reader.knowsProfile(31));
+    QCOMPARE(reader.jumpTo(30), Step::Moved);
+    verifyProfile(reader, 30, profiles[30]);
+    QCOMPARE(reader.next(), Step::Moved);
+    verifyProfile(reader, 31, profiles[31]);
+    QCOMPARE(reader.previous(), Step::Moved);
+    QCOMPARE(reader.previous(), Step::Moved);
+    verifyProfile(reader, 29, profiles[29]);
+    QCOMPARE(reader.jumpTo(29), Step::Unchanged);
+
+    // To the end of the file: beyond it is the last profile.
+    index = reader.index();
+    QCOMPARE(indexProfiles(*reader.file(), PointRule::Lenient, index, -1), ScanEnd::EndOfFile);
+    reader.adoptIndex(index);
+    QCOMPARE(reader.lastProfile(), 49);
+    QCOMPARE(reader.jumpTo(1000), Step::Moved);
+    verifyProfile(reader, 49, profiles[49]);
+    QVERIFY(!reader.hasNext());
+    QCOMPARE(reader.next(), Step::Unchanged);
+    for (int k : {0, 17, 48, 3}) {
+        QCOMPARE(reader.jumpTo(k), Step::Moved);
+        verifyProfile(reader, k, profiles[k]);
+    }
+    // A step keeps the whole index, also between kept starts.
+    QCOMPARE(reader.next(), Step::Moved);
+    verifyProfile(reader, 4, profiles[4]);
+    QCOMPARE(reader.lastProfile(), 49);
+    // An index from before the last open is not taken.
+    reader.close();
+    reader.adoptIndex(index);
+    QVERIFY(reader.index().isEmpty());
+}
+
+// Profiles are runs of lines with one number, whatever the first number is:
+// a file cut from the middle of a recording steps by whole profiles.
+void TestOfflineProfileReader::numberingFromAnyStart()
+{
+    putFile(path(), "1.000; 500; 5.000;\n2.000; 500; 5.000;\n3.000; 501; 6.000;\n4.000; 501; 6.000;\n");
+    OfflineProfileReader reader;
+    QVERIFY(reader.open(path()));
+    QCOMPARE(reader.pointCount(), 2);
+    QCOMPARE(reader.x()[1], 2.0);
+    QCOMPARE(reader.next(), Step::Moved);
+    QCOMPARE(reader.currentProfile(), 1);
+    QCOMPARE(reader.pointCount(), 2);
+    QCOMPARE(reader.x()[0], 3.0);
+    QCOMPARE(reader.next(), Step::Unchanged);
 }
 
 QTEST_GUILESS_MAIN(TestOfflineProfileReader)

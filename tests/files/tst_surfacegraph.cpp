@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
@@ -54,6 +56,8 @@ private slots:
     void selectionModes();
     void unopenableFileChangesNothing();
     void cancelledLoadKeepsTheOldSurface();
+    void outOfMemoryKeepsTheOldSurface();
+    void narrowingShowsFullDetail();
     void fewProfiles_data();
     void fewProfiles();
 
@@ -355,6 +359,8 @@ void SurfaceGraphTest::unopenableFileChangesNothing()
     QCOMPARE(rangeOf(m_surface->axisZ()), z);
 }
 
+// The load runs off this thread; its progress reaches the callback here, and
+// the callback's false ends it with the old surface on screen.
 void SurfaceGraphTest::cancelledLoadKeepsTheOldSurface()
 {
     const QString first = writeGroove(QStringLiteral("small.txt"), 5, 20);
@@ -362,17 +368,83 @@ void SurfaceGraphTest::cancelledLoadKeepsTheOldSurface()
     const QSurfaceDataArray* array = m_graph->dataProxy()->array();
     const QString second = writeGroove(QStringLiteral("large.txt"), 30, 2048);
     m_graph->setDataFile(second);
-    int calls = 0;
+    // Held after its index pass, so that the progress is seen for certain.
+    m_graph->setBudget({kSurfaceItemBudget, [](qint64) {
+                            QThread::msleep(300);
+                            return true;
+                        }});
+    QVector<qint64> calls;
     const SurfaceLoadResult result = m_graph->loadDataFile([&](qint64 done, qint64 total) {
-        ++calls;
-        return done <= total / 2; // cancel in the filling pass
+        calls << done << total;
+        return false;
     });
     QCOMPARE(result.status, SurfaceLoadStatus::Cancelled);
-    QVERIFY(calls > 1);
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls[0] > 0 && calls[0] < calls[1]);
     QCOMPARE(m_graph->dataFile(), first);
     QCOMPARE(m_graph->dataProxy()->array(), array);
     QCOMPARE(m_graph->rowCount(), 4);
     QCOMPARE(m_graph->columnCount(), 20);
+}
+
+// A surface that cannot get its memory is not shown, on loading or on
+// narrowing the window; the one shown stays.
+void SurfaceGraphTest::outOfMemoryKeepsTheOldSurface()
+{
+    const QString first = writeGroove(QStringLiteral("first.txt"), 21, 40);
+    open(first);
+    const QSurfaceDataArray* array = m_graph->dataProxy()->array();
+    QSignalSpy failed(m_graph, &SurfaceGraph::buildFailed);
+    m_graph->setBudget({kSurfaceItemBudget, [](qint64) { return false; }});
+
+    m_graph->setDataFile(writeGroove(QStringLiteral("second.txt"), 5, 5));
+    const SurfaceLoadResult result = m_graph->loadDataFile();
+    QCOMPARE(result.status, SurfaceLoadStatus::OutOfMemory);
+    QCOMPARE(surfaceFailureText(result), QStringLiteral("There is not enough memory to show second.txt in 3D."));
+    QCOMPARE(m_graph->dataFile(), first);
+    QCOMPARE(m_graph->dataProxy()->array(), array);
+
+    m_controls.rowStart->setValue(5);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("There is not enough memory to show first.txt in 3D."));
+    QCOMPARE(m_graph->dataProxy()->array(), array);
+    QCOMPARE(m_graph->shownWindow(), (SurfaceWindow{0, 19, 0, 39}));
+}
+
+// The sliders count full-resolution rows and columns; a window that fits the
+// budget is read whole, and the whole file comes back reduced.
+void SurfaceGraphTest::narrowingShowsFullDetail()
+{
+    m_graph->setBudget({20 * 50, rendererMemoryAvailable});
+    open(writeGroove(QStringLiteral("groove.txt"), 101, 100));
+    QCOMPARE(m_controls.rowEnd->maximum(), 99);
+    QCOMPARE(m_controls.columnEnd->maximum(), 99);
+    const SurfaceGrid reduced = surfaceGrid(100, 100, 20 * 50);
+    QCOMPARE(m_graph->dataProxy()->rowCount(), reduced.rows);
+    QCOMPARE(m_graph->dataProxy()->columnCount(), reduced.columns);
+
+    m_controls.rowEnd->setValue(59);
+    m_controls.rowStart->setValue(50);
+    QTRY_COMPARE(m_graph->shownWindow(), (SurfaceWindow{50, 59, 0, 99}));
+    QCOMPARE(m_graph->dataProxy()->rowCount(), 10);
+    QCOMPARE(m_graph->dataProxy()->columnCount(), 100);
+    const QSurfaceDataRow& row = *m_graph->dataProxy()->array()->at(0);
+    QCOMPARE(row.at(0).position(), QVector3D(-20, -40, 50));
+    QCOMPARE(row.at(99).position(), QVector3D(20, -40, 50));
+    QCOMPARE(m_surface->axisZ()->min(), 50 * 100.0f / 99);
+
+    m_controls.columnStart->setValue(10);
+    m_controls.columnEnd->setValue(19);
+    QTRY_COMPARE(m_graph->shownWindow(), (SurfaceWindow{50, 59, 10, 19}));
+    QCOMPARE(m_graph->dataProxy()->columnCount(), 10);
+
+    m_controls.rowStart->setValue(0);
+    m_controls.rowEnd->setValue(99);
+    m_controls.columnStart->setValue(0);
+    m_controls.columnEnd->setValue(99);
+    QTRY_COMPARE(m_graph->shownWindow(), (SurfaceWindow{0, 99, 0, 99}));
+    QCOMPARE(m_graph->dataProxy()->rowCount(), reduced.rows);
+    QVERIFY(!m_graph->isBuilding());
 }
 
 void SurfaceGraphTest::fewProfiles_data()

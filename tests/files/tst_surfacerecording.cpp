@@ -1,8 +1,8 @@
-// Reading a recording into surface rows, without a graph.
+// A recording as 3D surface rows, without a graph: the index pass, the
+// budget, the windows read for detail and the points written as 0.
 #include "surfacerecording.h"
 #include "testrecording.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,11 +10,11 @@ using namespace QtDataVisualization;
 
 namespace {
 
-QVector<double> ramp(int count, float start, float step)
+QVector<double> ramp(int count, double start, double step)
 {
     QVector<double> values(count);
     for (int i = 0; i < count; ++i)
-        values[i] = start + step * float(i);
+        values[i] = start + step * i;
     return values;
 }
 
@@ -31,19 +31,37 @@ QVector3D itemAt(const SurfaceData& data, int r, int j)
     return data.rows->at(r)->at(j).position();
 }
 
+const SurfaceSummary& summaryOf(const SurfaceData& data)
+{
+    return data.source->summary;
+}
+
+// Profiles of (x, z) pairs as the recorder writes them.
+void record(const QString& path, const QVector<QVector<QPointF>>& profiles)
+{
+    RecordingWriter recorder;
+    QVERIFY(startRecording(recorder, path));
+    for (const QVector<QPointF>& profile : profiles) {
+        QVector<double> x, z;
+        for (const QPointF& p : profile) {
+            x << p.x();
+            z << p.y();
+        }
+        QVERIFY(recorder.writeProfile(x, z));
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<QPointF>)
+Q_DECLARE_METATYPE(ScanEnd)
 
 class SurfaceRecordingTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
 
-    void pointLine_data();
-    void pointLine();
-    void pointLineConvertsLikeTheToolkit();
-
     void rowsRangesAndCounts();
-    void linesAcrossReadBlocks();
     void shortProfilesArePadded();
     void otherLinesAreSkipped_data();
     void otherLinesAreSkipped();
@@ -53,6 +71,19 @@ private slots:
     void unopenableFile();
     void progressAndCancel_data();
     void progressAndCancel();
+
+    void readersAgree_data();
+    void readersAgree();
+    void grid_data();
+    void grid();
+    void budget_data();
+    void budget();
+    void windowShowsFullDetail();
+    void reductionKeepsANarrowBurr();
+    void zeroPoints_data();
+    void zeroPoints();
+    void rowWithoutValidPoints();
+    void outOfMemory();
 
 private:
     QTemporaryDir m_dir;
@@ -65,135 +96,37 @@ void SurfaceRecordingTest::init()
     m_path = m_dir.filePath(QStringLiteral("profile_mm_20240101-120000.txt"));
 }
 
-void SurfaceRecordingTest::pointLine_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("isPoint");
-    QTest::addColumn<float>("x");
-    QTest::addColumn<float>("n");
-    QTest::addColumn<float>("z");
-
-    QTest::newRow("recorded") << QByteArray("12.500; 0; 3.125;") << true << 12.5f << 0.0f << 3.125f;
-    QTest::newRow("negative") << QByteArray("-7.250; 12; -0.500;") << true << -7.25f << 12.0f << -0.5f;
-    QTest::newRow("carriage return") << QByteArray("1.000; 3; 2.000;\r") << true << 1.0f << 3.0f << 2.0f;
-    QTest::newRow("empty piece dropped") << QByteArray("1;;2;3") << true << 1.0f << 2.0f << 3.0f;
-    QTest::newRow("leading empty piece") << QByteArray(";1;2;3") << true << 1.0f << 2.0f << 3.0f;
-    QTest::newRow("fourth piece ignored") << QByteArray("1;2;3;text") << true << 1.0f << 2.0f << 3.0f;
-    QTest::newRow("exponent") << QByteArray("1e2; 0; +2.5;") << true << 100.0f << 0.0f << 2.5f;
-    QTest::newRow("many digits") << QByteArray("0.12345678901234567890; 0; 1;") << true
-                                 << 0.12345678901234567890f << 0.0f << 1.0f;
-
-    QTest::newRow("two separators") << QByteArray("1.000; 0; 2.000") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("four separators") << QByteArray("1.000; 0; 2.000; 4;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("two pieces") << QByteArray("1;;2;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("only separators") << QByteArray(";;;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("empty") << QByteArray("") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("product text") << QByteArray("Phi=1.0 Cx=0.1 Cy=1 B=2 Error=0 DiffAngle=90 ") << false
-                                  << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("letters") << QByteArray("a.000; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("decimal comma") << QByteArray("1,500; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("bad number") << QByteArray("1.000; x; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("blank piece") << QByteArray(" ; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("dot alone") << QByteArray(".; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("infinite") << QByteArray("inf; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("not a number") << QByteArray("1.000; 0; nan;") << false << 0.0f << 0.0f << 0.0f;
-    QTest::newRow("beyond float") << QByteArray("1e39; 0; 1.000;") << false << 0.0f << 0.0f << 0.0f;
-}
-
-void SurfaceRecordingTest::pointLine()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, isPoint);
-    QFETCH(float, x);
-    QFETCH(float, n);
-    QFETCH(float, z);
-    float px = -1, pn = -1, pz = -1;
-    QCOMPARE(parsePointLine(line.constData(), line.constData() + line.size(), px, pn, pz), isPoint);
-    if (isPoint) {
-        QCOMPARE(px, x);
-        QCOMPARE(pn, n);
-        QCOMPARE(pz, z);
-    }
-}
-
-// The quick path for the recorder's own numbers must give the very floats the
-// toolkit's conversion gives.
-void SurfaceRecordingTest::pointLineConvertsLikeTheToolkit()
-{
-    QRandomGenerator random(12345);
-    for (int i = 0; i < 20000; ++i) {
-        const double scales[] = {1e9, 1e7, 1e6, 100.0, 0.01};
-        const double scale = scales[i % 5];
-        const double a = (random.generateDouble() - 0.5) * scale;
-        const double b = (random.generateDouble() - 0.5) * scale;
-        const QByteArray line = QByteArray::number(a, 'f', i % 10) + "; " + QByteArray::number(i) + "; "
-                                + QByteArray::number(b, 'f', 3) + ";";
-        const QStringList pieces = QString::fromLatin1(line).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        float x, n, z;
-        QVERIFY2(parsePointLine(line.constData(), line.constData() + line.size(), x, n, z), line);
-        QCOMPARE(x, pieces[0].toFloat());
-        QCOMPARE(n, pieces[1].toFloat());
-        QCOMPARE(z, pieces[2].toFloat());
-    }
-}
-
 void SurfaceRecordingTest::rowsRangesAndCounts()
 {
     {
         RecordingWriter recorder;
         QVERIFY(startRecording(recorder, m_path));
         for (int p = 0; p < 4; ++p) // profile 2 starts further left
-            recorder.writeProfile(p == 2 ? ramp(5, -3.0f, 1.25f) : ramp(5, -2.0f, 1.0f), ramp(5, 10.0f * p, 0.5f));
+            recorder.writeProfile(p == 2 ? ramp(5, -3.0, 1.25) : ramp(5, -2.0, 1.0), ramp(5, 10.0 * p + 1, 0.5));
     }
     SurfaceData data;
-    QVERIFY(readSurfaceRecording(m_path, data).loaded());
-    QCOMPARE(data.pointCounts, QVector<int>({5, 5, 5, 5}));
-    QCOMPARE(data.rowCount, 3); // the last profile is no row
-    QCOMPARE(data.rowLength, 5);
-    QCOMPARE(data.columnCount, 5);
+    QVERIFY(loadSurface(m_path, data).loaded());
+    const SurfaceSummary& summary = summaryOf(data);
+    QCOMPARE(summary.index.count(), 4);
+    QCOMPARE(summary.rowCount, 3); // the last profile is no row
+    QCOMPARE(summary.rowLength, 5);
+    QCOMPARE(summary.columnCount, 5);
+    QCOMPARE(data.window, (SurfaceWindow{0, 2, 0, 4}));
     QCOMPARE(data.rows->size(), 3);
     for (int r = 0; r < 3; ++r) {
         QCOMPARE(data.rows->at(r)->size(), 5);
         for (int j = 0; j < 5; ++j)
             QCOMPARE(itemAt(data, r, j),
-                     QVector3D(r == 2 ? -3.0f + 1.25f * j : -2.0f + j, -(10.0f * r + 0.5f * j), float(r)));
+                     QVector3D(r == 2 ? -3.0f + 1.25f * j : -2.0f + j, -(10.0f * r + 1 + 0.5f * j), float(r)));
     }
     // The ranges take in the last profile too, but the first point of a later
     // profile does not widen them.
-    QCOMPARE(data.xMinimum, -2.0f);
-    QCOMPARE(data.xMaximum, 2.0f);
-    QCOMPARE(data.rowMinimum, 0.0f);
-    QCOMPARE(data.rowMaximum, 3.0f);
-    QCOMPARE(data.heightMaximum, 0.0f);
-    QCOMPARE(data.heightMinimum, -32.0f);
-}
-
-// The file is read in blocks of a megabyte: lines cut at a block's end, a text
-// line longer than a block and a last line without a line end all count.
-void SurfaceRecordingTest::linesAcrossReadBlocks()
-{
-    const int profiles = 41;
-    const int points = 2048;
-    QByteArray content;
-    for (int p = 0; p < profiles; ++p) {
-        for (int i = 0; i < points; ++i)
-            content += QByteArray::number(i * 0.125 - 100.0, 'f', 3) + "; " + QByteArray::number(p) + "; "
-                       + QByteArray::number(p + i % 7, 'f', 3) + ";\n";
-        if (p == 20)
-            content += QByteArray(3 << 20, 'a') + "; 1; 2; 3\n"; // four ";" in a line of 3 MB
-    }
-    content.chop(1);
-    writeRaw(m_path, content);
-    SurfaceData data;
-    QVERIFY(readSurfaceRecording(m_path, data).loaded());
-    QCOMPARE(data.pointCounts, QVector<int>(profiles, points));
-    QCOMPARE(data.rowCount, profiles - 1);
-    int wrong = 0;
-    for (int r = 0; r < data.rowCount; ++r)
-        for (int j = 0; j < points; ++j)
-            wrong += itemAt(data, r, j) != QVector3D(j * 0.125f - 100.0f, -float(r + j % 7), float(r));
-    QCOMPARE(wrong, 0);
-    QCOMPARE(data.heightMinimum, -float(profiles - 1 + 6));
+    QCOMPARE(summary.xMinimum, -2.0f);
+    QCOMPARE(summary.xMaximum, 2.0f);
+    QCOMPARE(summary.rowMinimum, 0.0f);
+    QCOMPARE(summary.rowMaximum, 3.0f);
+    QCOMPARE(summary.heightMaximum, -1.0f);
+    QCOMPARE(summary.heightMinimum, -33.0f);
 }
 
 void SurfaceRecordingTest::shortProfilesArePadded()
@@ -207,11 +140,10 @@ void SurfaceRecordingTest::shortProfilesArePadded()
         recorder.writeProfile(ramp(9, 0, 1), ramp(9, 5, 0)); // the longest, but not a row
     }
     SurfaceData data;
-    QVERIFY(readSurfaceRecording(m_path, data).loaded());
-    QCOMPARE(data.pointCounts, QVector<int>({4, 2, 3, 9}));
-    QCOMPARE(data.rowCount, 3);
-    QCOMPARE(data.rowLength, 4);
-    QCOMPARE(data.columnCount, 3);
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QCOMPARE(summaryOf(data).rowCount, 3);
+    QCOMPARE(summaryOf(data).rowLength, 4);
+    QCOMPARE(summaryOf(data).columnCount, 3);
     QCOMPARE(itemAt(data, 1, 0), QVector3D(0, -2, 1));
     QCOMPARE(itemAt(data, 1, 1), QVector3D(1, -3, 1));
     QCOMPARE(itemAt(data, 1, 2), QVector3D(1, -3, 1));
@@ -240,15 +172,15 @@ void SurfaceRecordingTest::otherLinesAreSkipped()
     QFETCH(QByteArray, content);
     writeRaw(m_path, content);
     SurfaceData data;
-    QVERIFY(readSurfaceRecording(m_path, data).loaded());
-    QCOMPARE(data.pointCounts, QVector<int>({3, 3, 3}));
-    QCOMPARE(data.rowCount, 2);
-    QCOMPARE(data.rowLength, 3);
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QCOMPARE(summaryOf(data).index.count(), 3);
+    QCOMPARE(summaryOf(data).rowCount, 2);
+    QCOMPARE(summaryOf(data).rowLength, 3);
     for (int r = 0; r < 2; ++r)
         for (int j = 0; j < 3; ++j)
             QCOMPARE(itemAt(data, r, j), QVector3D(float(j), -float(r + 1), float(r)));
-    QCOMPARE(data.xMaximum, 2.0f);
-    QCOMPARE(data.heightMinimum, -3.0f);
+    QCOMPARE(summaryOf(data).xMaximum, 2.0f);
+    QCOMPARE(summaryOf(data).heightMinimum, -3.0f);
 }
 
 void SurfaceRecordingTest::fewProfiles_data()
@@ -275,12 +207,12 @@ void SurfaceRecordingTest::fewProfiles()
     QFETCH(float, xMaximum);
     writeRaw(m_path, content);
     SurfaceData data;
-    QVERIFY(readSurfaceRecording(m_path, data).loaded());
-    QCOMPARE(data.rowCount, rows);
-    QCOMPARE(data.rowLength, rowLength);
-    QCOMPARE(data.columnCount, rowLength);
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QCOMPARE(summaryOf(data).rowCount, rows);
+    QCOMPARE(summaryOf(data).rowLength, rowLength);
+    QCOMPARE(summaryOf(data).columnCount, rowLength);
     QCOMPARE(data.rows->size(), rows);
-    QCOMPARE(data.xMaximum, xMaximum);
+    QCOMPARE(summaryOf(data).xMaximum, xMaximum);
 }
 
 void SurfaceRecordingTest::unopenableFile_data()
@@ -295,54 +227,333 @@ void SurfaceRecordingTest::unopenableFile()
     QFETCH(QString, name);
     const QString path = name.isEmpty() ? m_dir.path() : m_dir.filePath(name);
     SurfaceData data;
-    data.rowCount = 7;
-    data.xMaximum = 3.0f;
-    const SurfaceLoadResult result = readSurfaceRecording(path, data);
+    const SurfaceLoadResult result = loadSurface(path, data);
     QCOMPARE(result.status, SurfaceLoadStatus::OpenFailed);
     QCOMPARE(result.path, path);
     QVERIFY(!result.error.isEmpty());
-    QCOMPARE(data.rowCount, 7);
-    QCOMPARE(data.xMaximum, 3.0f);
+    QVERIFY(!data.source);
     QVERIFY(!data.rows);
 }
 
 void SurfaceRecordingTest::progressAndCancel_data()
 {
-    QTest::addColumn<int>("cancelInPass"); // 0: never
-    QTest::newRow("whole read") << 0;
-    QTest::newRow("cancel while counting") << 1;
-    QTest::newRow("cancel while filling") << 2;
+    QTest::addColumn<int>("cancelIn"); // 0: never, 1: the index pass, 2: the rows
+    QTest::newRow("whole load") << 0;
+    QTest::newRow("cancel while indexing") << 1;
+    QTest::newRow("cancel while reading rows") << 2;
 }
 
+// The index pass reports the file's bytes, the rows after it their share.
 void SurfaceRecordingTest::progressAndCancel()
 {
-    QFETCH(int, cancelInPass);
-    QVERIFY(writeGrooveRecording(m_path, 30, 2048)); // two read blocks per pass
+    QFETCH(int, cancelIn);
+    QVERIFY(writeGrooveRecording(m_path, 80, 2048)); // some 3.7 MB
     const qint64 size = QFileInfo(m_path).size();
     QVector<qint64> reported;
     qint64 reportedTotal = 0;
     const SurfaceLoadProgress progress = [&](qint64 done, qint64 total) {
         reported << done;
         reportedTotal = total;
-        const int pass = done <= size ? 1 : 2;
-        return pass != cancelInPass;
+        return (done <= size ? 1 : 2) != cancelIn;
     };
     SurfaceData data;
-    const SurfaceLoadResult result = readSurfaceRecording(m_path, data, progress);
-    QCOMPARE(reportedTotal, 2 * size);
+    const SurfaceLoadResult result = loadSurface(m_path, data, {}, progress);
     QVERIFY(std::is_sorted(reported.begin(), reported.end()));
     QVERIFY(reported.first() > 0);
-    if (cancelInPass == 0) {
+    QVERIFY(reportedTotal > size);
+    if (cancelIn == 0) {
         QVERIFY(result.loaded());
-        QCOMPARE(data.rowCount, 29);
-        QVERIFY(reported.contains(size)); // the counting pass reads the whole file
-        QVERIFY(reported.last() > size);
+        QCOMPARE(data.rows->size(), surfaceGrid(79, 2048, kSurfaceItemBudget).rows);
+        QVERIFY(reported.contains(size));
+        QCOMPARE(reported.last(), reportedTotal);
     } else {
         QCOMPARE(result.status, SurfaceLoadStatus::Cancelled);
-        QCOMPARE(data.rowCount, 0);
         QVERIFY(!data.rows);
-        QCOMPARE(reported.last() > size, cancelInPass == 2);
+        QCOMPARE(reported.last() > size, cancelIn == 2);
     }
+}
+
+void SurfaceRecordingTest::readersAgree_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray groove;
+    for (int p = 0; p < 40; ++p)
+        for (int i = 0; i < 30; ++i)
+            groove += QByteArray::number(i - 15) + ".250; " + QByteArray::number(p) + "; "
+                      + QByteArray::number(40 + (i * p) % 9) + ".500;\n";
+    QByteArray restarts = groove.left(groove.size() / 2);
+    restarts += restarts;
+    QByteArray odd;
+    const char* numbers[] = {"5", "3", "9", "9", "2", "12", "11", "40", "1", "41", "41", "3"};
+    for (int i = 0; i < 200; ++i) {
+        odd += QByteArray::number(i % 17) + "; " + numbers[i % 12] + "; " + QByteArray::number(i % 5) + ";\n";
+        if (i % 23 == 0)
+            odd += "Phi=1 Error=0\n;;;\n1; x; 2;\n";
+        if (i % 61 == 0)
+            odd += QByteArray(70000, 'z') + "\n";
+    }
+    QTest::newRow("recorded") << groove;
+    QTest::newRow("numbering restarts") << restarts;
+    QTest::newRow("numbers up and down, other lines") << odd;
+    QTest::newRow("no line end at the end") << groove.chopped(1);
+    // The first line of a later profile widens no range.
+    QByteArray extremes;
+    for (int p = 0; p < 30; ++p)
+        extremes += "0; " + QByteArray::number(p) + "; 1;\n" + (p == 17 ? "-99" : "1") + "; "
+                    + QByteArray::number(p + 1) + "; " + (p == 23 ? "70" : "2") + ";\n";
+    QTest::newRow("extremes on first lines") << extremes;
+    QTest::newRow("empty") << QByteArray();
+}
+
+// Read in parts by several threads, a file gives the summary one reader
+// gives: the same boundaries, counts and ranges.
+void SurfaceRecordingTest::readersAgree()
+{
+    QFETCH(QByteArray, content);
+    writeRaw(m_path, content);
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    SurfaceSummary one;
+    QCOMPARE(summarizeRecording(*file, one, 1), ScanEnd::EndOfFile);
+    for (int readers : {2, 3, 7}) {
+        SurfaceSummary parts;
+        QVector<qint64> reported;
+        QCOMPARE(summarizeRecording(*file, parts, readers,
+                                    [&](qint64 done, qint64) {
+                                        reported << done;
+                                        return true;
+                                    }),
+                 ScanEnd::EndOfFile);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(parts.index.entries(), one.index.entries());
+        QCOMPARE(parts.index.count(), one.index.count());
+        QVERIFY(parts.index.isComplete());
+        QCOMPARE(parts.rowCount, one.rowCount);
+        QCOMPARE(parts.rowLength, one.rowLength);
+        QCOMPARE(parts.columnCount, one.columnCount);
+        QCOMPARE(parts.xMinimum, one.xMinimum);
+        QCOMPARE(parts.xMaximum, one.xMaximum);
+        QCOMPARE(parts.rowMinimum, one.rowMinimum);
+        QCOMPARE(parts.rowMaximum, one.rowMaximum);
+        QCOMPARE(parts.heightMinimum, one.heightMinimum);
+        QCOMPARE(parts.heightMaximum, one.heightMaximum);
+        QCOMPARE(parts.zeroHeightValid, one.zeroHeightValid);
+    }
+}
+
+void SurfaceRecordingTest::grid_data()
+{
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("columns");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<int>("gridColumns");
+    QTest::newRow("fits") << qint64(100) << qint64(2048) << qint64(512 * 512) << 100 << 2048;
+    QTest::newRow("square") << qint64(23999) << qint64(2048) << qint64(512 * 512) << 512 << 512;
+    QTest::newRow("few rows get more columns") << qint64(200) << qint64(2048) << qint64(512 * 512) << 200 << 1310;
+    QTest::newRow("one column") << qint64(1000000) << qint64(1) << qint64(1024) << 1024 << 1;
+    QTest::newRow("one row") << qint64(1) << qint64(1000000) << qint64(1024) << 1 << 1024;
+    QTest::newRow("nothing") << qint64(0) << qint64(5) << qint64(1024) << 0 << 0;
+}
+
+void SurfaceRecordingTest::grid()
+{
+    QFETCH(qint64, rows);
+    QFETCH(qint64, columns);
+    QFETCH(qint64, budget);
+    QFETCH(int, gridRows);
+    QFETCH(int, gridColumns);
+    const SurfaceGrid grid = surfaceGrid(rows, columns, budget);
+    QCOMPARE(grid.rows, gridRows);
+    QCOMPARE(grid.columns, gridColumns);
+    QVERIFY(qint64(grid.rows) * grid.columns <= budget);
+}
+
+void SurfaceRecordingTest::budget_data()
+{
+    QTest::addColumn<int>("profiles");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<qint64>("budget");
+    QTest::newRow("rows and columns reduced") << 301 << 400 << qint64(100 * 100);
+    QTest::newRow("rows reduced") << 1001 << 10 << qint64(40 * 10);
+    QTest::newRow("columns reduced") << 6 << 3000 << qint64(5 * 600);
+}
+
+// Never more items than the budget, rows sampled evenly from the first to the
+// last, and the axis ranges those of the whole file.
+void SurfaceRecordingTest::budget()
+{
+    QFETCH(int, profiles);
+    QFETCH(int, points);
+    QFETCH(qint64, budget);
+    QVERIFY(writeGrooveRecording(m_path, profiles, points));
+    SurfaceData whole;
+    QVERIFY(loadSurface(m_path, whole, {qint64(1) << 30, {}}).loaded());
+    SurfaceData data;
+    QVERIFY(loadSurface(m_path, data, {budget, {}}).loaded());
+
+    const SurfaceGrid grid = surfaceGrid(profiles - 1, points, budget);
+    QCOMPARE(data.rows->size(), grid.rows);
+    QVERIFY(qint64(grid.rows) * grid.columns <= budget);
+    QVERIFY(grid.rows < profiles - 1 || grid.columns < points);
+    const SurfaceSummary& all = summaryOf(whole);
+    const SurfaceSummary& summary = summaryOf(data);
+    QCOMPARE(summary.xMinimum, all.xMinimum);
+    QCOMPARE(summary.xMaximum, all.xMaximum);
+    QCOMPARE(summary.heightMinimum, all.heightMinimum);
+    QCOMPARE(summary.heightMaximum, all.heightMaximum);
+    QCOMPARE(summary.rowMaximum, float(profiles - 1));
+    QCOMPARE(summary.rowCount, profiles - 1);
+    QCOMPARE(summary.rowLength, points);
+
+    // Rows: the first and the last profile of the surface, spaced evenly.
+    QVector<float> rowNumbers;
+    for (const QSurfaceDataRow* row : *data.rows) {
+        QCOMPARE(row->size(), grid.columns);
+        rowNumbers << row->first().z();
+    }
+    QCOMPARE(rowNumbers.first(), 0.0f);
+    QCOMPARE(rowNumbers.last(), float(profiles - 2));
+    const float spacing = float(profiles - 2) / float(grid.rows - 1);
+    for (int r = 1; r < rowNumbers.size(); ++r)
+        QVERIFY(qAbs(rowNumbers[r] - rowNumbers[r - 1] - spacing) <= 1.0f);
+    // Columns: the row's first and last point, x rising in between.
+    for (int r = 0; r < data.rows->size(); ++r) {
+        const QSurfaceDataRow& row = *data.rows->at(r);
+        const QSurfaceDataRow& full = *whole.rows->at(int(row.first().z()));
+        QCOMPARE(row.first().position(), full.first().position());
+        QCOMPARE(row.last().position(), full.last().position());
+        for (int c = 1; c < row.size(); ++c)
+            QVERIFY(row.at(c).x() > row.at(c - 1).x());
+    }
+}
+
+// A window within the budget comes back whole: every profile, every point.
+void SurfaceRecordingTest::windowShowsFullDetail()
+{
+    QVERIFY(writeGrooveRecording(m_path, 400, 2048));
+    SurfaceData data;
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QVERIFY(data.rows->first()->size() < 2048); // reduced
+
+    SurfaceData narrow;
+    const SurfaceWindow window{150, 249, 0, 2047};
+    QVERIFY(buildSurface(data.source, window, narrow).loaded());
+    QCOMPARE(narrow.window, window);
+    QCOMPARE(narrow.rows->size(), 100);
+    SurfaceData whole;
+    QVERIFY(loadSurface(m_path, whole, {qint64(1) << 30, {}}).loaded());
+    int wrong = 0;
+    for (int r = 0; r < 100; ++r) {
+        wrong += narrow.rows->at(r)->size() != 2048;
+        for (int j = 0; j < 2048; ++j)
+            wrong += narrow.rows->at(r)->at(j).position() != whole.rows->at(150 + r)->at(j).position();
+    }
+    QCOMPARE(wrong, 0);
+
+    // Columns narrow alike; a window beyond the file is cut to it.
+    QVERIFY(buildSurface(data.source, {390, 500, 1000, 1009}, narrow).loaded());
+    QCOMPARE(narrow.window, (SurfaceWindow{390, 398, 1000, 1009}));
+    QCOMPARE(narrow.rows->size(), 9);
+    QCOMPARE(narrow.rows->at(8)->at(9).position(), whole.rows->at(398)->at(1009).position());
+}
+
+// One point of each profile stands 5 mm above its neighbours. Columns
+// reduced four to one keep it in every row.
+void SurfaceRecordingTest::reductionKeepsANarrowBurr()
+{
+    QVector<QVector<QPointF>> profiles;
+    for (int p = 0; p < 11; ++p) {
+        QVector<QPointF> profile;
+        for (int i = 0; i < 2000; ++i)
+            profile << QPointF(i * 0.01, i == 1001 + p ? 45.0 : 50.0 + (i % 3) * 0.001);
+        profiles << profile;
+    }
+    record(m_path, profiles);
+    SurfaceData data;
+    QVERIFY(loadSurface(m_path, data, {10 * 500, {}}).loaded());
+    QCOMPARE(data.rows->size(), 10);
+    for (const QSurfaceDataRow* row : *data.rows) {
+        QCOMPARE(row->size(), 500);
+        float highest = -1000;
+        for (const QSurfaceDataItem& item : *row)
+            highest = qMax(highest, item.y());
+        QCOMPARE(highest, -45.0f);
+    }
+}
+
+void SurfaceRecordingTest::zeroPoints_data()
+{
+    QTest::addColumn<QVector<QPointF>>("profile"); // x, z; written for three profiles
+    QTest::addColumn<QVector<QPointF>>("items");   // x, height of the first row
+    QTest::addColumn<float>("heightMaximum");
+    QTest::addColumn<float>("xMinimum");
+    const QVector<QPointF> groove{{-2, 50}, {-1, 51}, {0, 52}, {1, 51}, {2, 50}};
+
+    QTest::newRow("valid") << groove << QVector<QPointF>{{-2, -50}, {-1, -51}, {0, -52}, {1, -51}, {2, -50}}
+                           << -50.0f << -2.0f;
+    QTest::newRow("x and z 0 takes the nearest")
+        << QVector<QPointF>{{-2, 50}, {-1, 51}, {0, 0}, {0, 0}, {2, 50}}
+        << QVector<QPointF>{{-2, -50}, {-1, -51}, {-1, -51}, {2, -50}, {2, -50}} << -50.0f << -2.0f;
+    QTest::newRow("z 0 below the heights") << QVector<QPointF>{{-2, 0}, {-1, 51}, {0, 52}, {1, 0}, {2, 0}}
+                                           << QVector<QPointF>{{-1, -51}, {-1, -51}, {0, -52}, {0, -52}, {0, -52}}
+                                           << -51.0f << -1.0f;
+    // Heights around 0: z = 0 is one of them.
+    QTest::newRow("z 0 among the heights") << QVector<QPointF>{{-2, -1}, {-1, 0}, {0, 1}, {1, 0}, {2, -1}}
+                                           << QVector<QPointF>{{-2, 1}, {-1, 0}, {0, -1}, {1, 0}, {2, 1}} << 1.0f
+                                           << -2.0f;
+}
+
+// Points written as 0 stand in no spike and widen no range.
+void SurfaceRecordingTest::zeroPoints()
+{
+    QFETCH(QVector<QPointF>, profile);
+    QFETCH(QVector<QPointF>, items);
+    QFETCH(float, heightMaximum);
+    QFETCH(float, xMinimum);
+    record(m_path, {profile, profile, profile});
+    SurfaceData data;
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QCOMPARE(summaryOf(data).heightMaximum, heightMaximum);
+    QCOMPARE(summaryOf(data).xMinimum, xMinimum);
+    for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < items.size(); ++j)
+            QCOMPARE(itemAt(data, r, j), QVector3D(float(items[j].x()), float(items[j].y()), float(r)));
+}
+
+// A profile seen nowhere (every point 0) lies where its neighbour lies.
+void SurfaceRecordingTest::rowWithoutValidPoints()
+{
+    const QVector<QPointF> seen{{-1, 40}, {0, 41}, {1, 40}};
+    const QVector<QPointF> unseen{{0, 0}, {0, 0}, {0, 0}};
+    record(m_path, {unseen, seen, unseen, unseen, QVector<QPointF>{{-1, 42}, {0, 43}, {1, 42}}, seen});
+    SurfaceData data;
+    QVERIFY(loadSurface(m_path, data).loaded());
+    QCOMPARE(data.rows->size(), 5);
+    const float from[] = {1, 1, 1, 4, 4}; // the rows whose positions each row takes
+    for (int r = 0; r < 5; ++r)
+        for (int j = 0; j < 3; ++j) {
+            const QVector3D model = itemAt(data, int(from[r]), j);
+            QCOMPARE(itemAt(data, r, j), QVector3D(model.x(), model.y(), float(r)));
+        }
+    QCOMPARE(summaryOf(data).heightMaximum, -40.0f);
+}
+
+// A surface whose memory cannot be had is not built; what was there stays.
+void SurfaceRecordingTest::outOfMemory()
+{
+    QVERIFY(writeGrooveRecording(m_path, 20, 30));
+    SurfaceData data;
+    qint64 asked = -1;
+    const SurfaceBudget budget{100, [&](qint64 items) {
+                                   asked = items;
+                                   return false;
+                               }};
+    const SurfaceLoadResult result = loadSurface(m_path, data, budget);
+    QCOMPARE(result.status, SurfaceLoadStatus::OutOfMemory);
+    QVERIFY(asked > 0 && asked <= 100);
+    QVERIFY(!data.rows);
+    QVERIFY(rendererMemoryAvailable(1000));
 }
 
 QTEST_GUILESS_MAIN(SurfaceRecordingTest)

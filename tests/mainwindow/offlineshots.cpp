@@ -1,7 +1,8 @@
 // Screenshots of offline work for a look by eye, not a test:
 //   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-offlineshots OUTDIR [RECORDING | --sim PORT]
-// writes offline-*.png: a recording browsed on the profile plot, then shown as
-// a 3D surface, turned, cut by the range sliders and with a gradient. With
+// writes offline-*.png: a recording browsed on the profile plot (stepped, then
+// jumped to its last profile), then shown as a 3D surface, turned, cut by the
+// range sliders and with a gradient, and narrowed to 100 profiles. With
 // --sim the window first records 200 profiles in "Profile (mm)" from the
 // simulator listening on 127.0.0.1:PORT (Connect, Record, Stop, Disconnect).
 // Without either a V-groove recording is written with the window's recorder.
@@ -35,6 +36,17 @@ void settle(int ms = 300)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Until the range sliders' window has been read and drawn.
+void settleBuilt(Tavilon& window)
+{
+    settle(400);
+    QElapsedTimer clock;
+    clock.start();
+    while (window.surfaceGraph->isBuilding() && clock.elapsed() < 60000)
+        settle(100);
+    settle(1000);
 }
 
 // The 3D view draws into a window of its own, which only the screen shows.
@@ -122,8 +134,10 @@ int main(int argc, char* argv[])
     // With the simulator the window records it below.
     QString recording;
     if (!simulator && argc > 2) {
-        recording = t.path(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName());
-        if (!QFile::copy(QString::fromLocal8Bit(argv[2]), recording))
+        // Linked, not copied: a recording may have gigabytes.
+        const QString source = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+        recording = t.path(QFileInfo(source).fileName());
+        if (!QFile::link(source, recording) && !QFile::copy(source, recording))
             return 1;
     } else if (!simulator) {
         recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
@@ -160,9 +174,12 @@ int main(int argc, char* argv[])
         w.nextDataAction->trigger();
     settle();
     save(window, out, QStringLiteral("viewer-step"));
+    w.profileSpinBox->setValue(w.profileSpinBox->maximum()); // beyond the end: the last
+    settle();
+    save(window, out, QStringLiteral("viewer-last"));
 
     // The load's progress, shown at once here (a small file loads too fast).
-    w.surfaceProgressDelay = 0;
+    w.progressDelay = 0;
     bool progressShot = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -193,8 +210,16 @@ int main(int argc, char* argv[])
     ui->hSAxisMinSliderZ->setValue(rows / 4);
     ui->hSAxisMaxSliderZ->setValue(rows * 3 / 4);
     ui->pBGradientGtoRPB->click();
-    settle(1000);
+    settleBuilt(window);
     save(window, out, QStringLiteral("surface-cut-gradient"));
+
+    // 100 profiles in the middle, every point of them.
+    ui->hSAxisMinSliderX->setValue(0);
+    ui->hSAxisMaxSliderX->setValue(columns);
+    ui->hSAxisMaxSliderZ->setValue(rows / 2 + 50);
+    ui->hSAxisMinSliderZ->setValue(rows / 2 - 49);
+    settleBuilt(window);
+    save(window, out, QStringLiteral("surface-100-profiles"));
 
     // A theme brings its own colours: the gradient goes on after it.
     ui->cBThemeList->setCurrentIndex(6);

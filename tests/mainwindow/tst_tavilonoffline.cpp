@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtDataVisualization/Q3DCamera>
@@ -27,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <memory>
 #include <tuple>
@@ -186,6 +189,8 @@ private slots:
     void unopenableFile();
     void fileChangedWhileOpen_data();
     void fileChangedWhileOpen();
+    void jumpToAnyProfile();
+    void playToTheEnd();
 
     // The 3D view.
     void surfaceStartState();
@@ -196,6 +201,8 @@ private slots:
     void fewProfiles();
     void longLoadShowsProgress_data();
     void longLoadShowsProgress();
+    void narrowedRowsInFullDetail();
+    void loadWithoutMemoryKeepsTheSurface();
 
     // The image snapshot.
     void snapshotIsIndexedBmp_data();
@@ -513,6 +520,106 @@ void TavilonOfflineTest::fileChangedWhileOpen()
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
 }
 
+// The profile number beside the status field: typed, taken on Enter; a
+// profile not visited yet is found by one pass over the file, and once its
+// end is seen the box reaches up to the last profile.
+void TavilonOfflineTest::jumpToAnyProfile()
+{
+    WindowFixture t;
+    t.goOffline();
+    QVector<Profile> profiles;
+    for (int p = 0; p < 300; ++p)
+        profiles << ramp(3 + p % 5, p);
+    record(t.path("long.txt"), profiles);
+    TavilonTestAccess& w = t.w();
+    QSpinBox* box = w.profileSpinBox;
+    QVERIFY(box->isEnabled());
+    t.openData(t.path("long.txt"));
+    QCOMPARE(box->value(), 0);
+
+    box->setFocus();
+    type(box, "250");
+    QCOMPARE(legend(t), QStringLiteral("Line: 0")); // not before Enter
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 250"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[250])));
+    QCOMPARE(box->maximum(), std::numeric_limits<int>::max()); // the end is not known yet
+
+    type(box, "100000");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[299])));
+    QCOMPARE(box->maximum(), 299);
+    QCOMPARE(box->value(), 299);
+
+    // Steps and the box follow each other.
+    t.click(w.nextDataAction);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    t.click(w.previousDataAction);
+    QCOMPARE(box->value(), 298);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    type(box, "7");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 7"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[7])));
+    t.click(w.nextDataAction);
+    QCOMPARE(legend(t), QStringLiteral("Line: 8"));
+    QCOMPARE(box->value(), 8);
+    QVERIFY(t.boxes().isEmpty());
+
+    // Another file starts again at 0, its end unknown.
+    record(t.path("short.txt"), {ramp(2, 1.0), ramp(2, 2.0)});
+    t.openData(t.path("short.txt"));
+    QCOMPARE(box->value(), 0);
+    QCOMPARE(box->maximum(), std::numeric_limits<int>::max());
+}
+
+// Play steps through the profiles at the chosen rate and stops at the last;
+// online work stops it.
+void TavilonOfflineTest::playToTheEnd()
+{
+    WindowFixture t;
+    t.goOffline();
+    QVector<Profile> profiles;
+    for (int p = 0; p < 8; ++p)
+        profiles << ramp(4, p);
+    record(t.path("rec.txt"), profiles);
+    TavilonTestAccess& w = t.w();
+    t.openData(t.path("rec.txt"));
+    w.playRateSpinBox->setFocus();
+    type(w.playRateSpinBox, "50");
+    QTest::keyClick(w.playRateSpinBox, Qt::Key_Enter);
+    QCOMPARE(w.playRateSpinBox->value(), 50);
+
+    t.click(w.previousDataAction); // nothing before 0
+    t.click(w.playAction);
+    QVERIFY(w.playAction->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(legend(t), QStringLiteral("Line: 7"), kPatienceMs);
+    QTRY_VERIFY(!w.playAction->isChecked());
+    QCOMPARE(plotted(w), sorted(shown(profiles[7])));
+    QCOMPARE(w.profileSpinBox->value(), 7);
+
+    // At the end there is nothing to play.
+    t.click(w.playAction);
+    QVERIFY(!w.playAction->isChecked());
+
+    // From profile 2 on, then online: stopped where it was.
+    w.profileSpinBox->setFocus();
+    type(w.profileSpinBox, "2");
+    QTest::keyClick(w.profileSpinBox, Qt::Key_Enter);
+    t.click(w.playAction);
+    QVERIFY(w.playAction->isChecked());
+    t.goOnline();
+    QVERIFY(!w.playAction->isChecked());
+    QVERIFY(!w.playAction->isEnabled());
+    const QString stopped = legend(t);
+    QTest::qWait(100);
+    QCOMPARE(legend(t), stopped);
+    QVERIFY(t.boxes().isEmpty());
+}
+
 void TavilonOfflineTest::surfaceStartState()
 {
     WindowFixture t;
@@ -737,8 +844,13 @@ void TavilonOfflineTest::longLoadShowsProgress()
     const QString status = statusShown(t);
 
     const QString large = t.path("large.txt");
-    recordGroove(large, 60, 2048); // almost three read blocks, read twice
-    w.surfaceProgressDelay = 0;    // as if the load had already taken long
+    recordGroove(large, 60, 2048);
+    w.progressDelay = 0; // as if the load had already taken long
+    // Held after its index pass, so that its progress is seen for certain.
+    w.surfaceGraph->setBudget({kSurfaceItemBudget, [](qint64) {
+                                   QThread::msleep(300);
+                                   return true;
+                               }});
     QString label;
     QVector<int> values;
     bool clicked = false;
@@ -762,7 +874,8 @@ void TavilonOfflineTest::longLoadShowsProgress()
 
     QCOMPARE(label, QStringLiteral("Reading large for the 3D view..."));
     QVERIFY(!values.isEmpty());
-    QVERIFY(values.first() > 0 && values.last() < 1000);
+    // Part way at least once: the polls see the rows still to come.
+    QVERIFY(std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 1000; }));
     QVERIFY(std::is_sorted(values.begin(), values.end()));
     QVERIFY(!t.window().findChild<QProgressDialog*>());
     QVERIFY(t.boxes().isEmpty());
@@ -777,6 +890,62 @@ void TavilonOfflineTest::longLoadShowsProgress()
         QCOMPARE(surface->rowCount(), 59);
         QCOMPARE(statusShown(t), QStringLiteral("large | background-color: blue"));
     }
+}
+
+// 200 rows of 2048 points are more than the surface takes; the row sliders
+// narrowed to 100 profiles show every one of them with every point.
+void TavilonOfflineTest::narrowedRowsInFullDetail()
+{
+    WindowFixture t;
+    t.goOffline();
+    Ui::Tavilon* ui = t.ui();
+    recordGroove(t.path("groove.txt"), 201, 2048);
+    t.display3D(t.path("groove.txt"));
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    QCOMPARE(sliders(ui), (SliderState{0, 2046, 2047, 2047, 0, 198, 199, 199}));
+    const SurfaceGrid reduced = surfaceGrid(200, 2048, kSurfaceItemBudget);
+    QVERIFY(reduced.columns < 2048);
+    QCOMPARE(surface->dataProxy()->rowCount(), reduced.rows);
+    QCOMPARE(surface->dataProxy()->columnCount(), reduced.columns);
+
+    t.keys(ui->hSAxisMinSliderZ, Qt::Key_Right, 50);
+    t.keys(ui->hSAxisMaxSliderZ, Qt::Key_Left, 50);
+    QTRY_COMPARE_WITH_TIMEOUT(surface->shownWindow(), (SurfaceWindow{50, 149, 0, 2047}), kPatienceMs);
+    QCOMPARE(surface->dataProxy()->rowCount(), 100);
+    QCOMPARE(surface->dataProxy()->columnCount(), 2048);
+    const QSurfaceDataArray& rows = *surface->dataProxy()->array();
+    for (int r = 0; r < 100; ++r)
+        QCOMPARE(rows.at(r)->first().z(), float(50 + r));
+    QCOMPARE(rows.at(99)->at(2047).position(), QVector3D(20.0f, -40.0f, 149.0f));
+    // The axis shows the window, as before.
+    QCOMPARE(surface->graph()->axisZ()->min(), 50 * 200.0f / 199);
+    QVERIFY(t.boxes().isEmpty());
+}
+
+// A load that cannot get its memory says so; the surface, its sliders and
+// the status field stay as they were.
+void TavilonOfflineTest::loadWithoutMemoryKeepsTheSurface()
+{
+    WindowFixture t;
+    t.goOffline();
+    recordGroove(t.path("first.txt"), 6, 30);
+    t.display3D(t.path("first.txt"));
+    const SliderState before = sliders(t.ui());
+    const QString status = statusShown(t);
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    const QSurfaceDataArray* array = surface->dataProxy()->array();
+
+    surface->setBudget({kSurfaceItemBudget, [](qint64) { return false; }});
+    recordGroove(t.path("second.txt"), 6, 30);
+    t.display3D(t.path("second.txt"));
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("There is not enough memory to show second.txt in 3D."));
+    QCOMPARE(surface->dataFile(), t.path("first.txt"));
+    QCOMPARE(surface->dataProxy()->array(), array);
+    QCOMPARE(sliders(t.ui()), before);
+    QCOMPARE(statusShown(t), status);
 }
 
 void TavilonOfflineTest::snapshotIsIndexedBmp_data()

@@ -121,7 +121,7 @@ void TestRecordingWriter::pointLine()
     // And the reader's side takes it back.
     PointLine point;
     QVERIFY(parsePointLine(buffer, size, &point));
-    QCOMPARE(point.profile, number);
+    QCOMPARE(point.profile, double(number));
     QVERIFY(std::fabs(point.x - x) <= 0.0005 && std::fabs(point.z - z) <= 0.0005);
 }
 

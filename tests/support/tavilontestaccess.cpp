@@ -27,6 +27,7 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       aboutQtAction(w.aboutQtAction),
       aboutFirmwareAction(w.aboutFirmwareAction),
       display3DAction(w.display3DAction),
+      playAction(w.playAction),
       fileMenu(w.fileMenu),
       actionMenu(w.actionMenu),
       viewMenu(w.viewMenu),
@@ -37,6 +38,8 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       statusToolBar(w.statusToolBar),
       sensorComboBox(w.sensorComboBox),
       statusLineEdit(w.statusLineEdit),
+      profileSpinBox(w.profileSpinBox),
+      playRateSpinBox(w.playRateSpinBox),
       isConnected(w.isConnected),
       isRecording(w.isRecording),
       isAcquiring(w.isAcquiring),
@@ -52,6 +55,6 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       imageDisplay(w.imageDisplay.get()),
       profilePlot(w.profilePlot.get()),
       surfaceGraph(w.surfaceGraph),
-      surfaceProgressDelay(w.surfaceProgressDelay)
+      progressDelay(w.progressDelay)
 {
 }

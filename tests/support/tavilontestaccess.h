@@ -36,6 +36,7 @@ struct TavilonTestAccess {
     QAction* const aboutQtAction;
     QAction* const aboutFirmwareAction;
     QAction* const display3DAction;
+    QAction* const playAction;
 
     QMenu* const fileMenu;
     QMenu* const actionMenu;
@@ -47,6 +48,8 @@ struct TavilonTestAccess {
     QToolBar* const statusToolBar;
     QComboBox* const sensorComboBox;
     QLineEdit* const statusLineEdit;
+    QSpinBox* const profileSpinBox;
+    QSpinBox* const playRateSpinBox;
 
     int& isConnected;
     int& isRecording;
@@ -64,5 +67,5 @@ struct TavilonTestAccess {
     ImageDisplay* const imageDisplay;
     ProfilePlot* const profilePlot;
     SurfaceGraph* const surfaceGraph;
-    int& surfaceProgressDelay;
+    int& progressDelay;
 };

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -228,7 +229,12 @@ void WindowFixture::click(QAction* action)
         if ((button = bar->widgetForAction(action)))
             break;
     }
-    QVERIFY2(button, qPrintable(action->text() + " has no tool bar button"));
+    // Or a button of its own elsewhere (the status bar's play).
+    for (QToolButton* tool : m_window->findChildren<QToolButton*>()) {
+        if (!button && tool->defaultAction() == action)
+            button = tool;
+    }
+    QVERIFY2(button, qPrintable(action->text() + " has no button"));
     QVERIFY2(action->isEnabled() && button->isEnabled(), qPrintable(action->text() + " is disabled"));
     QTest::mouseClick(button, Qt::LeftButton);
 }

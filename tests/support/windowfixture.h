@@ -119,8 +119,8 @@ public:
     QString controls() const;
     QString fpsText() const;
 
-    // The operator's gestures. click: the action's tool bar button, which
-    // must be enabled.
+    // The operator's gestures. click: the action's tool bar button (or its
+    // own button elsewhere), which must be enabled.
     void click(QAction* action);
     void clickTab(QTabWidget* tabs, int index);
     void clickRow(QListWidget* list, int row);

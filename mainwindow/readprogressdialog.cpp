@@ -1,4 +1,4 @@
-#include "surfaceloadprogress.h"
+#include "readprogressdialog.h"
 
 #include <QCoreApplication>
 
@@ -8,12 +8,11 @@ constexpr int kSteps = 1000;
 
 } // namespace
 
-SurfaceLoadProgressDialog::SurfaceLoadProgressDialog(QWidget* window, const QString& fileName, int delayMs)
-    : m_dialog(QCoreApplication::translate("Tavilon", "Reading %1 for the 3D view...").arg(fileName),
-               QCoreApplication::translate("Tavilon", "Cancel"), 0, kSteps, window)
+ReadProgressDialog::ReadProgressDialog(QWidget* window, const QString& label, int delayMs)
+    : m_dialog(label, QCoreApplication::translate("Tavilon", "Cancel"), 0, kSteps, window)
 {
     m_dialog.setWindowTitle(QCoreApplication::translate("Tavilon", "Orvane"));
-    // Window modal: the window takes no commands while the load runs, but it
+    // Window modal: the window takes no commands while the read runs, but it
     // is still drawn, and the dialog's Cancel gets its click.
     m_dialog.setWindowModality(Qt::WindowModal);
     m_dialog.setMinimumDuration(delayMs);
@@ -21,11 +20,11 @@ SurfaceLoadProgressDialog::SurfaceLoadProgressDialog(QWidget* window, const QStr
     m_dialog.setValue(0); // the dialog's clock starts with the load
 }
 
-SurfaceLoadProgress SurfaceLoadProgressDialog::progress()
+std::function<bool(qint64, qint64)> ReadProgressDialog::progress()
 {
     return [this](qint64 done, qint64 total) {
-        // The last block sets the maximum, which hides the dialog; a cancel
-        // seen before it still counts.
+        // The end of the read sets the maximum, which hides the dialog; a
+        // cancel seen before it still counts.
         const bool cancelled = m_dialog.wasCanceled();
         if (!cancelled)
             m_dialog.setValue(int(done * kSteps / total));

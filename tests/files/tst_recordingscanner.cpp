@@ -1,0 +1,462 @@
+// The one reader of recordings: lines under the two rules, profile
+// boundaries, the index and the profiles read back, on files the recorder
+// writes and on files it never would.
+#include "recordingscanner.h"
+#include "testrecording.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ScanEnd)
+
+namespace {
+
+void writeRaw(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+struct Profile {
+    qint64 offset;
+    QVector<double> x;
+    QVector<double> numbers;
+    QByteArray text;
+};
+
+// Every profile of a file, through the index and readProfiles.
+QVector<Profile> readAll(const QString& path, PointRule rule, ProfileIndex& index)
+{
+    QString error;
+    const auto file = RecordingFile::open(path, &error);
+    if (!file) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    if (indexProfiles(*file, rule, index, -1) != ScanEnd::EndOfFile)
+        qWarning("the index did not reach the end");
+    QVector<Profile> profiles;
+    readProfiles(*file, rule, index, 0, index.count() - 1, [&](const RecordedProfile& p) {
+        Profile profile{p.offset, {}, {}, p.text};
+        for (const PointLine& point : p.points) {
+            profile.x << point.x;
+            profile.numbers << point.profile;
+        }
+        if (p.index != profiles.size())
+            qWarning("profile %lld handed out as %d", p.index, profiles.size());
+        profiles << profile;
+        return true;
+    });
+    return profiles;
+}
+
+QVector<Profile> readAll(const QString& path, PointRule rule)
+{
+    ProfileIndex index;
+    return readAll(path, rule, index);
+}
+
+} // namespace
+
+class RecordingScannerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void pointLine_data();
+    void pointLine();
+    void pointLineConvertsLikeTheToolkit();
+
+    void recordedFiles_data();
+    void recordedFiles();
+    void otherLines_data();
+    void otherLines();
+    void linesAcrossBlocks();
+    void overlongLines();
+    void indexKeepsEveryStrideth();
+    void indexUntilAndResume();
+    void progressAndCancel();
+    void largeRecording();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void RecordingScannerTest::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("profile_mm_20240101-120000.txt"));
+}
+
+// The two rules side by side; -1 in a column: no point line under that rule.
+void RecordingScannerTest::pointLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("lenient");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("n");
+    QTest::addColumn<double>("z");
+
+    auto both = [](const char* name, const char* line, double x, double n, double z) {
+        QTest::newRow(name) << QByteArray(line) << true << true << x << n << z;
+    };
+    auto lenientOnly = [](const char* name, const char* line, double x, double n, double z) {
+        QTest::newRow(name) << QByteArray(line) << true << false << x << n << z;
+    };
+    auto neither = [](const char* name, const char* line) {
+        QTest::newRow(name) << QByteArray(line) << false << false << 0.0 << 0.0 << 0.0;
+    };
+    both("recorded", "12.500; 0; 3.125;", 12.5, 0, 3.125);
+    both("negative", "-7.250; 12; -0.500;", -7.25, 12, -0.5);
+    both("carriage return", "1.000; 3; 2.000;\r", 1, 3, 2);
+    both("line end", "1.000; 3; 2.000;\n", 1, 3, 2);
+    both("empty piece dropped", "1;;2;3", 1, 2, 3);
+    both("leading empty piece", ";1;2;3", 1, 2, 3);
+    both("fourth piece ignored", "1;2;3;text", 1, 2, 3);
+    both("exponent and plus", "1e2; 0; +2.5;", 100, 0, 2.5);
+    both("many digits", "0.12345678901234567890; 0; 1;", 0.12345678901234567890, 0, 1);
+    both("blanks and tabs", " \t1.5 ;\t2 ; 3\t;", 1.5, 2, 3);
+    both("number with a fraction", "1.000; 2.5; 3.000;", 1, 2.5, 3);
+
+    lenientOnly("four separators", "1.000; 0; 2.000; 4;", 1, 0, 2);
+    lenientOnly("letters read as 0", "a.000; 0; 1.000;", 0, 0, 1);
+    lenientOnly("decimal comma read as 0", "1,500; 0; 1.000;", 0, 0, 1);
+    lenientOnly("bad number read as 0", "1.000; x; 1.000;", 1, 0, 1);
+    lenientOnly("blank piece read as 0", " ; 0; 1.000;", 0, 0, 1);
+    lenientOnly("beyond float", "1e39; 0; 1.000;", 1e39, 0, 1);
+    lenientOnly("no separator after z", "1.000; 0; 2.000", 1, 0, 2);
+
+    neither("two pieces", "1;;2;");
+    neither("only separators", ";;;");
+    neither("empty", "");
+    neither("product text", "Phi=1.0 Cx=0.1 Cy=1 B=2 Error=0 DiffAngle=90 ");
+    neither("two pieces with separators", "Error=3; DiffAngle=0");
+}
+
+void RecordingScannerTest::pointLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, lenient);
+    QFETCH(bool, strict);
+    QFETCH(double, x);
+    QFETCH(double, n);
+    QFETCH(double, z);
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        const bool expected = rule == PointRule::Lenient ? lenient : strict;
+        PointLine point{-1, -1, -1};
+        QCOMPARE(parsePointLine(line.constData(), line.size(), &point, rule), expected);
+        if (expected) {
+            QCOMPARE(point.x, x);
+            QCOMPARE(point.profile, n);
+            QCOMPARE(point.z, z);
+        } else {
+            QCOMPARE(point.x, -1.0); // untouched
+        }
+        // The scanner reads the line in a file alike.
+        writeRaw(m_path, line);
+        ProfileIndex index;
+        const QVector<Profile> profiles = readAll(m_path, rule, index);
+        QCOMPARE(profiles.size(), expected ? 1 : 0);
+        if (expected)
+            QCOMPARE(profiles[0].x, QVector<double>{x});
+    }
+}
+
+// The quick path for the recorder's own numbers gives the values a full
+// conversion gives: the toolkit's, as floats, for the strict rule.
+void RecordingScannerTest::pointLineConvertsLikeTheToolkit()
+{
+    QRandomGenerator random(12345);
+    for (int i = 0; i < 20000; ++i) {
+        const double scales[] = {1e9, 1e7, 1e6, 100.0, 0.01};
+        const double scale = scales[i % 5];
+        const double a = (random.generateDouble() - 0.5) * scale;
+        const double b = (random.generateDouble() - 0.5) * scale;
+        const QByteArray line = QByteArray::number(a, 'f', i % 10) + "; " + QByteArray::number(i) + "; "
+                                + QByteArray::number(b, 'f', 3) + ";";
+        const QStringList pieces = QString::fromLatin1(line).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        PointLine point;
+        QVERIFY2(parsePointLine(line.constData(), line.size(), &point, PointRule::Strict), line);
+        QCOMPARE(float(point.x), pieces[0].toFloat());
+        QCOMPARE(float(point.profile), pieces[1].toFloat());
+        QCOMPARE(float(point.z), pieces[2].toFloat());
+        QCOMPARE(point.x, pieces[0].toDouble());
+    }
+}
+
+// Profiles as the recorder writes them: the starts are the byte offsets of
+// their first lines, every point is read back.
+void RecordingScannerTest::recordedFiles_data()
+{
+    QTest::addColumn<QVector<int>>("points");
+    QTest::addColumn<QByteArray>("resultText");
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("three profiles") << QVector<int>{3, 2, 4} << QByteArray() << false;
+    QTest::newRow("one-line last profile") << QVector<int>{3, 2, 1} << QByteArray() << false;
+    QTest::newRow("CRLF line ends") << QVector<int>{3, 2, 1} << QByteArray() << true;
+    QTest::newRow("product results") << QVector<int>{4, 3, 2}
+                                     << QByteArray("Phi=90.1 Cx=1.0 Cy=2.0 B=3.0 Error=0 DiffAngle=0.1 ") << false;
+    QTest::newRow("one profile") << QVector<int>{5} << QByteArray() << false;
+    QTest::newRow("empty file") << QVector<int>{} << QByteArray() << false;
+}
+
+void RecordingScannerTest::recordedFiles()
+{
+    QFETCH(QVector<int>, points);
+    QFETCH(QByteArray, resultText);
+    QFETCH(bool, crlf);
+    RecordingWriter writer;
+    QVERIFY(startRecording(writer, m_path));
+    for (int p = 0; p < points.size(); ++p) {
+        QVector<double> x, z;
+        for (int i = 0; i < points[p]; ++i) {
+            x << -10.0 + i;
+            z << 20.0 + p;
+        }
+        QVERIFY(resultText.isEmpty() ? writer.writeProfile(x, z) : writer.writeProduct(x, z, resultText));
+    }
+    writer.stop();
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (crlf)
+        writeRaw(m_path, bytes.replace("\n", "\r\n"));
+
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        ProfileIndex index;
+        const QVector<Profile> profiles = readAll(m_path, rule, index);
+        QVERIFY(index.isComplete());
+        QCOMPARE(profiles.size(), points.size());
+        QCOMPARE(index.count(), points.size());
+        for (int p = 0; p < points.size(); ++p) {
+            QCOMPARE(profiles[p].x.size(), points[p]);
+            QCOMPARE(profiles[p].numbers, QVector<double>(points[p], p));
+            QCOMPARE(profiles[p].text, resultText.isEmpty() ? QByteArray() : resultText + "\n");
+            QCOMPARE(index.start(p), profiles[p].offset);
+            // A start is where the profile's first line is in the file.
+            const QByteArray first = QByteArray::number(-10.0, 'f', 3) + "; " + QByteArray::number(p) + ";";
+            QVERIFY(bytes.mid(int(profiles[p].offset)).startsWith(first));
+        }
+    }
+}
+
+// Lines the recorder does not write: they take no place in a profile, and
+// the boundaries stay where the numbers rise.
+void RecordingScannerTest::otherLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<int>>("lenient"); // points per profile
+    QTest::addColumn<QVector<int>>("strict");
+    const QByteArray p0 = "0.000; 0; 1.000;\n1.000; 0; 1.000;\n";
+    const QByteArray p1 = "0.000; 1; 2.000;\n1.000; 1; 2.000;\n";
+    const QByteArray p2 = "0.000; 2; 3.000;\n";
+
+    QTest::newRow("blank and short lines") << "\n" + p0 + "\r\n1.0; 2.0\n;;;\n" + p1 + p2 + "\n"
+                                           << QVector<int>{2, 2, 1} << QVector<int>{2, 2, 1};
+    // Read as 0 by the lenient rule, a number that is not above the
+    // profile's keeps the line in it.
+    QTest::newRow("unconvertible lines") << p0 + "0.500; x; 7.000;\n" + p1 + "1.500; 1; seven;\n" + p2
+                                         << QVector<int>{3, 3, 1} << QVector<int>{2, 2, 1};
+    QTest::newRow("cut short in z") << p0 + p1 + "0.000; 2; 3.0" << QVector<int>{2, 2, 1} << QVector<int>{2, 2};
+    QTest::newRow("cut short before z") << p0 + p1 + "0.000; 2;" << QVector<int>{2, 2} << QVector<int>{2, 2};
+    QTest::newRow("numbering from 500") << QByteArray("1; 500; 1;\n2; 500; 1;\n1; 501; 1;\n2; 501; 1;\n")
+                                        << QVector<int>{2, 2} << QVector<int>{2, 2};
+    QTest::newRow("numbering restarts: one profile") << p0 + p1 + p0 << QVector<int>{2, 4} << QVector<int>{2, 4};
+    QTest::newRow("gap in the numbering") << p0 + "0.000; 5; 2.000;\n0.000; 7; 2.000;\n"
+                                          << QVector<int>{2, 1, 1} << QVector<int>{2, 1, 1};
+}
+
+void RecordingScannerTest::otherLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<int>, lenient);
+    QFETCH(QVector<int>, strict);
+    writeRaw(m_path, content);
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        QVector<int> counts;
+        for (const Profile& p : readAll(m_path, rule))
+            counts << p.x.size();
+        QCOMPARE(counts, rule == PointRule::Lenient ? lenient : strict);
+    }
+}
+
+// Blocks grow from 64 KiB to a megabyte: lines cut at a block's end and a
+// last line without a line end all count.
+void RecordingScannerTest::linesAcrossBlocks()
+{
+    const int profiles = 41;
+    const int points = 2048;
+    QByteArray content;
+    for (int p = 0; p < profiles; ++p)
+        for (int i = 0; i < points; ++i)
+            content += QByteArray::number(i * 0.125 - 100.0, 'f', 3) + "; " + QByteArray::number(p) + "; "
+                       + QByteArray::number(p + i % 7, 'f', 3) + ";\n";
+    content.chop(1);
+    writeRaw(m_path, content);
+    const QVector<Profile> read = readAll(m_path, PointRule::Strict);
+    QCOMPARE(read.size(), profiles);
+    int wrong = 0;
+    for (int p = 0; p < profiles; ++p) {
+        wrong += read[p].x.size() != points;
+        for (int i = 0; i < read[p].x.size(); ++i)
+            wrong += read[p].x[i] != i * 0.125 - 100.0;
+    }
+    QCOMPARE(wrong, 0);
+}
+
+// A line longer than the scanner keeps is no point line, however it ends,
+// and what follows it is read as usual.
+void RecordingScannerTest::overlongLines()
+{
+    const QByteArray p0 = "0.000; 0; 1.000;\n";
+    const QByteArray p1 = "0.000; 1; 2.000;\n";
+    const QByteArray longPoint = QByteArray(int(LineScanner::kMaxLine), ' ') + "1.000; 0; 1.000;\n";
+    const QByteArray longText = QByteArray(3 << 20, 'a') + "; 1; 2; 3\n";
+    writeRaw(m_path, p0 + longPoint + longText + p1);
+    ProfileIndex index;
+    const QVector<Profile> read = readAll(m_path, PointRule::Lenient, index);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[0].x.size(), 1);
+    QCOMPARE(read[1].offset, qint64(p0.size() + longPoint.size() + longText.size()));
+    QCOMPARE(read[0].text.size(), 2 * (LineScanner::kMaxLine + 1)); // both kept cut short
+
+    // A file without a line end: one overlong line, nothing else.
+    writeRaw(m_path, QByteArray(5 << 20, '7'));
+    QVERIFY(readAll(m_path, PointRule::Lenient).isEmpty());
+}
+
+// With more profiles than the index keeps, every stride-th start is kept and
+// any profile is still found.
+void RecordingScannerTest::indexKeepsEveryStrideth()
+{
+    QByteArray content;
+    QVector<qint64> starts;
+    for (int p = 0; p < 100; ++p) {
+        starts << content.size();
+        content += "0; " + QByteArray::number(p) + "; 1;\n1; " + QByteArray::number(p) + "; 1;\n";
+    }
+    writeRaw(m_path, content);
+    ProfileIndex index(8);
+    QCOMPARE(readAll(m_path, PointRule::Strict, index).size(), 100);
+    QCOMPARE(index.count(), 100);
+    QCOMPARE(index.stride(), 16); // 100 profiles in at most 8 entries
+    QVERIFY(index.entries().size() <= 8);
+    QCOMPARE(index.lastStart(), starts.last());
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    for (int k : {0, 1, 15, 16, 17, 50, 98, 99}) {
+        qint64 skip = -1;
+        const qint64 from = index.entryBefore(k, &skip);
+        QCOMPARE(from, starts[k - int(skip)]);
+        QVERIFY(skip >= 0 && skip < 16);
+        QVector<qint64> found;
+        readProfiles(*file, PointRule::Strict, index, k, k, [&](const RecordedProfile& p) {
+            found << p.index << p.offset << qint64(p.points.size());
+            return true;
+        });
+        QCOMPARE(found, (QVector<qint64>{k, starts[k], 2}));
+    }
+    // A restart forgets the profiles after it.
+    index.restartAt(40, starts[40]);
+    QCOMPARE(index.count(), 41);
+    QCOMPARE(index.lastStart(), starts[40]);
+    QCOMPARE(index.start(32), starts[32]);
+}
+
+// An index stops where asked and goes on from its last profile later, as
+// the viewer's jumps extend it.
+void RecordingScannerTest::indexUntilAndResume()
+{
+    QVERIFY(writeGrooveRecording(m_path, 30, 50));
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    ProfileIndex whole;
+    QCOMPARE(indexProfiles(*file, PointRule::Lenient, whole, -1), ScanEnd::EndOfFile);
+
+    ProfileIndex index;
+    QCOMPARE(indexProfiles(*file, PointRule::Lenient, index, 10), ScanEnd::Stopped);
+    QCOMPARE(index.count(), 10);
+    QVERIFY(!index.isComplete());
+    QCOMPARE(indexProfiles(*file, PointRule::Lenient, index, 5), ScanEnd::Stopped); // known already
+    QCOMPARE(index.count(), 10);
+    QCOMPARE(indexProfiles(*file, PointRule::Lenient, index, 1000), ScanEnd::EndOfFile);
+    QVERIFY(index.isComplete());
+    QCOMPARE(index.entries(), whole.entries());
+    QCOMPARE(index.count(), 30);
+}
+
+void RecordingScannerTest::progressAndCancel()
+{
+    QVERIFY(writeGrooveRecording(m_path, 60, 2048)); // some 2.8 MB: blocks of a megabyte
+    const qint64 size = QFileInfo(m_path).size();
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    QVector<qint64> reported;
+    ProfileIndex index;
+    QCOMPARE(indexProfiles(*file, PointRule::Strict, index, -1,
+                           [&](qint64 done, qint64 total) {
+                               reported << done;
+                               return total == size;
+                           }),
+             ScanEnd::EndOfFile);
+    QVERIFY(reported.size() >= 3);
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    QCOMPARE(reported.last(), size);
+
+    ProfileIndex cancelled;
+    int calls = 0;
+    QCOMPARE(indexProfiles(*file, PointRule::Strict, cancelled, -1, [&](qint64, qint64) { return ++calls < 2; }),
+             ScanEnd::Cancelled);
+    QCOMPARE(calls, 2);
+    QVERIFY(!cancelled.isComplete());
+    QVERIFY(cancelled.count() < 60);
+}
+
+// Thousands of full profiles: every start where the recorder put it, any
+// profile read back from the index as written.
+void RecordingScannerTest::largeRecording()
+{
+    const int profiles = 1200;
+    const int points = 2048;
+    QVector<qint64> starts;
+    {
+        RecordingWriter writer;
+        QVERIFY(startRecording(writer, m_path));
+        QVector<double> x(points), z(points);
+        for (int p = 0; p < profiles; ++p) {
+            starts << QFileInfo(m_path).size();
+            for (int i = 0; i < points; ++i) {
+                x[i] = -20.0 + i * 0.02;
+                z[i] = 40.0 + (p * 7 + i) % 13 * 0.125;
+            }
+            QVERIFY(writer.writeProfile(x, z));
+        }
+    }
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    ProfileIndex index;
+    QCOMPARE(indexProfiles(*file, PointRule::Strict, index, -1), ScanEnd::EndOfFile);
+    QCOMPARE(index.count(), profiles);
+    QCOMPARE(index.entries(), starts);
+    int wrong = 0;
+    for (int p : {0, 1, 599, 1198, 1199}) {
+        readProfiles(*file, PointRule::Strict, index, p, p, [&](const RecordedProfile& read) {
+            wrong += int(read.points.size()) != points;
+            for (int i = 0; i < int(read.points.size()); ++i)
+                wrong += read.points[size_t(i)].z != 40.0 + (p * 7 + i) % 13 * 0.125
+                         || read.points[size_t(i)].profile != p;
+            return true;
+        });
+    }
+    QCOMPARE(wrong, 0);
+}
+
+QTEST_GUILESS_MAIN(RecordingScannerTest)
+#include "tst_recordingscanner.moc"
