@@ -9,6 +9,8 @@ ORVANE_PACKAGES=(
   xvfb xauth libxcb1-dev
   ccache
   imagemagick ghostscript
+  # The tests read exported point clouds back with an independent reader.
+  python3-open3d
 )
 
 orvane_ensure_deps() {
