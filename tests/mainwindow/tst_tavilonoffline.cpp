@@ -11,6 +11,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <QtDataVisualization/QValue3DAxis>
 #include <QtTest>
 
+#include <atomic>
 #include <algorithm>
 #include <limits>
 #include <cstdio>
@@ -858,9 +860,15 @@ void TavilonOfflineTest::longLoadShowsProgress()
     const QString large = t.path("large.txt");
     recordGroove(large, 60, 2048);
     w.progressDelay = 0; // as if the load had already taken long
-    // Held after its index pass, so that its progress is seen for certain.
-    w.surfaceGraph->setBudget({kSurfaceItemBudget, [](qint64) {
-                                   QThread::msleep(300);
+    // Held after its index pass until its progress part way has been seen
+    // (a busy machine draws the dialog late), or for 20 s at most.
+    std::atomic<bool> seenPartWay{false};
+    w.surfaceGraph->setBudget({kSurfaceItemBudget, [&seenPartWay](qint64) {
+                                   QElapsedTimer held;
+                                   held.start();
+                                   do
+                                       QThread::msleep(50);
+                                   while (!seenPartWay && held.elapsed() < 20000);
                                    return true;
                                }});
     QString label;
@@ -874,6 +882,8 @@ void TavilonOfflineTest::longLoadShowsProgress()
             return;
         label = dialog->labelText();
         values << dialog->value();
+        if (dialog->value() > 0 && dialog->value() < 1000)
+            seenPartWay = true;
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         if (cancel && !clicked) {
             clicked = true;
