@@ -2,6 +2,7 @@
 
 #include "connectfailure.h"
 #include "filedialogrequest.h"
+#include "numberrequest.h"
 #include "imagedisplay.h"
 #include "offlineprofilereader.h"
 #include "operatormessage.h"
@@ -9,6 +10,7 @@
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "recorder.h"
+#include "recordingexport.h"
 #include "recordingstatus.h"
 #include "roitrainer.h"
 #include "sensorparameterset.h"
@@ -23,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BackgroundRunner;
 class QAction;
@@ -32,6 +35,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolBar;
@@ -73,6 +77,10 @@ public:
     QString askFileName(const FileDialogRequest& request);
     void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
     void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
+    // Likewise every question for a number.
+    using NumberDialogHook = std::function<std::optional<double>(const NumberRequest&)>;
+    std::optional<double> askNumber(const NumberRequest& request);
+    void setNumberDialogHook(NumberDialogHook hook) { numberDialogHook = std::move(hook); }
 
     // The window's state, readable; it changes only through the slots. The
     // three flags are what the mode says.
@@ -106,6 +114,10 @@ public slots:
     void goToProfile(int profile);
     void playData(bool on);
     void display3D();
+    // A recording, or the 3D view's selection of one, as a point cloud file
+    // (tavilon_export.cpp).
+    void exportRecordingFile();
+    void exportSurfaceSelection();
 
 public slots:
     void connectSensor();
@@ -216,6 +228,9 @@ private:
     QAction* aboutQtAction = nullptr;
     QAction* aboutFirmwareAction = nullptr;
     QAction* display3DAction = nullptr;
+    QAction* exportRecordingAction = nullptr;
+    // On the tab "3D Display": the rows and columns its sliders select.
+    QPushButton* exportSelectionButton = nullptr;
 
     QMenu* fileMenu = nullptr;
     QMenu* actionMenu = nullptr;
@@ -275,6 +290,9 @@ private:
     bool indexOfflineFile(int profile);
     void showOfflinePosition();
     void playStep();
+    // Asks for the target and the pitch, then writes it under a progress
+    // dialog; keepAlive holds what request.index lives in.
+    void exportPointCloud(RecordingExport request, std::shared_ptr<const void> keepAlive = {});
 
     // The one way the state changes: the mode set, and every action, tab,
     // the status field and the panels made to follow (checkGUIEnabled()).
@@ -311,4 +329,5 @@ private:
     QHash<QString, QAction*> actionsByName;
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
+    NumberDialogHook numberDialogHook;
 };
