@@ -1,6 +1,34 @@
 #include "offlineprofilereader.h"
 
+#include "recordingformat.h"
+#include "recordingline.h"
+
 #include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+// A recording begins with the first point of its first profile; anything
+// else (a parameter file, an image) is not one, however its later lines read.
+// A line longer than any point line cannot be one either.
+bool beginsWithPointLine(const RecordingFile& file)
+{
+    char head[kMaxPointLineSize + 1];
+    const qint64 size = file.read(0, head, sizeof head);
+    if (size <= 0)
+        return false;
+    const char* end = static_cast<const char*>(std::memchr(head, '\n', size_t(size)));
+    if (!end && size == qint64(sizeof head))
+        return false;
+    int length = end ? int(end - head) : int(size);
+    if (length > 0 && head[length - 1] == '\r')
+        --length;
+    PointLine point;
+    return parsePointLine(head, length, &point, PointRule::Lenient);
+}
+
+} // namespace
 
 // Reads the profile whose beginning is skip profiles after the scanner's
 // position into the buffers, up to the first line of the profile after it
@@ -54,6 +82,14 @@ bool OfflineProfileReader::open(const QString& path)
     m_file = RecordingFile::open(path, &m_error);
     if (!m_file)
         return false;
+    if (m_file->size() > 0 && !beginsWithPointLine(*m_file)) {
+        m_error = QCoreApplication::translate("Tavilon",
+                                              "The file %1 is not a recording: its first line is not the point "
+                                              "of a profile (x; profile; z;).")
+                      .arg(path);
+        close();
+        return false;
+    }
     m_knownSize = m_file->size();
     m_index = ProfileIndex();
     m_currentProfile = 0;

@@ -37,8 +37,9 @@ public:
     OfflineProfileReader& operator=(const OfflineProfileReader&) = delete;
 
     // Closes any open file, opens path and reads profile 0. Returns false with
-    // errorString() set to the toolkit's description of the error; the reader
-    // is then closed.
+    // errorString() set to the toolkit's description of the error, or saying
+    // that a file whose first line is not a point line is not a recording; the
+    // reader is then closed. An empty file opens with no points.
     bool open(const QString& path);
     // Closes the file and forgets the profile starts; the buffers keep the
     // profile shown.

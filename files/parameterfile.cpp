@@ -21,6 +21,18 @@ QString writeError(const QString& path, const QString& reason)
     return QCoreApplication::translate("Tavilon", "The file %1 could not be written:\n%2").arg(path, reason);
 }
 
+// A file of another kind (a recording, the other set's file) would otherwise
+// load as nothing at all and still be named on the dock.
+QString noKeyError(const QString& path, bool sensor)
+{
+    return sensor ? QCoreApplication::translate(
+                        "Tavilon", "The file %1 holds no sensor setting. Nothing was loaded from it.")
+                        .arg(path)
+                  : QCoreApplication::translate(
+                        "Tavilon", "The file %1 holds no product parameter. Nothing was loaded from it.")
+                        .arg(path);
+}
+
 QString nameAfterLastSlash(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -86,6 +98,11 @@ bool loadSensorSettingsFile(const QString& path, SensorParameterSet& set, QStrin
     if (!readParameterFile(path, &text, error))
         return false;
     StripComments(text);
+    if (!HoldsSensorParameter(text)) {
+        if (error)
+            *error = noKeyError(path, true);
+        return false;
+    }
     SensorParameterExchange(set, ReadAll, text, true);
     return true;
 }
@@ -96,6 +113,11 @@ bool loadProductParameterFile(const QString& path, ProductParameterSet& set, QSt
     if (!readParameterFile(path, &text, error))
         return false;
     StripComments(text);
+    if (!HoldsProductParameter(text)) {
+        if (error)
+            *error = noKeyError(path, false);
+        return false;
+    }
     ProductParameterExchange(set, ReadAll, text, true);
     return true;
 }

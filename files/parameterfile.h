@@ -22,8 +22,10 @@ bool writeParameterFile(const QString& path, const QString& text, QString* error
 
 // A parameter file loaded into a set, as the window's "Load" actions and
 // orvane-record do: read, comments removed, every key decoded and reported to
-// the debug log; keys the file lacks keep their values. On failure the set is
-// untouched and error says why (readParameterFile's message).
+// the debug category "orvane.parameters"; keys the file lacks keep their
+// values. On failure the set is untouched and error says why:
+// readParameterFile's message, or that the file holds none of the set's keys
+// (a recording or another kind of file).
 bool loadSensorSettingsFile(const QString& path, SensorParameterSet& set, QString* error);
 bool loadProductParameterFile(const QString& path, ProductParameterSet& set, QString* error);
 

@@ -36,7 +36,7 @@ void Tavilon::openData()
     playAction->setChecked(false);
     saveLastProfileRanges();
     const QString path = askFileName({FileDialogRequest::Open, tr("Open offline data for 2D display"), dataDir,
-                                      tr("Parameter files (*.txt)")});
+                                      tr("Recordings (profile_*.txt);;All files (*)")});
     if (path.isEmpty())
         return;
     // Opening closes the file open before, also when the new one fails.

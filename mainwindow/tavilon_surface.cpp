@@ -41,7 +41,7 @@ void Tavilon::setUpSurfaceView()
 void Tavilon::display3D()
 {
     const QString path = askFileName({FileDialogRequest::Open, tr("Open offline data for 3D display"), dataDir,
-                                      tr("Parameter files (*.txt)")});
+                                      tr("Recordings (profile_*.txt);;All files (*)")});
     if (path.isEmpty())
         return;
     surfaceGraph->setDataFile(path);

@@ -1,5 +1,7 @@
 #include "parametercodec.h"
 
+#include <QLoggingCategory>
+
 #include "cformat.h"
 #include "sensorparametertable.h"
 
@@ -10,6 +12,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+// Off unless asked for (QT_LOGGING_RULES="orvane.parameters.debug=true"): a
+// file's load reports every key, most of them absent from a partial file.
+Q_LOGGING_CATEGORY(parameterFileLog, "orvane.parameters", QtInfoMsg)
 
 namespace {
 
@@ -115,7 +121,7 @@ int findAndReport(const QString& text, const QString& key, bool report, double& 
 {
     const int result = FindParameter(text, key, value, minimum, maximum);
     if (report)
-        qDebug("%s", formatC("Error=%3d: %s = %f [%f .. %f]", result, key.toLatin1().constData(), value, minimum,
+        qCDebug(parameterFileLog, "%s", formatC("Error=%3d: %s = %f [%f .. %f]", result, key.toLatin1().constData(), value, minimum,
                              maximum).constData());
     return result;
 }
@@ -173,6 +179,26 @@ int FindParameter(const QString& text, const QString& key, double& value, double
     if (minAt < 0)
         return 1;
     return 0;
+}
+
+bool HoldsSensorParameter(const QString& text)
+{
+    double value, minimum, maximum;
+    for (const SensorParameterKey& k : sensorParameterKeys()) {
+        if (FindParameter(text, QLatin1String(k.key), value, minimum, maximum) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool HoldsProductParameter(const QString& text)
+{
+    double value, minimum, maximum;
+    for (const ProductParameterKey& k : productParameterKeys()) {
+        if (FindParameter(text, k.key, value, minimum, maximum) >= 0)
+            return true;
+    }
+    return false;
 }
 
 int SensorParameterExchange(SensorParameterSet& set, int kind, QString& text, bool report)

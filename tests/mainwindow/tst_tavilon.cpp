@@ -185,6 +185,8 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void unwritableFile();
+    void fileOfAnotherKindRefused_data();
+    void fileOfAnotherKindRefused();
     void dataDirectory_data();
     void dataDirectory();
 };
@@ -1130,7 +1132,7 @@ void TavilonTest::dockTitles()
     QFETCH(QString, settingsTitle);
     QFETCH(QString, productTitle);
     WindowFixture t;
-    QVERIFY(putFile(t.path(file), "GainVal=5\n"));
+    QVERIFY(putFile(t.path(file), "GainVal=5\nJ00_TargetAngle=90\n"));
     t.answers() << t.path(file) << t.path(file);
     t.w().loadSettingsAction->trigger();
     t.w().importProductAction->trigger();
@@ -1235,6 +1237,54 @@ void TavilonTest::unreadableFile()
     QVERIFY2(t.boxes()[0].text.startsWith("The file " + t.path(name) + " could not be read:\n"),
              qPrintable(t.boxes()[0].text));
     QVERIFY(t.boxes()[0].text.section('\n', 1).size() > 3);   // the reason
+    QCOMPARE(t.ui()->sBGainVal->value(), 77);
+    QCOMPARE(t.ui()->dsBNominalValue->value(), 12.0);
+    QCOMPARE(w.sensorParameters.GainVal, sensorBefore.GainVal);
+    QCOMPARE(w.productParameters.TargetAngle[0], angleBefore);
+    QCOMPARE(t.window().roiTrainState(), 0);
+    QCOMPARE(t.ui()->dWSettings->windowTitle(), QStringLiteral("Sensor Settings"));
+    QCOMPARE(t.ui()->dWProduct->windowTitle(), QStringLiteral("Product Parameters"));
+}
+
+void TavilonTest::fileOfAnotherKindRefused_data()
+{
+    QTest::addColumn<bool>("product");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    const QByteArray recording = "-12.500; 0; 3.250;\n-12.400; 0; 3.260;\n";
+    const QString noSetting = QStringLiteral("The file %1 holds no sensor setting. Nothing was loaded from it.");
+    const QString noParameter = QStringLiteral("The file %1 holds no product parameter. Nothing was loaded from it.");
+    QTest::newRow("settings, a recording") << false << recording << noSetting;
+    QTest::newRow("settings, empty") << false << QByteArray("") << noSetting;
+    QTest::newRow("settings, keys only in comments") << false << QByteArray("# GainVal=5\n") << noSetting;
+    QTest::newRow("settings, a product file") << false << QByteArray("J00_TargetAngle=90.5\n") << noSetting;
+    QTest::newRow("product, a recording") << true << recording << noParameter;
+    QTest::newRow("product, a settings file") << true << QByteArray("GainVal=64\nShutterTime=100\n") << noParameter;
+}
+
+// A file with none of the set's keys would load nothing and still name the
+// dock: it is refused, naming the file, and nothing changes.
+void TavilonTest::fileOfAnotherKindRefused()
+{
+    QFETCH(bool, product);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
+    type(t.ui()->sBGainVal, "77");
+    type(t.ui()->dsBNominalValue, "12");
+    const SensorParameterSet sensorBefore = w.sensorParameters;
+    const float angleBefore = w.productParameters.TargetAngle[0];
+    const QString path = t.path("profile_mm_20240101-120000.txt");
+    QVERIFY(putFile(path, content));
+
+    t.answers() << path;
+    (product ? w.importProductAction : w.loadSettingsAction)->trigger();
+
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
+    QCOMPARE(t.boxes()[0].text, text.arg(path));
     QCOMPARE(t.ui()->sBGainVal->value(), 77);
     QCOMPARE(t.ui()->dsBNominalValue->value(), 12.0);
     QCOMPARE(w.sensorParameters.GainVal, sensorBefore.GainVal);

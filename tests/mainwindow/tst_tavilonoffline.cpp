@@ -189,6 +189,7 @@ private slots:
     void stepsBeforeAnyOpen();
     void onlineClosesTheFile();
     void cancelledOpenKeepsRanges();
+    void unopenableFile_data();
     void unopenableFile();
     void fileChangedWhileOpen_data();
     void fileChangedWhileOpen();
@@ -229,7 +230,7 @@ void TavilonOfflineTest::stepThroughThreeProfiles()
     QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
     QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 2D display"));
     QCOMPARE(t.dialogs()[0].startPath, w.dataDir);
-    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt);;All files (*)"));
     QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
     QCOMPARE(statusShown(t), QStringLiteral("profile_pixel_20240101-120000 | background-color: blue"));
@@ -429,8 +430,28 @@ void TavilonOfflineTest::cancelledOpenKeepsRanges()
 
 // The file open before is closed: the steps do nothing, the plot keeps what
 // it shows, and the status field no longer names a file.
+void TavilonOfflineTest::unopenableFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // none: no file
+    QTest::addColumn<QString>("text");
+    const QString notARecording = QStringLiteral(
+        "The file %1 is not a recording: its first line is not the point of a profile (x; profile; z;).");
+    QTest::newRow("missing") << QByteArray() << "No such file or directory";
+    // Its later lines would read as points under the viewer's lenient rule.
+    QTest::newRow("a settings file") << QByteArray("GainVal=64 Min 0 Max 100\n1;2;3;\n") << notARecording;
+    QByteArray bmp("BM");
+    bmp.append(60, '\0');
+    bmp.append("\n0;0;0;\n");
+    QTest::newRow("an image") << bmp << notARecording;
+    QTest::newRow("a blank first line") << QByteArray("\n1.000; 0; 2.000;\n") << notARecording;
+}
+
+// A file that cannot be opened, or is no recording, is refused with its
+// reason; the profile on the plot stays and the viewer has no file open.
 void TavilonOfflineTest::unopenableFile()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
     WindowFixture t;
     t.goOffline();
     const QVector<Profile> profiles = {ramp(3, 1.0), ramp(2, 2.0), ramp(2, 3.0)};
@@ -439,11 +460,14 @@ void TavilonOfflineTest::unopenableFile()
     t.openData(t.path("first.txt"));
     t.click(w.nextDataAction);
 
-    t.openData(t.path("missing.txt"));
+    const QString path = t.path("other.txt");
+    if (!content.isNull())
+        QVERIFY(putFile(path, content));
+    t.openData(path);
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
     QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(t.boxes()[0].text, QStringLiteral("No such file or directory"));
+    QCOMPARE(t.boxes()[0].text, text.contains("%1") ? text.arg(path) : text);
     QVERIFY(t.boxes()[0].withoutParent);
     QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
     QCOMPARE(legend(t), QStringLiteral("Line: 1"));
@@ -674,7 +698,7 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
     QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 3D display"));
     QCOMPARE(t.dialogs()[0].startPath, t.w().dataDir);
-    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt);;All files (*)"));
     QVERIFY(t.boxes().isEmpty());
     // The surface asked for is the one shown.
     QCOMPARE(ui->tWDisplay->currentIndex(), 2);

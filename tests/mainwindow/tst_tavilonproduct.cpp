@@ -426,6 +426,17 @@ void TavilonProductTest::trainCaptureAndRecordAgainstTheSimulator()
     QCOMPARE(result, 3);
     QCOMPARE(points, 0);
     QVERIFY(t.boxes().isEmpty());
+
+    // The live measurement's regions and lines are not drawn over recordings.
+    QVERIFY(line(t, 0).first != line(t, 0).second);
+    t.click(w.disconnectAction);
+    t.goOffline();
+    t.openData(t.path(files[0]));
+    for (int g = 0; g < 2; ++g) {
+        QCOMPARE(line(t, g), Segment());
+        QCOMPARE(rect(t, g), Segment());
+    }
+    QVERIFY(t.boxes().isEmpty());
 }
 
 QTEST_MAIN(TavilonProductTest)
