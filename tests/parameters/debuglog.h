@@ -1,13 +1,25 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtGlobal>
 
 // Collects the debug log lines written while it lives.
 class DebugLog {
 public:
-    DebugLog() { previous = qInstallMessageHandler(&DebugLog::collect); lines().clear(); }
-    ~DebugLog() { qInstallMessageHandler(previous); }
+    // The report's category is off unless turned on, as an operator would.
+    explicit DebugLog(bool reportOn = true)
+    {
+        if (reportOn)
+            QLoggingCategory::setFilterRules(QStringLiteral("orvane.parameters.debug=true"));
+        previous = qInstallMessageHandler(&DebugLog::collect);
+        lines().clear();
+    }
+    ~DebugLog()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     DebugLog(const DebugLog&) = delete;
     DebugLog& operator=(const DebugLog&) = delete;
 

@@ -77,6 +77,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void reportLines();
+    void reportOffByDefault();
     void hostileText_data();
     void hostileText();
     void largeText();
@@ -270,6 +271,16 @@ void TestSensorParameters::roundTrip()
             QCOMPARE(set.*k.max, k.defaultMax);
         }
     }
+}
+
+void TestSensorParameters::reportOffByDefault()
+{
+    DebugLog log(false);
+    S set = defaults();
+    QString text = "GainVal=70\n";
+    SensorParameterExchange(set, 3, text, true);
+    QCOMPARE(set.GainVal, 70);
+    QVERIFY(log.lines().isEmpty());
 }
 
 void TestSensorParameters::reportLines()
