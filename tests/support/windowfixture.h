@@ -12,6 +12,7 @@
 // loaded one delivers pointer warps late or not at all.
 
 #include "filedialogrequest.h"
+#include "patience.h"
 #include "operatormessage.h"
 #include "receivedcommand.h"
 #include "simulatoroptions.h"
@@ -37,9 +38,6 @@ class QWidget;
 class SimulatedSensor;
 
 namespace WindowTest {
-
-// Long enough for a starved machine; only spent when something is wrong.
-constexpr int kPatienceMs = 30000;
 
 // The bytes of a file, "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString& path);
