@@ -1,11 +1,15 @@
 #include "parameterfile.h"
 
+#include "parametercodec.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
 
 namespace {
+
+enum ExchangeKind { ReadAll = 3 };
 
 QString readError(const QString& path, const QString& reason)
 {
@@ -73,6 +77,26 @@ bool writeParameterFile(const QString& path, const QString& text, QString* error
             *error = writeError(path, file.errorString());
         return false;
     }
+    return true;
+}
+
+bool loadSensorSettingsFile(const QString& path, SensorParameterSet& set, QString* error)
+{
+    QString text;
+    if (!readParameterFile(path, &text, error))
+        return false;
+    StripComments(text);
+    SensorParameterExchange(set, ReadAll, text, true);
+    return true;
+}
+
+bool loadProductParameterFile(const QString& path, ProductParameterSet& set, QString* error)
+{
+    QString text;
+    if (!readParameterFile(path, &text, error))
+        return false;
+    StripComments(text);
+    ProductParameterExchange(set, ReadAll, text, true);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class ProductParameterSet;
+class SensorParameterSet;
+
 // Sensor settings and product parameter files: the text form of the parameter
 // sets (see parametercodec.h), kept by the operator on the workstation.
 
@@ -16,6 +19,13 @@ bool readParameterFile(const QString& path, QString* text, QString* error);
 // the folder refuses the file aside, the file is written in place). On failure
 // returns false and sets error to a message with the file name and the reason.
 bool writeParameterFile(const QString& path, const QString& text, QString* error);
+
+// A parameter file loaded into a set, as the window's "Load" actions and
+// orvane-record do: read, comments removed, every key decoded and reported to
+// the debug log; keys the file lacks keep their values. On failure the set is
+// untouched and error says why (readParameterFile's message).
+bool loadSensorSettingsFile(const QString& path, SensorParameterSet& set, QString* error);
+bool loadProductParameterFile(const QString& path, ProductParameterSet& set, QString* error);
 
 // Initial selections of the file dialogs.
 QString defaultSensorSettingsFile(const QString& dataDir);   // dataDir + "/OrvanePar.txt"

@@ -315,13 +315,18 @@ ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int
 // without keeping the points.
 struct Cell {
     qint64 valid = 0;
-    double sum = 0; // of the valid heights
+    double sum = 0;  // of the valid heights
+    double sumX = 0; // of the valid points' x
     PointLine lowest, highest;
     PointLine edge;    // the window's first or last point, for the end cells
     bool edgeValid = false;
     PointLine first;   // any point of the cell, for its profile number
     bool any = false;
 };
+
+// How many times the row's mean step a cell's extreme must lie from the
+// cell's mean to be shown rather than the mean.
+constexpr double kStandOut = 4.0;
 
 struct Item {
     float x = 0, height = 0, row = 0;
@@ -351,6 +356,9 @@ public:
             m_next = row - skip;
         }
         std::fill(m_cells.begin(), m_cells.end(), Cell());
+        m_stepSum = 0;
+        m_steps = 0;
+        m_hasStep = false;
         m_target = row;
         m_collecting = false;
         m_pointIndex = 0;
@@ -441,6 +449,15 @@ public:
         if (j < m_window.firstColumn || j > m_window.lastColumn)
             return;
         add(cellOf(j), line.point, j);
+        // The row's noise: the mean height step between valid neighbours.
+        if (isValid(line.point)) {
+            if (m_hasStep) {
+                m_stepSum += std::fabs(line.point.z - m_stepZ);
+                ++m_steps;
+            }
+            m_stepZ = line.point.z;
+            m_hasStep = true;
+        }
     }
     void otherLine(const LineScanner::Line&) {}
 
@@ -489,6 +506,7 @@ private:
         if (cell.valid == 0 || p.z < cell.highest.z)
             cell.highest = p;
         cell.sum += -p.z;
+        cell.sumX += p.x;
         ++cell.valid;
     }
     void finishRow(int k)
@@ -502,6 +520,9 @@ private:
                     add(c, m_last, c == m_grid.columns - 1 ? m_window.lastColumn : -1);
             }
         }
+        // A height stands out when it lies further from its cell's mean than
+        // the row's noise could take it.
+        const double standOut = kStandOut * (m_steps > 0 ? m_stepSum / double(m_steps) : 0.0);
         Item* items = &m_items[size_t(k) * size_t(m_grid.columns)];
         for (int c = 0; c < m_grid.columns; ++c) {
             const Cell& cell = m_cells[size_t(c)];
@@ -511,8 +532,15 @@ private:
                 chosen = &cell.edge;
             } else if (cell.valid > 0) {
                 const double mean = cell.sum / double(cell.valid);
-                chosen = std::fabs(-cell.highest.z - mean) >= std::fabs(-cell.lowest.z - mean) ? &cell.highest
-                                                                                                : &cell.lowest;
+                const PointLine& extreme = std::fabs(-cell.highest.z - mean) >= std::fabs(-cell.lowest.z - mean)
+                                               ? cell.highest
+                                               : cell.lowest;
+                if (std::fabs(-extreme.z - mean) > standOut) {
+                    chosen = &extreme;
+                } else {
+                    item = {float(cell.sumX / double(cell.valid)), float(mean), float(cell.first.profile), true};
+                    continue;
+                }
             }
             if (chosen) {
                 item = {float(chosen->x), -float(chosen->z), float(chosen->profile), true};
@@ -534,6 +562,10 @@ private:
     bool m_collecting = false;
     qint64 m_pointIndex = 0;
     PointLine m_last;
+    double m_stepSum = 0; // of the height steps between valid points of the row
+    qint64 m_steps = 0;
+    double m_stepZ = 0;
+    bool m_hasStep = false;
 };
 
 SurfaceLoadResult build(const std::shared_ptr<const SurfaceSource>& source, const SurfaceWindow& asked,

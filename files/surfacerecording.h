@@ -9,10 +9,12 @@
 //
 // Reduction. Rows are sampled evenly, first and last included: a view then
 // reads only the profiles it shows, whatever the width of the window. Columns
-// are reduced by cells: each cell of neighbouring points gives the point
-// whose height lies farthest from the cell's mean (the edge point for the
-// first and last cell), so a narrow groove or burr along the profile stays in
-// sight where even sampling would step over it.
+// are reduced by cells of neighbouring points: a cell gives its mean, or its
+// point farthest from the mean when that lies further out than the row's
+// noise can take it (four times the mean height step between neighbours). So
+// a narrow groove, burr or step along the profile stays in sight where even
+// sampling would step over it, and noise is not made worse. The first and last
+// cell give the window's edge points, so the surface keeps its extent.
 //
 // Points the recorder wrote as 0 (outside the sensor's range) are no heights:
 // a point at x = 0 and z = 0, and a point with z = 0 when 0 lies outside the

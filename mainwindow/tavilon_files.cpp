@@ -6,7 +6,7 @@
 
 namespace {
 
-enum ExchangeKind { ReadAll = 3, WriteAll = 1 };
+enum ExchangeKind { WriteAll = 1 };
 
 } // namespace
 
@@ -20,7 +20,8 @@ struct Tavilon::ParameterFileKind {
     const char* filter;
     QString Tavilon::*startPath;
     void (*toText)(Tavilon& window, QString& text);
-    void (*fromText)(Tavilon& window, QString& text);
+    // The file loaded into the set (as orvane-record loads it), then shown.
+    bool (*load)(Tavilon& window, const QString& path, QString* error);
     QDockWidget* Ui::Tavilon::*dock;
     QString (*dockTitle)(const QString& path);
 };
@@ -34,10 +35,12 @@ const Tavilon::ParameterFileKind Tavilon::sensorSettingsFile = {
         w.takeSensorData();
         SensorParameterExchange(w.sensorParameters, WriteAll, text, false);
     },
-    [](Tavilon& w, QString& text) {
-        SensorParameterExchange(w.sensorParameters, ReadAll, text, true);
+    [](Tavilon& w, const QString& path, QString* error) {
+        if (!loadSensorSettingsFile(path, w.sensorParameters, error))
+            return false;
         w.showSensorData();
         w.checkGUIEnabled();
+        return true;
     },
     &Ui::Tavilon::dWSettings,
     sensorSettingsDockTitle,
@@ -52,11 +55,13 @@ const Tavilon::ParameterFileKind Tavilon::productParameterFile = {
         w.takeProductData();
         ProductParameterExchange(w.productParameters, WriteAll, text, false);
     },
-    [](Tavilon& w, QString& text) {
-        ProductParameterExchange(w.productParameters, ReadAll, text, true);
+    [](Tavilon& w, const QString& path, QString* error) {
+        if (!loadProductParameterFile(path, w.productParameters, error))
+            return false;
         w.showProductData();
         w.roiTrainer->setRoiTrainState(3);
         w.fitView();
+        return true;
     },
     &Ui::Tavilon::dWProduct,
     productParametersDockTitle,
@@ -81,14 +86,11 @@ void Tavilon::openParameterFile(const ParameterFileKind& kind)
         askFileName({FileDialogRequest::Open, tr(kind.openTitle), this->*kind.startPath, tr(kind.filter)});
     if (path.isEmpty())
         return;
-    QString text;
     QString error;
-    if (!readParameterFile(path, &text, &error)) {
+    if (!kind.load(*this, path, &error)) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), error, {}});
         return;
     }
-    StripComments(text);
-    kind.fromText(*this, text);
     (ui->*kind.dock)->setWindowTitle(kind.dockTitle(path));
 }
 

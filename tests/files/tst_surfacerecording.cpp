@@ -79,7 +79,7 @@ private slots:
     void budget_data();
     void budget();
     void windowShowsFullDetail();
-    void reductionKeepsANarrowBurr();
+    void reductionKeepsTheBurrNotTheNoise();
     void zeroPoints_data();
     void zeroPoints();
     void rowWithoutValidPoints();
@@ -458,27 +458,45 @@ void SurfaceRecordingTest::windowShowsFullDetail()
     QCOMPARE(narrow.rows->at(8)->at(9).position(), whole.rows->at(398)->at(1009).position());
 }
 
-// One point of each profile stands 5 mm above its neighbours. Columns
-// reduced four to one keep it in every row.
-void SurfaceRecordingTest::reductionKeepsANarrowBurr()
+// One point of each profile stands 5 mm above its noisy neighbours. Columns
+// reduced four to one keep it in every row, and the noise around it comes out
+// no rougher than it was.
+void SurfaceRecordingTest::reductionKeepsTheBurrNotTheNoise()
 {
+    const auto noise = [](int p, int i) { return ((i * 37 + p * 11) % 7 - 3) * 0.003; };
     QVector<QVector<QPointF>> profiles;
     for (int p = 0; p < 11; ++p) {
         QVector<QPointF> profile;
         for (int i = 0; i < 2000; ++i)
-            profile << QPointF(i * 0.01, i == 1001 + p ? 45.0 : 50.0 + (i % 3) * 0.001);
+            profile << QPointF(i * 0.01, i == 1001 + p ? 45.0 : 50.0 + noise(p, i));
         profiles << profile;
     }
     record(m_path, profiles);
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data, {10 * 500, {}}).loaded());
     QCOMPARE(data.rows->size(), 10);
-    for (const QSurfaceDataRow* row : *data.rows) {
-        QCOMPARE(row->size(), 500);
+    const auto spread = [](const QVector<double>& heights) {
+        double mean = 0, square = 0;
+        for (double h : heights)
+            mean += h / heights.size();
+        for (double h : heights)
+            square += (h - mean) * (h - mean) / heights.size();
+        return std::sqrt(square);
+    };
+    for (int r = 0; r < 10; ++r) {
+        const QSurfaceDataRow& row = *data.rows->at(r);
+        QCOMPARE(row.size(), 500);
         float highest = -1000;
-        for (const QSurfaceDataItem& item : *row)
+        QVector<double> shown, written;
+        for (const QSurfaceDataItem& item : row) {
             highest = qMax(highest, item.y());
+            if (item.y() < -46)
+                shown << item.y();
+        }
+        for (int i = 0; i < 2000; ++i)
+            written << -(50.0 + noise(r, i));
         QCOMPARE(highest, -45.0f);
+        QVERIFY2(spread(shown) < spread(written), qPrintable(QString("%1 against %2").arg(spread(shown)).arg(spread(written))));
     }
 }
 

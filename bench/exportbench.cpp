@@ -1,0 +1,175 @@
+// orvane-export of a large recording to binary PLY against the plainest way
+// to move the same bytes, in the same run:
+//   1. a recording of 24,000 profiles of 2,048 points (1.1 GB, written by
+//      orvane-makerecording) exported by orvane-export, wall time and peak
+//      memory, median of three;
+//   2. a plain read of the recording in blocks of a megabyte plus a plain
+//      write of as many bytes as the PLY holds, synced to the disk as the
+//      export's file is before it takes its name; the ratio export / (read +
+//      write), goal at most 2 (also shown against the write without the sync);
+//   3. the same export of a recording of 1,000 profiles: the peak memory must
+//      not grow with the file.
+//   build/bench/orvane-exportbench [profiles]
+// The files (some 1.7 GB) go to a temporary folder under /tmp and are removed.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kBlock = size_t(1) << 20;
+
+struct Child {
+    int status = -1;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMb = 0;
+};
+
+Child run(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> bytes{program.toLocal8Bit()};
+    for (const QString& a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Child child;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
+        return child;
+    child.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    child.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return child;
+}
+
+double plainRead(const QString& path)
+{
+    std::vector<char> buffer(kBlock);
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    volatile char sink = 0;
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), kBlock)) > 0)
+        sink = sink + buffer[size_t(got) - 1];
+    close(fd);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double plainWrite(const QString& path, qint64 size, bool sync)
+{
+    std::vector<char> buffer(kBlock, 1);
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return -1;
+    for (qint64 left = size; left > 0;) {
+        const ssize_t put = write(fd, buffer.data(), size_t(std::min<qint64>(left, qint64(kBlock))));
+        if (put <= 0)
+            break;
+        left -= put;
+    }
+    if (sync)
+        fdatasync(fd);
+    close(fd);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    unlink(path.toLocal8Bit().constData());
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const int profiles = argc > 1 ? QString(argv[1]).toInt() : 24000;
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString makeRecording = bin.filePath("orvane-makerecording");
+    const QString exporter = bin.filePath("../files/orvane-export");
+    QTemporaryDir folder(QDir::tempPath() + "/orvane-exportbench-XXXXXX");
+    const QString large = folder.filePath("profile_mm_large.txt");
+    const QString small = folder.filePath("profile_mm_small.txt");
+    const QString ply = folder.filePath("cloud.ply");
+
+    std::printf("Writing the recordings...\n");
+    std::fflush(stdout);
+    if (run(makeRecording, {QString::number(profiles), large}).status != 0
+        || run(makeRecording, {"1000", small}).status != 0) {
+        std::fprintf(stderr, "orvane-makerecording failed\n");
+        return 1;
+    }
+    const qint64 inputBytes = QFileInfo(large).size();
+
+    std::vector<double> exports, cpu, peaks, reads, writes, syncedWrites;
+    qint64 outputBytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Child child = run(exporter, {large, ply});
+        if (child.status != 0) {
+            std::fprintf(stderr, "orvane-export failed with %d\n", child.status);
+            return 1;
+        }
+        outputBytes = QFileInfo(ply).size();
+        QFile::remove(ply);
+        exports.push_back(child.wallSeconds);
+        cpu.push_back(child.cpuSeconds);
+        peaks.push_back(child.peakMb);
+        reads.push_back(plainRead(large));
+        syncedWrites.push_back(plainWrite(ply, outputBytes, true));
+        writes.push_back(plainWrite(ply, outputBytes, false));
+    }
+    const Child smallExport = run(exporter, {small, ply});
+
+    const double exportTime = median(exports);
+    const double readTime = median(reads);
+    const double syncedTime = median(syncedWrites);
+    const double writeTime = median(writes);
+    std::printf("recording %d x 2,048: %.2f GB in, PLY %.2f GB out\n", profiles, double(inputBytes) / 1e9,
+                double(outputBytes) / 1e9);
+    std::printf("  orvane-export            %6.2f s  (CPU %.2f s)\n", exportTime, median(cpu));
+    std::printf("  plain read               %6.2f s\n", readTime);
+    std::printf("  plain write, synced      %6.2f s\n", syncedTime);
+    std::printf("  plain write, not synced  %6.2f s\n", writeTime);
+    std::printf("  ratio export / (read + synced write)      %5.2f  (goal <= 2)\n",
+                exportTime / (readTime + syncedTime));
+    std::printf("  ratio export / (read + write, not synced) %5.2f\n", exportTime / (readTime + writeTime));
+    std::printf("  peak memory: %.1f MB for %.2f GB, %.1f MB for 1,000 profiles (%.3f GB)\n", median(peaks),
+                double(inputBytes) / 1e9, smallExport.peakMb, double(QFileInfo(small).size()) / 1e9);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// orvane-export: a recording as a point cloud file, the same export as the
+// window's. --help lists the options and the exit statuses.
+
+#include "pointcloudwriter.h"
+#include "recordingexport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+namespace ExportExit {
+constexpr int Success = 0;
+constexpr int BadArguments = 2;
+constexpr int InputUnreadable = 3;
+constexpr int OutputFailed = 4;
+} // namespace ExportExit
+
+// The export polls it through its progress callback and ends with no file.
+std::atomic<int> g_signal{0};
+
+void onSignal(int signal)
+{
+    g_signal.store(signal);
+}
+
+QString description()
+{
+    return QStringLiteral(
+        "Exports a recording (profile_mm_... or profile_pixel_...txt) as a point cloud;\n"
+        "OUTPUT's ending picks the format:\n"
+        "  .ply  binary little-endian, float x, y, z\n"
+        "  .pcd  binary, fields x y z (float)\n"
+        "  .csv  header x;y;z, then x;y;z per point, three decimals\n"
+        "x and z are the recording's (millimetres, or pixels for a pixel recording),\n"
+        "y = profile number x the pitch. Points recorded as 0 (outside the sensor's\n"
+        "range) and the result lines of product recordings are left out. OUTPUT is\n"
+        "written under a temporary name and takes its name only when complete, so a\n"
+        "failure or SIGINT leaves no file (and an older OUTPUT as it was).\n"
+        "\n"
+        "Exit status:\n"
+        "  0    exported\n"
+        "  2    bad arguments (also a range of profiles not in the recording)\n"
+        "  3    RECORDING cannot be read, or holds no point to export\n"
+        "  4    OUTPUT cannot be written\n"
+        "  128+N  ended by signal N (no file written)\n"
+        "\n"
+        "Example:\n"
+        "  orvane-export profile_mm_20240301-101500.txt part.ply --pitch 0.25");
+}
+
+bool parseRange(const QString& text, qint64& first, qint64& last)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    bool ok = true;
+    const QString from = text.left(colon).trimmed();
+    const QString to = text.mid(colon + 1).trimmed();
+    first = from.isEmpty() ? 0 : from.toLongLong(&ok);
+    if (!ok || first < 0)
+        return false;
+    last = to.isEmpty() ? -1 : to.toLongLong(&ok);
+    return ok && (last < 0 ? to.isEmpty() : last >= first);
+}
+
+void printLine(const QString& line)
+{
+    std::fprintf(stderr, "orvane-export: %s\n", line.toLocal8Bit().constData());
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvane-export"));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(description());
+    parser.addPositionalArgument(QStringLiteral("RECORDING"), QStringLiteral("The recording to export."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The point cloud file: .ply, .pcd or .csv."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption pitch(QStringLiteral("pitch"),
+                                   QStringLiteral("Distance from one profile to the next in mm, as the part's "
+                                                  "speed over the sensor's profile rate sets it (default 1)."),
+                                   QStringLiteral("MM"));
+    const QCommandLineOption profiles(QStringLiteral("profiles"),
+                                      QStringLiteral("Only the profiles FIRST to LAST, both included, by their "
+                                                     "place in the file from 0; FIRST: runs to the end."),
+                                      QStringLiteral("FIRST:LAST"));
+    parser.addOptions({help, pitch, profiles});
+
+    const auto badArguments = [](const QString& message) {
+        printLine(message);
+        std::fputs("Try 'orvane-export --help'.\n", stderr);
+        return ExportExit::BadArguments;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return badArguments(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return ExportExit::Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2)
+        return badArguments(positional.isEmpty() ? QStringLiteral("RECORDING and OUTPUT are missing")
+                                                 : QStringLiteral("OUTPUT is missing"));
+    if (positional.size() > 2)
+        return badArguments(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+
+    RecordingExport request;
+    request.recording = positional.at(0);
+    request.target = positional.at(1);
+    if (parser.isSet(pitch)) {
+        bool ok = false;
+        request.pitch = parser.value(pitch).toDouble(&ok);
+        if (!ok || !std::isfinite(request.pitch) || request.pitch <= 0)
+            return badArguments(QStringLiteral("--pitch must be a number of millimetres above 0, not '%1'")
+                                    .arg(parser.value(pitch)));
+    }
+    if (parser.isSet(profiles)
+        && !parseRange(parser.value(profiles), request.firstProfile, request.lastProfile))
+        return badArguments(QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, "
+                                           "not '%1'")
+                                .arg(parser.value(profiles)));
+    if (!cloudFormatFor(request.target, nullptr))
+        return badArguments(QStringLiteral("OUTPUT must end in .ply, .pcd or .csv: '%1'").arg(request.target));
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    const bool terminal = isatty(STDERR_FILENO);
+    int shownPercent = -1;
+    const RecordingExportResult result = exportRecording(request, [&](qint64 done, qint64 total) {
+        if (terminal) {
+            const int percent = int(done * 100 / qMax<qint64>(1, total));
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                std::fprintf(stderr, "\rorvane-export: %3d%%", percent);
+                std::fflush(stderr);
+            }
+        }
+        return g_signal.load() == 0;
+    });
+    if (terminal && shownPercent >= 0)
+        std::fputs("\r\033[K", stderr);
+
+    switch (result.status) {
+    case RecordingExportResult::Exported:
+        printLine(QStringLiteral("%1 points of profiles %2 to %3 written to %4 (%5 points recorded as 0 left out)")
+                      .arg(result.points)
+                      .arg(result.firstProfile)
+                      .arg(result.lastProfile)
+                      .arg(request.target)
+                      .arg(result.zeroPoints));
+        return ExportExit::Success;
+    case RecordingExportResult::BadRequest:
+        return badArguments(oneLine(result.error));
+    case RecordingExportResult::InputUnreadable:
+        printLine(oneLine(result.error));
+        return ExportExit::InputUnreadable;
+    case RecordingExportResult::OutputFailed:
+        printLine(oneLine(result.error));
+        return ExportExit::OutputFailed;
+    case RecordingExportResult::Cancelled:
+        printLine(QStringLiteral("stopped by signal %1; no file written").arg(g_signal.load()));
+        return 128 + g_signal.load();
+    }
+    return ExportExit::OutputFailed;
+}

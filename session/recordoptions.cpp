@@ -1,0 +1,180 @@
+#include "recordoptions.h"
+
+#include "framelayout.h"
+#include "sensoraddress.h"
+
+#include <QCommandLineParser>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString description()
+{
+    return QStringLiteral(
+        "Records every profile a sensor sends into a recording file, as the window's\n"
+        "Record does, without a window. HOST is the sensor's IPv4 address, PORT its\n"
+        "port (default 1096). It connects, resets the sensor and reads its parameters,\n"
+        "loads the parameter files given, writes the parameters with the data mode,\n"
+        "records until the count or the time is reached or SIGINT or SIGTERM arrives,\n"
+        "then stops the sensor and closes the file; every whole line stays in it.\n"
+        "Rate and count go to standard error once a second.\n"
+        "\n"
+        "The file is named as the window names it (profile_mm_<date>-<time>.txt, or\n"
+        "profile_pixel_... in the pixel mode) in the working folder, with _2, _3, ...\n"
+        "added when another recorder took that name in the same second. A file named\n"
+        "by --out is extended when it exists, as the window extends its recordings.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
+        "  2    bad arguments\n"
+        "  3    the connection failed or was lost\n"
+        "  4    the sensor answered with an error code (named with its meaning)\n"
+        "  5    a parameter file could not be read, or the recording not written\n"
+        "  128+N  signal N arrived before the recording began\n"
+        "\n"
+        "Example:\n"
+        "  orvane-record 192.168.100.1:1096 --mode mm --settings OrvanePar.txt --seconds 60");
+}
+
+bool parseHostPort(const QString& text, RecordOptions& options, QString& message)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? text : text.left(colon);
+    uint32_t address = 0;
+    if (!parseSensorAddress(host, address)) {
+        message = QStringLiteral("'%1' is not a sensor address: four numbers from 0 to 255 separated by dots, "
+                                 "such as 192.168.100.1, then optionally ':' and the port")
+                      .arg(text);
+        return false;
+    }
+    int port = RecordOptions::kDefaultPort;
+    if (colon >= 0) {
+        bool ok = false;
+        port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || !isValidSensorPort(port)) {
+            message = QStringLiteral("the port in '%1' is not a number from 1 to 65535").arg(text);
+            return false;
+        }
+    }
+    options.address = host;
+    options.port = port;
+    return true;
+}
+
+} // namespace
+
+RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions& options, QString& message)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(description());
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The sensor, such as 192.168.100.1:1096."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("Data mode: pixel (uncalibrated profiles), mm (calibrated "
+                                                 "profiles) or product (points and result of the angle "
+                                                 "measurement). Required."),
+                                  QStringLiteral("MODE"));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Sensor settings file to load and write to the sensor."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption product(QStringLiteral("product"),
+                                     QStringLiteral("Product parameter file to load; written to the sensor in "
+                                                    "the product mode."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption profiles(QStringLiteral("profiles"),
+                                      QStringLiteral("Stop after N profiles (product results) in the file."),
+                                      QStringLiteral("N"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Stop after S seconds of recording."), QStringLiteral("S"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The recording file."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Also list every key of the parameter files as it is read."));
+    parser.addOptions({help, mode, settings, product, profiles, seconds, out, verbose});
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return RecordArguments::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText();
+        return RecordArguments::Help;
+    }
+
+    RecordOptions parsed;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        message = QStringLiteral("the sensor's HOST:PORT is missing");
+        return RecordArguments::Error;
+    }
+    if (positional.size() > 1) {
+        message = QStringLiteral("unexpected argument '%1'").arg(positional.at(1));
+        return RecordArguments::Error;
+    }
+    if (!parseHostPort(positional.first(), parsed, message))
+        return RecordArguments::Error;
+
+    const QString modeName = parser.value(mode);
+    if (!parser.isSet(mode)) {
+        message = QStringLiteral("--mode is missing: pixel, mm or product");
+        return RecordArguments::Error;
+    }
+    if (modeName == QLatin1String("pixel"))
+        parsed.dataMode = DataMode::PixelProfile;
+    else if (modeName == QLatin1String("mm"))
+        parsed.dataMode = DataMode::MillimetreProfile;
+    else if (modeName == QLatin1String("product"))
+        parsed.dataMode = DataMode::ProductResult;
+    else {
+        message = QStringLiteral("--mode must be pixel, mm or product, not '%1'").arg(modeName);
+        return RecordArguments::Error;
+    }
+
+    if (parser.isSet(profiles) == parser.isSet(seconds)) {
+        message = QStringLiteral("give either --profiles N or --seconds S");
+        return RecordArguments::Error;
+    }
+    if (parser.isSet(profiles)) {
+        bool ok = false;
+        parsed.profiles = parser.value(profiles).toLongLong(&ok);
+        // The recorder counts profiles in an int.
+        if (!ok || parsed.profiles < 1 || parsed.profiles > std::numeric_limits<int>::max()) {
+            message = QStringLiteral("--profiles must be a whole number from 1 to %1, not '%2'")
+                          .arg(std::numeric_limits<int>::max())
+                          .arg(parser.value(profiles));
+            return RecordArguments::Error;
+        }
+    } else {
+        bool ok = false;
+        parsed.seconds = parser.value(seconds).toDouble(&ok);
+        // A QTimer holds at most some 24 days.
+        constexpr double kMaxSeconds = 2e6;
+        if (!ok || !std::isfinite(parsed.seconds) || parsed.seconds <= 0 || parsed.seconds > kMaxSeconds) {
+            message = QStringLiteral("--seconds must be a number above 0 and at most %1, not '%2'")
+                          .arg(kMaxSeconds, 0, 'f', 0)
+                          .arg(parser.value(seconds));
+            return RecordArguments::Error;
+        }
+    }
+
+    const auto fileOption = [&](const QCommandLineOption& option, QString& into) {
+        if (!parser.isSet(option))
+            return true;
+        into = parser.value(option);
+        if (into.isEmpty()) {
+            message = QStringLiteral("--%1 needs a file name").arg(option.names().constFirst());
+            return false;
+        }
+        return true;
+    };
+    if (!fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
+        || !fileOption(out, parsed.outFile))
+        return RecordArguments::Error;
+    parsed.verbose = parser.isSet(verbose);
+    options = parsed;
+    return RecordArguments::Run;
+}

@@ -1,0 +1,430 @@
+// orvane-record as the operator runs it: against the simulated sensor on
+// loopback (every profile sent is in the file; a signal ends the recording
+// with whole profiles), against a scripted sensor that refuses a command, a
+// closed port, and command lines and files it must refuse.
+
+#include "scriptedpeer.h"
+#include "simulatedsensor.h"
+#include "statuscodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString recordProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVANE_RECORD));
+}
+constexpr int kPatienceMs = 60000;
+
+struct Finished {
+    int exitCode = -1;
+    QString err;
+};
+
+Finished runRecord(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(recordProgram(), arguments);
+    Finished result;
+    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("<did not end normally> ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+std::unique_ptr<SimulatedSensor> startSensor(double fps, uint64_t framesPerRun = 0)
+{
+    SimulatorOptions options;
+    options.port = 0;
+    options.fps = fps;
+    options.framesPerRun = framesPerRun;
+    auto sensor = std::make_unique<SimulatedSensor>(options);
+    std::string error;
+    if (!sensor->start(&error))
+        qWarning("simulator: %s", error.c_str());
+    return sensor;
+}
+
+// A loopback port nothing listens on: one the system just handed out, closed again.
+quint16 closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    quint16 port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+QString sensorAt(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// What a recording holds, read line by line: points per profile number in
+// the order they came, the other lines, and whether the last line is whole.
+struct RecordingContent {
+    QVector<int> numbers;       // profile numbers in file order, once each
+    QVector<int> pointCounts;   // per profile
+    int textLines = 0;
+    bool endsWithLineEnd = true;
+    bool ok = true;
+};
+
+RecordingContent readRecording(const QString& path)
+{
+    RecordingContent content;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.ok = false;
+        return content;
+    }
+    const QByteArray bytes = file.readAll();
+    content.endsWithLineEnd = bytes.isEmpty() || bytes.endsWith('\n');
+    const QRegularExpression point(QStringLiteral("^-?\\d+\\.\\d{3}; (\\d+); -?\\d+\\.\\d{3};$"));
+    for (const QByteArray& raw : bytes.split('\n')) {
+        if (raw.isEmpty())
+            continue;
+        const auto match = point.match(QString::fromLatin1(raw));
+        if (!match.hasMatch()) {
+            ++content.textLines;
+            continue;
+        }
+        const int number = match.captured(1).toInt();
+        if (content.numbers.isEmpty() || content.numbers.last() != number) {
+            content.numbers << number;
+            content.pointCounts << 0;
+        }
+        ++content.pointCounts.last();
+    }
+    return content;
+}
+
+QVector<int> zeroTo(int count)
+{
+    QVector<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers << i;
+    return numbers;
+}
+
+QList<uint32_t> parIds(const std::vector<ReceivedCommand>& commands)
+{
+    QList<uint32_t> ids;
+    for (const ReceivedCommand& c : commands)
+        ids << c.parId;
+    return ids;
+}
+
+} // namespace
+
+class TestOrvaneRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void helpListsTheExitStatuses();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+    void recordsEveryProfileSent_data();
+    void recordsEveryProfileSent();
+    void signalEndsWithWholeProfiles_data();
+    void signalEndsWithWholeProfiles();
+    void severalSensorsInOneFolder();
+    void writesTheParameterFiles();
+    void closedPortIsAFailedConnect();
+    void refusedCommandIsASensorError_data();
+    void refusedCommandIsASensorError();
+    void fileErrors_data();
+    void fileErrors();
+};
+
+void TestOrvaneRecord::helpListsTheExitStatuses()
+{
+    QProcess process;
+    process.start(recordProgram(), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "SIGINT",
+                             "Exit status", "  3 ", "  4 ", "  5 "})
+        QVERIFY2(help.contains(QLatin1String(text)), text);
+}
+
+void TestOrvaneRecord::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    const QString at = QStringLiteral("127.0.0.1:1");
+    QTest::newRow("nothing") << QStringList() << "HOST:PORT is missing";
+    QTest::newRow("no mode") << QStringList{at, "--seconds", "1"} << "--mode is missing";
+    QTest::newRow("unknown mode") << QStringList{at, "--mode", "image", "--seconds", "1"} << "'image'";
+    QTest::newRow("neither count nor time") << QStringList{at, "--mode", "mm"} << "either --profiles N or --seconds S";
+    QTest::newRow("count and time") << QStringList{at, "--mode", "mm", "--profiles", "5", "--seconds", "1"}
+                                    << "either --profiles N or --seconds S";
+    QTest::newRow("no profiles") << QStringList{at, "--mode", "mm", "--profiles", "0"} << "'0'";
+    QTest::newRow("negative time") << QStringList{at, "--mode", "mm", "--seconds", "-2"} << "'-2'";
+    QTest::newRow("host name") << QStringList{"sensor.local:1096", "--mode", "mm", "--seconds", "1"}
+                               << "not a sensor address";
+    QTest::newRow("port out of range") << QStringList{"127.0.0.1:70000", "--mode", "mm", "--seconds", "1"}
+                                       << "1 to 65535";
+    QTest::newRow("two sensors") << QStringList{at, "127.0.0.2:1", "--mode", "mm", "--seconds", "1"}
+                                 << "unexpected argument '127.0.0.2:1'";
+    QTest::newRow("unknown option") << QStringList{at, "--mode", "mm", "--seconds", "1", "--fast"} << "fast";
+}
+
+void TestOrvaneRecord::refusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    const Finished run = runRecord(arguments, folder.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(QLatin1String("orvane-record: ")), qPrintable(run.err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// In the profile modes the simulated sensor ends its run after exactly the
+// profiles asked for, so any profile lost on the way would leave the file
+// short. A product run starts streaming with command 43, and the results it
+// sends before command 40 has been answered are met (and dropped, as the
+// protocol has it) by that exchange: they were evaluated with the old product
+// parameters. There the sensor streams on and the file must hold the count.
+void TestOrvaneRecord::recordsEveryProfileSent_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("namePrefix");
+    QTest::addColumn<bool>("product");
+    QTest::newRow("millimetre") << "mm" << "profile_mm_" << false;
+    QTest::newRow("pixel") << "pixel" << "profile_pixel_" << false;
+    QTest::newRow("product") << "product" << "profile_mm_" << true;
+}
+
+void TestOrvaneRecord::recordsEveryProfileSent()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, namePrefix);
+    QFETCH(bool, product);
+    constexpr int kProfiles = 300;
+    auto sensor = startSensor(600, product ? 0 : kProfiles);
+    QTemporaryDir folder;
+
+    const Finished run =
+        runRecord({sensorAt(sensor->port()), "--mode", mode, "--profiles", QString::number(kProfiles)}, folder.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    // The window's name for a new recording, in the working folder.
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1\\d{8}-\\d{6}\\.txt$").arg(namePrefix)).match(files[0]).hasMatch(),
+             qPrintable(files[0]));
+    const RecordingContent content = readRecording(folder.filePath(files[0]));
+    if (product)
+        QVERIFY(sensor->framesSentInRun() >= uint64_t(kProfiles));
+    else
+        QCOMPARE(sensor->framesSentInRun(), uint64_t(kProfiles));
+    QCOMPARE(content.numbers, zeroTo(kProfiles));
+    QCOMPARE(content.textLines, product ? kProfiles : 0);
+    QVERIFY(content.pointCounts.first() > 100);
+    QCOMPARE(content.pointCounts.count(content.pointCounts.first()), kProfiles);
+    QVERIFY(content.endsWithLineEnd);
+    QVERIFY2(run.err.contains(QStringLiteral("%1 profiles written to").arg(kProfiles)), qPrintable(run.err));
+
+    // Stopped: reset after the run, not streaming, the connection closed.
+    const QList<uint32_t> ids = parIds(sensor->receivedCommands());
+    QCOMPARE(ids.last(), 0u);
+    QVERIFY(!sensor->isStreaming());
+}
+
+void TestOrvaneRecord::signalEndsWithWholeProfiles_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+}
+
+void TestOrvaneRecord::signalEndsWithWholeProfiles()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    auto sensor = startSensor(1000);
+    QTemporaryDir folder;
+    const QString out = folder.filePath("run.txt");
+
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(recordProgram(), {sensorAt(sensor->port()), "--mode", "mm", "--seconds", "600", "--out", out});
+    QVERIFY(process.waitForStarted(kPatienceMs));
+    // Mid-run: profiles in the file and more coming.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 2000000, kPatienceMs);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("stopping: %1").arg(name)), qPrintable(err));
+
+    const RecordingContent content = readRecording(out);
+    QVERIFY(content.endsWithLineEnd);
+    QVERIFY(content.numbers.size() > 10);
+    QCOMPARE(content.numbers, zeroTo(content.numbers.size()));
+    QCOMPARE(content.pointCounts.count(content.pointCounts.first()), content.pointCounts.size());
+    QVERIFY2(err.contains(QStringLiteral("%1 profiles written to").arg(content.numbers.size())), qPrintable(err));
+    QCOMPARE(parIds(sensor->receivedCommands()).last(), 0u);
+    QVERIFY(!sensor->isStreaming());
+}
+
+// One recorder per sensor, all started at once in one folder: each gets a
+// file of its own (the same second's name taken gets a suffix), and each file
+// holds its sensor's profiles alone.
+void TestOrvaneRecord::severalSensorsInOneFolder()
+{
+    constexpr int kSensors = 3;
+    constexpr int kProfiles = 100;
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<SimulatedSensor>> sensors;
+    std::vector<std::unique_ptr<QProcess>> recorders;
+    for (int i = 0; i < kSensors; ++i) {
+        sensors.push_back(startSensor(400, kProfiles));
+        recorders.push_back(std::make_unique<QProcess>());
+        recorders.back()->setWorkingDirectory(folder.path());
+        recorders.back()->start(recordProgram(), {sensorAt(sensors.back()->port()), "--mode", "mm", "--profiles",
+                                                  QString::number(kProfiles)});
+    }
+    for (auto& recorder : recorders) {
+        QVERIFY(recorder->waitForFinished(kPatienceMs));
+        QVERIFY2(recorder->exitCode() == 0, recorder->readAllStandardError().constData());
+    }
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), kSensors);
+    for (const QString& file : files) {
+        const RecordingContent content = readRecording(folder.filePath(file));
+        QCOMPARE(content.numbers, zeroTo(kProfiles));
+        QCOMPARE(content.pointCounts.count(content.pointCounts.first()), kProfiles);
+    }
+}
+
+// The files are loaded over what the sensor reported, then written with the
+// data mode: the sensor ends up holding their values.
+void TestOrvaneRecord::writesTheParameterFiles()
+{
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    const int shutter = sensor->sensorParameters().ShutterTime + 7;
+    const float angle = sensor->productParameters().TargetAngle[0] + 3.5f;
+    QFile settings(folder.filePath("settings.txt"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("# test stand\nShutterTime=%1\n").arg(shutter).toLatin1());
+    settings.close();
+    QFile productFile(folder.filePath("product.txt"));
+    QVERIFY(productFile.open(QIODevice::WriteOnly));
+    productFile.write(QStringLiteral("J00_TargetAngle=%1\n").arg(double(angle)).toLatin1());
+    productFile.close();
+
+    const Finished run = runRecord({sensorAt(sensor->port()), "--mode", "product", "--settings", settings.fileName(),
+                                    "--product", productFile.fileName(), "--profiles", "5", "--out", "p.txt"},
+                                   folder.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(sensor->sensorParameters().ShutterTime, shutter);
+    QCOMPARE(sensor->sensorParameters().DataMode, 9);
+    QCOMPARE(sensor->productParameters().TargetAngle[0], angle);
+    QCOMPARE(parIds(sensor->receivedCommands()).mid(0, 5), (QList<uint32_t>{0, 44, 41, 43, 40}));
+    QCOMPARE(readRecording(folder.filePath("p.txt")).numbers, zeroTo(5));
+}
+
+void TestOrvaneRecord::closedPortIsAFailedConnect()
+{
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    QTemporaryDir folder;
+    const Finished run = runRecord({sensorAt(port), "--mode", "mm", "--seconds", "1"}, folder.path());
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(sensorAt(port)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("not successful")), qPrintable(run.err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// A sensor that does not answer one command: its code, named with its
+// meaning; nothing recorded.
+void TestOrvaneRecord::refusedCommandIsASensorError_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("parameter read") << 1 << "Error in reading sensor parameter";
+    QTest::newRow("parameter write") << 3 << "Error -1124 in writing sensor parameter";
+}
+
+void TestOrvaneRecord::refusedCommandIsASensorError()
+{
+    QFETCH(int, answered);
+    QFETCH(QString, says);
+    ScriptedPeer peer;
+    for (int i = 0; i < answered; ++i)
+        peer.replyToNextCommand();
+    peer.swallowNextCommand();
+    QTemporaryDir folder;
+    const Finished run = runRecord({sensorAt(peer.port()), "--mode", "mm", "--seconds", "1"}, folder.path());
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QVERIFY2(run.err.contains(statusCodeMeaning(LinkStatus::ReplyBothDiffer)), qPrintable(run.err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(peer.messages().size(), answered + 1);
+}
+
+// A file that cannot be read or written ends the run before anything is
+// recorded, and leaves the sensor not streaming.
+void TestOrvaneRecord::fileErrors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QList<uint32_t>>("commands");
+    QTest::newRow("settings file missing") << QStringList{"--settings", "missing.txt"} << "missing.txt"
+                                           << QList<uint32_t>{0, 44, 41};
+    QTest::newRow("product file missing") << QStringList{"--product", "nothere.txt"} << "nothere.txt"
+                                          << QList<uint32_t>{0, 44, 41};
+    QTest::newRow("output in a missing folder") << QStringList{"--out", "no/such/folder/run.txt"} << "run.txt"
+                                                << QList<uint32_t>{0, 44, 41, 43, 0};
+}
+
+void TestOrvaneRecord::fileErrors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, says);
+    QFETCH(QList<uint32_t>, commands);
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    const Finished run =
+        runRecord(QStringList{sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1"} + options, folder.path());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QCOMPARE(parIds(sensor->receivedCommands()), commands);
+    QVERIFY(!sensor->isStreaming());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestOrvaneRecord)
+#include "tst_orvanerecord.moc"
