@@ -227,6 +227,13 @@ SurfaceWindow SurfaceGraph::sliderWindow() const
     return window;
 }
 
+SurfaceGraph::Selection SurfaceGraph::selection() const
+{
+    if (!hasSliders() || !m_source || m_source->summary.rowCount == 0)
+        return {};
+    return {m_loadedFile, sliderWindow(), m_source};
+}
+
 void SurfaceGraph::buildSliderWindow()
 {
     if (!hasSliders() || !m_source)

@@ -71,6 +71,15 @@ public:
     // What the surface shows, and whether a build of another window is on.
     SurfaceWindow shownWindow() const { return m_shownWindow; }
     bool isBuilding() const { return m_runner->isBusy(); }
+    // The file shown and the rows and columns its sliders select, for an
+    // export of them; an empty file before one is shown. The source keeps the
+    // file's index alive for a reader on another thread.
+    struct Selection {
+        QString file;
+        SurfaceWindow window;
+        std::shared_ptr<const SurfaceSource> source;
+    };
+    Selection selection() const;
 
     // The largest surface, in items, and the question whether its memory can
     // be had (tests ask it differently).

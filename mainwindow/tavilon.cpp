@@ -247,6 +247,9 @@ void Tavilon::createActions()
     connect(aboutFirmwareAction, &QAction::triggered, this, &Tavilon::aboutFirmware);
 
     display3DAction = make(QT_TR_NOOP("&3D Display"), ":/images/3D.png", QT_TR_NOOP("3D Display"));
+    exportRecordingAction = make(QT_TR_NOOP("&Export recording…"), nullptr,
+                                 QT_TR_NOOP("Export a recording as a point cloud (PLY, PCD or CSV)"));
+    connect(exportRecordingAction, &QAction::triggered, this, &Tavilon::exportRecordingFile);
 
     playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
     playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -278,6 +281,8 @@ void Tavilon::createMenus()
     fileMenu->addAction(importProductAction);
     fileMenu->addSeparator();
     fileMenu->addAction(writeAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exportRecordingAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filedialogrequest.h"
+#include "numberrequest.h"
 #include "imagedisplay.h"
 #include "offlineprofilereader.h"
 #include "operatormessage.h"
@@ -8,6 +9,7 @@
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "recorder.h"
+#include "recordingexport.h"
 #include "recordingstatus.h"
 #include "roitrainer.h"
 #include "sensorparameterset.h"
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BackgroundRunner;
 class QAction;
@@ -30,6 +33,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolBar;
@@ -69,6 +73,10 @@ public:
     QString askFileName(const FileDialogRequest& request);
     void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
     void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
+    // Likewise every question for a number.
+    using NumberDialogHook = std::function<std::optional<double>(const NumberRequest&)>;
+    std::optional<double> askNumber(const NumberRequest& request);
+    void setNumberDialogHook(NumberDialogHook hook) { numberDialogHook = std::move(hook); }
 
     // Registry (the sensor list and the kept plot ranges in "3DSensor.ini").
     void loadRegistry();
@@ -152,6 +160,9 @@ public:
     QAction* aboutQtAction = nullptr;
     QAction* aboutFirmwareAction = nullptr;
     QAction* display3DAction = nullptr;
+    QAction* exportRecordingAction = nullptr;
+    // On the tab "3D Display": the rows and columns its sliders select.
+    QPushButton* exportSelectionButton = nullptr;
 
     QMenu* fileMenu = nullptr;
     QMenu* actionMenu = nullptr;
@@ -198,6 +209,10 @@ public slots:
     void goToProfile(int profile);
     void playData(bool on);
     void display3D();
+    // A recording, or the 3D view's selection of one, as a point cloud file
+    // (tavilon_export.cpp).
+    void exportRecordingFile();
+    void exportSurfaceSelection();
 
 public slots:
     void connectSensor();
@@ -257,6 +272,9 @@ private:
     bool indexOfflineFile(int profile);
     void showOfflinePosition();
     void playStep();
+    // Asks for the target and the pitch, then writes it under a progress
+    // dialog; keepAlive holds what request.index lives in.
+    void exportPointCloud(RecordingExport request, std::shared_ptr<const void> keepAlive = {});
 
     // The connection and capture flows.
     enum class ControlState { NotConnected, Connected, Acquiring };
@@ -285,4 +303,5 @@ private:
     QHash<QString, QAction*> panelActions;
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
+    NumberDialogHook numberDialogHook;
 };

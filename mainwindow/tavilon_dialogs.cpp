@@ -1,6 +1,7 @@
 #include "tavilon.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 void Tavilon::showMessage(const OperatorMessage& message)
@@ -30,4 +31,16 @@ QString Tavilon::askFileName(const FileDialogRequest& request)
     if (request.kind == FileDialogRequest::Save)
         return QFileDialog::getSaveFileName(this, request.title, request.startPath, request.filter);
     return QFileDialog::getOpenFileName(this, request.title, request.startPath, request.filter);
+}
+
+std::optional<double> Tavilon::askNumber(const NumberRequest& request)
+{
+    if (numberDialogHook)
+        return numberDialogHook(request);
+    bool ok = false;
+    const double value = QInputDialog::getDouble(this, request.title, request.label, request.value, request.minimum,
+                                                 request.maximum, request.decimals, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }

@@ -6,7 +6,9 @@
 #include "surfaceviewsetup.h"
 #include "ui_tavilon.h"
 
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 void Tavilon::setUpSurfaceView()
 {
@@ -25,6 +27,13 @@ void Tavilon::setUpSurfaceView()
     controls.rotationX = ui->hSRotationX;
     controls.rotationY = ui->hSRotationY;
     surfaceGraph = ::setUpSurfaceView(ui->hzLayout3D, controls, this);
+    // Under the theme and gradients: there is room, and it acts on the view.
+    exportSelectionButton = new QPushButton(tr("Export selection…"), ui->groupBox_5);
+    exportSelectionButton->setToolTip(
+        tr("Export the rows and columns the range sliders select as a point cloud (PLY, PCD or CSV)"));
+    exportSelectionButton->setEnabled(false);
+    ui->gridLayout_22->addWidget(exportSelectionButton, 2, 0, 1, 2);
+    connect(exportSelectionButton, &QPushButton::clicked, this, &Tavilon::exportSurfaceSelection);
     // A narrowed window that could not be read; the surface shown stays.
     connect(surfaceGraph, &SurfaceGraph::buildFailed, this, [this](const QString& text) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), text, {}});
@@ -56,5 +65,6 @@ void Tavilon::display3D()
     surfaceGraph->setAxisSliders(ui->hSAxisMinSliderX, ui->hSAxisMaxSliderX, ui->hSAxisMinSliderZ,
                                  ui->hSAxisMaxSliderZ);
     surfaceGraph->showSurface(true);
+    exportSelectionButton->setEnabled(surfaceGraph->selection().source != nullptr);
     applyStatusField(statusLineEdit, statusFieldForFile(path));
 }

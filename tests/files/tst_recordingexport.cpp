@@ -3,6 +3,7 @@
 // the points, the pitch, the zeros left out, the range chosen; and a cancel,
 // a failure or a bad request leaving no file.
 
+#include "cloudreadback.h"
 #include "filelimit.h"
 #include "pointcloudwriter.h"
 #include "recordingexport.h"
@@ -16,17 +17,7 @@
 
 namespace {
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-// Beside the test program, by paths relative to its folder.
-QString besideTest(const char* relative)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(relative));
-}
-
-struct Point {
-    double x, y, z;
-};
+using Point = CloudPoint;
 
 // Three profiles of a product recording (its result lines among them), with
 // points the recorder wrote as 0, and what they become at a pitch of 0.25.
@@ -76,52 +67,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The points as the independent reader sees them; fails the test when it
-// cannot read them.
 QVector<Point> readBack(const QString& path)
 {
-    QVector<Point> points;
-    QProcess reader;
-    reader.start(kPython, {besideTest(ORVANE_CLOUD_READER), path});
-    if (!reader.waitForFinished(60000)) {
-        qWarning("the reader did not finish");
-        return {{-1, -1, -1}};
-    }
-    const QByteArray err = reader.readAllStandardError();
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-        qWarning("the reader failed (%d): %s", reader.exitCode(), err.constData());
-        return {{-1, -1, -1}};
-    }
-    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> v = line.split(' ');
-        if (v.size() == 3)
-            points << Point{v[0].toDouble(), v[1].toDouble(), v[2].toDouble()};
-    }
-    return points;
-}
-
-// Float precision for the binary formats, the three decimals for CSV.
-bool samePoints(const QVector<Point>& got, const QVector<Point>& want, double tolerance, QString* why)
-{
-    if (got.size() != want.size()) {
-        *why = QStringLiteral("%1 points, not %2").arg(got.size()).arg(want.size());
-        return false;
-    }
-    for (int i = 0; i < got.size(); ++i) {
-        const auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance * qMax(1.0, std::abs(b)); };
-        if (!near(got[i].x, want[i].x) || !near(got[i].y, want[i].y) || !near(got[i].z, want[i].z)) {
-            *why = QStringLiteral("point %1 is (%2, %3, %4), not (%5, %6, %7)")
-                       .arg(i)
-                       .arg(got[i].x)
-                       .arg(got[i].y)
-                       .arg(got[i].z)
-                       .arg(want[i].x)
-                       .arg(want[i].y)
-                       .arg(want[i].z);
-            return false;
-        }
-    }
-    return true;
+    return readCloudBack(besideTestProgram(ORVANE_CLOUD_READER), path);
 }
 
 // Nothing but the files named: no target, no temporary file beside it.
@@ -153,7 +101,7 @@ void TestRecordingExport::initTestCase()
 {
     // The reader must be there: CI installs it (scripts/ensure-deps.sh).
     QProcess probe;
-    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import open3d")});
+    probe.start(cloudReaderPython(), {QStringLiteral("-c"), QStringLiteral("import open3d")});
     QVERIFY2(probe.waitForFinished(60000) && probe.exitCode() == 0,
              "Open3D for /usr/bin/python3 is missing: apt-get install python3-open3d");
 }
@@ -374,7 +322,7 @@ void TestRecordingExport::programExitStatuses()
 
     QProcess program;
     program.setWorkingDirectory(folder.path());
-    program.start(besideTest(ORVANE_EXPORT), arguments);
+    program.start(besideTestProgram(ORVANE_EXPORT), arguments);
     QVERIFY(program.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -202,7 +202,8 @@ void TavilonTest::menusAndToolBars()
     QCOMPARE(menuTitles, QStringList({"&File", "&Action", "&View", "&Help"}));
     QCOMPARE(entries(w.fileMenu), QStringList({"&Save sensor settings", "&Save product parameters", "-",
                                                "&Load sensor settings", "&Load product parameters", "-",
-                                               "&Write product and sensor settings to Pelion flash", "-", "&Quit"}));
+                                               "&Write product and sensor settings to Pelion flash", "-",
+                                               "&Export recording…", "-", "&Quit"}));
     QCOMPARE(entries(w.actionMenu),
              QStringList({"&Connect", "&Disconnect", "-", "&Capture", "&Record", "&Stop Capture/Record", "-",
                           "&Open data", "&Previous data", "&Next data", "-", "&3D Display"}));

@@ -27,6 +27,8 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       aboutQtAction(w.aboutQtAction),
       aboutFirmwareAction(w.aboutFirmwareAction),
       display3DAction(w.display3DAction),
+      exportRecordingAction(w.exportRecordingAction),
+      exportSelectionButton(w.exportSelectionButton),
       playAction(w.playAction),
       fileMenu(w.fileMenu),
       actionMenu(w.actionMenu),

@@ -36,6 +36,8 @@ struct TavilonTestAccess {
     QAction* const aboutQtAction;
     QAction* const aboutFirmwareAction;
     QAction* const display3DAction;
+    QAction* const exportRecordingAction;
+    QPushButton* const exportSelectionButton;
     QAction* const playAction;
 
     QMenu* const fileMenu;

@@ -138,6 +138,12 @@ void WindowFixture::open()
         m_dialogs.append(request);
         return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     });
+    m_window->setNumberDialogHook([this](const NumberRequest& request) -> std::optional<double> {
+        m_numberRequests.append(request);
+        if (m_numberAnswers.isEmpty())
+            return std::nullopt;
+        return m_numberAnswers.takeFirst();
+    });
     connect(m_access->statusLineEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_statusSeen << text; });
     // Queued after the window's own slots, so a frame counted here has been

@@ -12,8 +12,9 @@
 // loaded one delivers pointer warps late or not at all.
 
 #include "filedialogrequest.h"
-#include "patience.h"
+#include "numberrequest.h"
 #include "operatormessage.h"
+#include "patience.h"
 #include "receivedcommand.h"
 #include "simulatoroptions.h"
 #include "tavilontestaccess.h"
@@ -102,6 +103,9 @@ public:
     const QVector<FileDialogRequest>& dialogs() const { return m_dialogs; }
     // The answers the next file dialogs get, in order; none left cancels.
     QStringList& answers() { return m_answers; }
+    // Likewise the questions for a number and their answers.
+    const QVector<NumberRequest>& numberRequests() const { return m_numberRequests; }
+    QVector<double>& numberAnswers() { return m_numberAnswers; }
     QStringList& statusSeen() { return m_statusSeen; }
     int drawn() const { return m_drawn; }
     // Points of each profile or product result drawn while noted.
@@ -163,6 +167,8 @@ private:
     QVector<bool> m_boxUnderWaitCursor;
     QVector<FileDialogRequest> m_dialogs;
     QStringList m_answers;
+    QVector<NumberRequest> m_numberRequests;
+    QVector<double> m_numberAnswers;
     QStringList m_statusSeen;
     int m_drawn = 0;
     bool m_notePoints = true;
