@@ -59,14 +59,23 @@ void TcpThread::waitForRunEnd()
 
 bool TcpThread::tcpConnect(const QString& address, int port)
 {
+    lastConnectFailure = {};
     if (runActive())
         return false;
     uint32_t parsed = 0;
-    if (!parseSensorAddress(address, parsed) || !isValidSensorPort(port))
+    if (!parseSensorAddress(address, parsed)) {
+        lastConnectFailure.cause = ConnectFailure::InvalidAddress;
         return false;
+    }
+    if (!isValidSensorPort(port)) {
+        lastConnectFailure.cause = ConnectFailure::InvalidPort;
+        return false;
+    }
     camera.port = port;
     camera.address = parsed;
-    return camera.Connect();
+    const bool opened = camera.Connect();
+    lastConnectFailure = camera.connectFailure();
+    return opened;
 }
 
 bool TcpThread::tcpDisconnect()

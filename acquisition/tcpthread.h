@@ -60,8 +60,10 @@ public:
     CCamera camera;
 
     // Connects to "a.b.c.d":port; anything but four numbers 0-255 and a valid
-    // port fails without connecting. False while a run is active.
+    // port fails without connecting. False while a run is active. Why the
+    // last one failed: connectFailure().
     bool tcpConnect(const QString& address, int port);
+    const ConnectFailure& connectFailure() const { return lastConnectFailure; }
     // Stops a run that is still active and waits for its end, then closes the
     // connection. Always true.
     bool tcpDisconnect();
@@ -92,6 +94,7 @@ protected:
     void run() override;
 
 private:
+    ConnectFailure lastConnectFailure;
     void runOnce();
     // isRunning() and wait(), ordered after everything the last run did.
     bool runActive() const;

@@ -106,14 +106,14 @@ struct Image {
 void measureSlots(WindowFixture& t, int frames)
 {
     Tavilon& window = t.window();
-    const TavilonTestAccess& w = t.w();
+    TavilonTestAccess& w = t.w();
     Ui::Tavilon* ui = t.ui();
     w.sensorParameters.DataMode = 4;
     w.sensorParameters.ROI_X_MM = -40;
     w.sensorParameters.ROI_DX_MM = 80;
     w.sensorParameters.ROI_Z_MM = 0;
     w.sensorParameters.ROI_DZ_MM = 200;
-    window.setProfileUnit(ProfilePlot::MillimetreUnit);
+    w.setProfileUnit(ProfilePlot::MillimetreUnit);
     ui->tWDisplay->setCurrentIndex(1);
     settle(200);
 

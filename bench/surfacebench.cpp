@@ -15,6 +15,7 @@
 #include "surfacegraph.h"
 #include "surfacerecording.h"
 #include "tavilon.h"
+#include "tavilontestaccess.h"
 #include "ui_tavilon.h"
 
 #include <QAction>
@@ -154,33 +155,35 @@ int main(int argc, char** argv)
     window.setFileDialogHook([&](const FileDialogRequest&) { return path; });
     window.setMessageHook([](const OperatorMessage& box) {
         std::printf("box: %s\n", qPrintable(box.text));
+        return false;
     });
+    TavilonTestAccess w(window);
     window.resize(1400, 900);
     window.show();
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)
         app.processEvents();
-    window.ui->rBOffline->click();
-    window.ui->tWDisplay->setCurrentIndex(2);
+    w.ui->rBOffline->click();
+    w.ui->tWDisplay->setCurrentIndex(2);
     app.processEvents();
-    QtDataVisualization::Q3DSurface* surface = window.surfaceGraph->graph();
+    QtDataVisualization::Q3DSurface* surface = w.surfaceGraph->graph();
     timeFrame(surface); // the empty graph, once
 
     QElapsedTimer click;
     click.start();
-    window.display3DAction->trigger();
+    w.display3DAction->trigger();
     const double loaded = msSince(click);
     const double firstFrame = timeFrame(surface);
     const double shown = msSince(click);
-    SurfaceGraph* graph = window.surfaceGraph;
+    SurfaceGraph* graph = w.surfaceGraph;
     const int rows = graph->dataProxy()->rowCount();
     const int columns = graph->dataProxy()->columnCount();
 
     std::vector<double> frames;
     for (int i = 0; i < moves; ++i) {
-        window.ui->hSRotationX->setValue((i % 2 ? -1 : 1) * (20 + 10 * i));
-        window.ui->hSRotationY->setValue(10 + 5 * i);
+        w.ui->hSRotationX->setValue((i % 2 ? -1 : 1) * (20 + 10 * i));
+        w.ui->hSRotationY->setValue(10 + 5 * i);
         frames.push_back(timeFrame(surface));
     }
 
@@ -192,8 +195,8 @@ int main(int argc, char** argv)
         QElapsedTimer narrow;
         narrow.start();
         const int first = rowCount / 2 - 50;
-        window.ui->hSAxisMaxSliderZ->setValue(first + 99);
-        window.ui->hSAxisMinSliderZ->setValue(first);
+        w.ui->hSAxisMaxSliderZ->setValue(first + 99);
+        w.ui->hSAxisMinSliderZ->setValue(first);
         while (graph->shownWindow().firstRow != first || graph->isBuilding())
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         timeFrame(surface);
@@ -205,24 +208,24 @@ int main(int argc, char** argv)
 
     // The viewer: open, then the jump box to the last profile (beyond the end
     // goes to the last), back to the first, and to the last again.
-    window.ui->tWDisplay->setCurrentIndex(1);
+    w.ui->tWDisplay->setCurrentIndex(1);
     app.processEvents();
     QElapsedTimer viewer;
     viewer.start();
-    window.openDataAction->trigger();
+    w.openDataAction->trigger();
     const double opened = msSince(viewer);
     viewer.start();
-    window.profileSpinBox->setValue(std::numeric_limits<int>::max());
+    w.profileSpinBox->setValue(std::numeric_limits<int>::max());
     const double firstJump = msSince(viewer);
-    const int lastProfile = window.offlineFile.currentProfile();
+    const int lastProfile = w.offlineFile.currentProfile();
     viewer.start();
-    window.profileSpinBox->setValue(0);
+    w.profileSpinBox->setValue(0);
     const double backJump = msSince(viewer);
     viewer.start();
-    window.profileSpinBox->setValue(lastProfile);
+    w.profileSpinBox->setValue(lastProfile);
     const double againJump = msSince(viewer);
     viewer.start();
-    window.previousDataAction->trigger();
+    w.previousDataAction->trigger();
     const double step = msSince(viewer);
 
     std::printf("recording: %s, %.3f GB, %d rows x %d columns in the file\n", qPrintable(path), size / 1e9,

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -162,6 +164,34 @@ void ProfilePlot::saveLastProfileRanges()
     saveLastZoomYAxis(customPlot->yAxis->range());
 }
 
+bool ProfilePlot::exportTo(const QString& path, QString* error) const
+{
+    const auto failed = [&](const QString& reason) {
+        if (error)
+            *error = QCoreApplication::translate("Tavilon", "The plot could not be saved to %1:\n%2").arg(path, reason);
+        return false;
+    };
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf") && suffix != QLatin1String("bmp"))
+        return failed(QCoreApplication::translate("Tavilon", "Choose a name ending in .png, .pdf or .bmp."));
+    {
+        // The library says only that it failed; the file says why.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return failed(file.errorString());
+    }
+    bool written = false;
+    if (suffix == QLatin1String("png"))
+        written = customPlot->savePng(path);
+    else if (suffix == QLatin1String("bmp"))
+        written = customPlot->saveBmp(path);
+    else
+        written = customPlot->savePdf(path);
+    if (!written)
+        return failed(QCoreApplication::translate("Tavilon", "The plotting library could not write the file."));
+    return true;
+}
+
 void ProfilePlot::fitPlot(bool replot)
 {
     customPlot->rescaleAxes(false);
@@ -313,12 +343,26 @@ bool ProfilePlot::nothingKept(int firstIndex) const
     return true;
 }
 
+bool ProfilePlot::anyPointInView() const
+{
+    if (shown.x.isEmpty())
+        return true;   // nothing to fit to
+    const QCPRange x = customPlot->xAxis->range();
+    const QCPRange z = customPlot->yAxis->range();
+    for (int i = 0; i < shown.x.size(); ++i) {
+        if (x.contains(shown.x[i]) && z.contains(shown.z[i]))
+            return true;
+    }
+    return false;
+}
+
 void ProfilePlot::fitFirstFrame(int dataMode)
 {
     if (!fitFirstProfile)
         return;
     const bool fit = (dataMode == 2 && nothingKept(PixelLowerX))
-                     || ((dataMode == 4 || dataMode == 9) && nothingKept(MillimetreLowerX));
+                     || ((dataMode == 4 || dataMode == 9) && nothingKept(MillimetreLowerX))
+                     || !anyPointInView();
     if (fit)
         fitPlot(false);
     fitFirstProfile = false;

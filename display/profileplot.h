@@ -55,6 +55,12 @@ public:
 
     // Both axes to the data, then widened by 1.5 about their centres.
     void fitPlot(bool replot = true);
+
+    // What the plot shows, written by the plotting library at its size on
+    // screen, in the format the name ends in: ".png", ".pdf" or ".bmp" (any
+    // letter case). false with the reason for another ending or a file that
+    // cannot be written.
+    bool exportTo(const QString& path, QString* error) const;
     // Steps of 1/1.1 (in) and 1.1 (out) about the centre, on the axes whose
     // zoom action is checked; replots in every case.
     void zoomIn(bool xZoom, bool zZoom);
@@ -85,13 +91,16 @@ public:
     void showPoints(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
     const ProfilePoints& points() const { return shown; }
     // The first frame after a start is fitted (without replot) when nothing
-    // is kept for its unit (pixel for data mode 2, millimetre for 4 and 9).
+    // is kept for its unit (pixel for data mode 2, millimetre for 4 and 9),
+    // and also when none of its points lies inside the kept ranges: an empty
+    // plot would tell the operator nothing.
     void fitFirstFrame(int dataMode);
     // A live profile: items collapsed, points, first-frame fit, replot.
     void loadProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
 
 private:
     bool nothingKept(int firstIndex) const;
+    bool anyPointInView() const;
     void zoom(double factor, bool xZoom, bool zZoom);
 
     QCustomPlot* customPlot;

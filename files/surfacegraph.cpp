@@ -13,6 +13,8 @@ using namespace QtDataVisualization;
 
 namespace {
 
+// The camera's own zoom level before anyone zooms.
+constexpr float kDefaultZoomLevel = 100.0f;
 const float kZoomStep = 1.15f;
 // How long the range sliders rest before their window is read.
 const int kDetailDelayMs = 150;
@@ -296,6 +298,16 @@ void SurfaceGraph::zoomOut3D()
         return;
     m_graph->scene()->activeCamera()->setZoomLevel(m_zoomLevel / kZoomStep);
     m_zoomLevel /= kZoomStep;
+}
+
+void SurfaceGraph::resetCamera()
+{
+    if (!hasData())
+        return;
+    m_horizontalRotation = 0;
+    m_verticalRotation = 0;
+    m_zoomLevel = kDefaultZoomLevel;
+    m_graph->scene()->activeCamera()->setCameraPosition(0, 0, kDefaultZoomLevel);
 }
 
 void SurfaceGraph::changeTheme(int theme)

@@ -52,6 +52,9 @@ public:
     void setRotationY(int degrees);
     void zoomIn3D();
     void zoomOut3D();
+    // The camera back where a first look has it: no rotation, the default
+    // zoom. The rotation sliders are the caller's to set back.
+    void resetCamera();
     void applyGradientBtoY();
     void applyGradientGtoR();
     void setSelectionNone();

@@ -6,6 +6,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     Tavilon window;
-    window.showNormal();
+    // Maximized again when it was left maximized.
+    window.show();
     return app.exec();
 }

@@ -14,29 +14,27 @@ namespace {
 const QString kSensors = QStringLiteral("Sensors");
 const QString kCountKey = QStringLiteral("NumberOfSensors");
 
-// Every box the registry asks for. Titles follow the window's rule: "3D Sensor"
-// for failures, "3DSensor" for successes.
+// Every box the registry asks for, under the window's one title.
 enum class RegistryMessage { Incomplete, NameExists, PortOutOfRange, WriteFailed, Added, Removed };
 
 struct MessageText {
     RegistryMessage id;
     OperatorMessage::Kind kind;
-    const char* title;
     const char* text;
 };
 
 const MessageText kMessages[] = {
-    {RegistryMessage::Incomplete, OperatorMessage::Critical, QT_TRANSLATE_NOOP("Tavilon", "3D Sensor"),
+    {RegistryMessage::Incomplete, OperatorMessage::Critical,
      QT_TRANSLATE_NOOP("Tavilon", "The data you give is incomplete.\nPlease fill in all the data.")},
-    {RegistryMessage::NameExists, OperatorMessage::Critical, QT_TRANSLATE_NOOP("Tavilon", "3D Sensor"),
+    {RegistryMessage::NameExists, OperatorMessage::Critical,
      QT_TRANSLATE_NOOP("Tavilon", "The name you give is already existing.\nPlease enter another name.")},
-    {RegistryMessage::PortOutOfRange, OperatorMessage::Critical, QT_TRANSLATE_NOOP("Tavilon", "3D Sensor"),
+    {RegistryMessage::PortOutOfRange, OperatorMessage::Critical,
      QT_TRANSLATE_NOOP("Tavilon", "The port you give is out of range.\nPlease enter a port from 1 to 65535.")},
-    {RegistryMessage::WriteFailed, OperatorMessage::Critical, QT_TRANSLATE_NOOP("Tavilon", "3D Sensor"),
+    {RegistryMessage::WriteFailed, OperatorMessage::Critical,
      QT_TRANSLATE_NOOP("Tavilon", "The registry file %1 could not be written:\n%2\nThe sensor list is unchanged.")},
-    {RegistryMessage::Added, OperatorMessage::Information, QT_TRANSLATE_NOOP("Tavilon", "3DSensor"),
+    {RegistryMessage::Added, OperatorMessage::Information,
      QT_TRANSLATE_NOOP("Tavilon", "The sensor is successfully added.")},
-    {RegistryMessage::Removed, OperatorMessage::Information, QT_TRANSLATE_NOOP("Tavilon", "3DSensor"),
+    {RegistryMessage::Removed, OperatorMessage::Information,
      QT_TRANSLATE_NOOP("Tavilon", "The sensor is successfully removed.")},
 };
 
@@ -49,7 +47,7 @@ OperatorMessage message(RegistryMessage id)
 {
     for (const MessageText& m : kMessages) {
         if (m.id == id)
-            return {m.kind, tr(m.title), tr(m.text), {}};
+            return {m.kind, tr("Orvane"), tr(m.text), {}};
     }
     return {};
 }

@@ -41,6 +41,9 @@ StatusFieldLook statusFieldForFile(const QString& path)
 
 void applyStatusField(QLineEdit* field, const StatusFieldLook& look)
 {
+    // A new style sheet restyles the field; the state is applied often.
+    if (field->text() == look.text && field->styleSheet() == look.styleSheet)
+        return;
     field->setText(look.text);
     // A recording's name is longer than the field: its start is what names it.
     field->setCursorPosition(0);

@@ -1,9 +1,11 @@
 #include "tavilon.h"
 
 #include "datadirectory.h"
+#include "groupreflow.h"
 #include "parameterfile.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "windowlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,11 @@ constexpr int kRecordingStatusIntervalMs = 250;
 constexpr int kProfileSpinBoxWidth = 120;
 constexpr int kDefaultPlayRate = 10;
 constexpr int kMaxPlayRate = 100;
+// The first start's settings dock: one row of every settings tab and the
+// rest scrolled. Later starts take the layout the operator left.
+constexpr int kSettingsDockHeight = 300;
+// Below this the display is no use: the docks give way first.
+constexpr QSize kDisplayMinimum(360, 200);
 
 // A tab widget is as wide as its widest page, and the settings dock scrolls
 // what does not fit: the registry on "General Settings" would sit beyond the
@@ -100,12 +107,11 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     createActions();
     createMenus();
     createToolBars();
+    prepareSensorLists();
 
     sensorParameters.setDefaults();
     productParameters.setDefaults();
-    isConnected = 0;
-    isRecording = 0;
-    isAcquiring = 0;
+    currentMode = WindowMode::Disconnected;
     registry = SensorRegistry(SensorRegistry::settingsFileIn(dataDir));
     loadRegistry();
     profilePlot->fitFirstProfile = true;
@@ -137,12 +143,20 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     setUpOfflineViewer();
     setUpSurfaceView();
 
-    ui->tabWidget->setTabEnabled(3, false);
+    // What "Save image" saves depends on the tab shown.
+    connect(ui->tWDisplay, &QTabWidget::currentChanged, this, &Tavilon::checkGUIEnabled);
+    checkGUIEnabled();
     sizeTabsByCurrentPage(ui->tabWidget);
+    new GroupReflow(ui->scrollArea_3, ui->tabWidget);
+
+    ui->centralWidget->setMinimumSize(kDisplayMinimum);
+    if (!restoreWindowLayout(this, windowLayoutFile(dataDir)))
+        resizeDocks({ui->dWSettings}, {kSettingsDockHeight}, Qt::Vertical);
 }
 
 Tavilon::~Tavilon()
 {
+    saveWindowLayout(this, windowLayoutFile(dataDir));
     delete ui;
     ui = nullptr;
     // The widgets outlive this body; none of their signals may reach a slot
@@ -189,16 +203,21 @@ void Tavilon::createActions()
     connect(exportProductAction, &QAction::triggered, this, &Tavilon::exportProductFile);
 
     connectAction = make(QT_TR_NOOP("&Connect"), ":/images/connect.png", QT_TR_NOOP("Connect to sensor"));
+    connectAction->setShortcut(Qt::CTRL | Qt::Key_K);
     connect(connectAction, &QAction::triggered, this, &Tavilon::connectSensor);
     disconnectAction = make(QT_TR_NOOP("&Disconnect"), ":/images/disconnect.png",
                             QT_TR_NOOP("Disconnect from sensor"));
+    disconnectAction->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
     connect(disconnectAction, &QAction::triggered, this, &Tavilon::disconnectSensor);
     captureAction = make(QT_TR_NOOP("&Capture"), ":/images/capture.png", QT_TR_NOOP("Capture image"));
+    captureAction->setShortcut(Qt::Key_F5);
     connect(captureAction, &QAction::triggered, this, &Tavilon::captureImg);
     recordAction = make(QT_TR_NOOP("&Record"), ":/images/record.png", QT_TR_NOOP("Record image"));
+    recordAction->setShortcut(Qt::CTRL | Qt::Key_R);
     connect(recordAction, &QAction::triggered, this, &Tavilon::recordImg);
     stopAction = make(QT_TR_NOOP("&Stop Capture/Record"), ":/images/stopImg.png",
                       QT_TR_NOOP("Stop Capture image"));
+    stopAction->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F5), QKeySequence(Qt::Key_Escape)});
     connect(stopAction, &QAction::triggered, this, &Tavilon::stopImg);
     writeAction = make(QT_TR_NOOP("&Write product and sensor settings to Pelion flash"), ":/images/write.png",
                        QT_TR_NOOP("Write sensor settings to sensor"));
@@ -209,6 +228,7 @@ void Tavilon::createActions()
     connect(quitAction, &QAction::triggered, this, &Tavilon::close);
 
     fitViewAction = make(QT_TR_NOOP("&Fit to view"), ":/images/fitToView.png", QT_TR_NOOP("Fit to view"));
+    fitViewAction->setShortcut(Qt::CTRL | Qt::Key_0);
     connect(fitViewAction, &QAction::triggered, this, &Tavilon::fitView);
 
     panAction = make(QT_TR_NOOP("&Pan"), ":/images/hand.png", QT_TR_NOOP("Pan"));
@@ -217,9 +237,11 @@ void Tavilon::createActions()
     connect(panAction, &QAction::triggered, this, &Tavilon::panView);
 
     zoomInAction = make(QT_TR_NOOP("&Zoom in"), ":/images/zoomIn.png", QT_TR_NOOP("Zoom in"));
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
     connect(zoomInAction, &QAction::triggered, this, &Tavilon::zoomIn);
 
     zoomOutAction = make(QT_TR_NOOP("&Zoom out"), ":/images/zoomOut.png", QT_TR_NOOP("Zoom out"));
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
     connect(zoomOutAction, &QAction::triggered, this, &Tavilon::zoomOut);
 
     // Checked before anything listens, so the start state runs no zoom setting.
@@ -257,17 +279,38 @@ void Tavilon::createActions()
     connect(playAction, &QAction::toggled, this, &Tavilon::playData);
 
     connect(saveImageAction, &QAction::triggered, this, &Tavilon::saveImage);
+    openDataAction->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+    nextDataAction->setShortcut(QKeySequence::Forward);
+    previousDataAction->setShortcut(QKeySequence::Back);
     connect(openDataAction, &QAction::triggered, this, &Tavilon::openData);
     connect(nextDataAction, &QAction::triggered, this, &Tavilon::nextData);
     connect(previousDataAction, &QAction::triggered, this, &Tavilon::previousData);
     connect(display3DAction, &QAction::triggered, this, &Tavilon::display3D);
 
-    panelActions = {
+    // The tool bar's tips name the key as the menus do.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->shortcut().isEmpty())
+            action->setToolTip(QStringLiteral("%1 (%2)").arg(action->iconText(),
+                                                             action->shortcut().toString(QKeySequence::NativeText)));
+    }
+
+    actionsByName = {
         {QStringLiteral("saveSettingsAction"), saveSettingsAction},
-        {QStringLiteral("writeAction"), writeAction},
-        {QStringLiteral("importProductAction"), importProductAction},
         {QStringLiteral("loadSettingsAction"), loadSettingsAction},
+        {QStringLiteral("importProductAction"), importProductAction},
         {QStringLiteral("exportProductAction"), exportProductAction},
+        {QStringLiteral("connectAction"), connectAction},
+        {QStringLiteral("disconnectAction"), disconnectAction},
+        {QStringLiteral("captureAction"), captureAction},
+        {QStringLiteral("recordAction"), recordAction},
+        {QStringLiteral("stopAction"), stopAction},
+        {QStringLiteral("writeAction"), writeAction},
+        {QStringLiteral("saveImageAction"), saveImageAction},
+        {QStringLiteral("openDataAction"), openDataAction},
+        {QStringLiteral("nextDataAction"), nextDataAction},
+        {QStringLiteral("previousDataAction"), previousDataAction},
+        {QStringLiteral("display3DAction"), display3DAction},
+        {QStringLiteral("playAction"), playAction},
     };
 }
 
@@ -324,6 +367,7 @@ void Tavilon::createToolBars()
     const QSize largeIcons(kFileAndActionIconSize, kFileAndActionIconSize);
 
     fileToolBar = addToolBar(tr("File"));
+    fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
     fileToolBar->setIconSize(largeIcons);
     fileToolBar->addAction(saveSettingsAction);
     fileToolBar->addAction(loadSettingsAction);
@@ -332,6 +376,7 @@ void Tavilon::createToolBars()
     fileToolBar->addAction(importProductAction);
 
     actionToolBar = addToolBar(tr("Action"));
+    actionToolBar->setObjectName(QStringLiteral("actionToolBar"));
     actionToolBar->setIconSize(largeIcons);
     sensorComboBox = new QComboBox(actionToolBar);
     sensorComboBox->setMinimumWidth(kSensorComboMinimumWidth);
@@ -350,6 +395,7 @@ void Tavilon::createToolBars()
     actionToolBar->addAction(display3DAction);
 
     viewToolBar = addToolBar(tr("View"));
+    viewToolBar->setObjectName(QStringLiteral("viewToolBar"));
     viewToolBar->addAction(panAction);
     viewToolBar->addAction(zoomInAction);
     viewToolBar->addAction(zoomOutAction);
@@ -357,6 +403,7 @@ void Tavilon::createToolBars()
     viewToolBar->addAction(saveImageAction);
 
     statusToolBar = addToolBar(tr("Status"));
+    statusToolBar->setObjectName(QStringLiteral("statusToolBar"));
     statusLineEdit = new QLineEdit(statusToolBar);
     statusLineEdit->setMinimumHeight(kStatusFieldMinimumHeight);
     statusLineEdit->setFixedWidth(kStatusFieldWidth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectfailure.h"
 #include "filedialogrequest.h"
 #include "numberrequest.h"
 #include "imagedisplay.h"
@@ -14,6 +15,7 @@
 #include "roitrainer.h"
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
+#include "windowstate.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -62,14 +64,16 @@ public:
     explicit Tavilon(QWidget* parent = nullptr);
     ~Tavilon() override;
 
-    // Every message box of the window, the about boxes included, goes through
-    // showMessage(); every file dialog through askFileName(), which returns the
-    // chosen path or an empty text for a cancel. A hook replaces the modal box
-    // or dialog (tests record the box or answer the dialog); without one the
-    // real box or dialog is shown.
-    using MessageHook = std::function<void(const OperatorMessage&)>;
+    // Every message box of the window, the about boxes and questions included,
+    // goes through showMessage(), which returns the answer to a question (true
+    // for Yes) and true for any other box; every file dialog goes through
+    // askFileName(), which returns the chosen path or an empty text for a
+    // cancel. A hook replaces the modal box or dialog (tests record the box
+    // and answer the question or the dialog); without one the real box or
+    // dialog is shown.
+    using MessageHook = std::function<bool(const OperatorMessage&)>;
     using FileDialogHook = std::function<QString(const FileDialogRequest&)>;
-    void showMessage(const OperatorMessage& message);
+    bool showMessage(const OperatorMessage& message);
     QString askFileName(const FileDialogRequest& request);
     void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
     void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
@@ -78,11 +82,88 @@ public:
     std::optional<double> askNumber(const NumberRequest& request);
     void setNumberDialogHook(NumberDialogHook hook) { numberDialogHook = std::move(hook); }
 
+    // The window's state, readable; it changes only through the slots. The
+    // three flags are what the mode says.
+    WindowMode mode() const { return currentMode; }
+    int isConnected() const { return isConnectedMode(currentMode) ? 1 : 0; }
+    int isAcquiring() const { return isAcquiringMode(currentMode) ? 1 : 0; }
+    int isRecording() const { return currentMode == WindowMode::Recording ? 1 : 0; }
+
+    int sensorCount() const { return registry.sensorCount(); }
+    const QStringList& sensorNames() const { return registry.sensorNames(); }
+
+    // The recording's count and limit (the writer keeps them).
+    int savedProfileCount() const { return recordingFile.savedProfileCount(); }
+    int maxProfilesToSave() const { return recordingFile.maxProfilesToSave(); }
+
+    // The plot state, the image state and the ROI training state each live in
+    // their display object; these read it where the window's rules need it.
+    int roiIndex() const { return roiTrainer->roiIndex(); }
+    int roiTrainState() const { return roiTrainer->roiTrainState(); }
+    bool fitFirstImage() const { return imageDisplay->fitFirstImage; }
+    bool fitFirstProfile() const { return profilePlot->fitFirstProfile; }
+    const ProfileRanges& lastProfileRanges() const { return profilePlot->lastProfileRanges; }
+    int profileUnit() const { return profilePlot->profileUnit; }
+    const QPixmap& currentImage() const { return imageDisplay->currentImage; }
+
+public slots:
+    void saveImage();
+    void openData();
+    void nextData();
+    void previousData();
+    void goToProfile(int profile);
+    void playData(bool on);
+    void display3D();
+    // A recording, or the 3D view's selection of one, as a point cloud file
+    // (tavilon_export.cpp).
+    void exportRecordingFile();
+    void exportSurfaceSelection();
+
+public slots:
+    void connectSensor();
+    void disconnectSensor();
+    void updateOnline();
+    void recordImg();
+    void stopImg();
+    void captureImg();
+    void addSensor();
+    void displayInfo();
+    void removeSensor();
+    void fitView();
+    void panView();
+    void zoomIn();
+    void zoomOut();
+    void zoomSetting();
+    void saveLastZoomXAxis(QCPRange xRange);
+    void saveLastZoomYAxis(QCPRange yRange);
+    void about();
+    void aboutFirmware();
+    void showGraylevel(int x, int y);
+    void show2DProfilePoint(QMouseEvent* event);
+    void checkGUIEnabled();
+    void openSettingsFile();
+    void saveSettingsFile();
+    void importProductFile();
+    void exportProductFile();
+    void writeToSensor();
+    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
+    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
+                     int points, float receiveFPS);
+    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
+                     float receiveFPS);
+    void mousePressKS(QMouseEvent* event);
+    void mouseReleaseKS(QMouseEvent* event);
+    void mouseMoveKS(QMouseEvent* event);
+    void pushButton_ROI_KS();
+    void selectionChangedAxis();
+    void mouseWheel();
+
+private:
+    friend struct TavilonTestAccess;
+
     // Registry (the sensor list and the kept plot ranges in "3DSensor.ini").
     void loadRegistry();
     void refreshSensorLists();
-    int sensorCount() const { return registry.sensorCount(); }
-    const QStringList& sensorNames() const { return registry.sensorNames(); }
 
     // Settings and product panels.
     void setupSettingsPanel();
@@ -99,20 +180,6 @@ public:
     void readProductDataFromSensor();
     int writeDataToSensor();
 
-    // The recording's count and limit (the recorder keeps them).
-    int savedProfileCount() const { return recordingFile.savedProfileCount(); }
-    int maxProfilesToSave() const { return recordingFile.maxProfilesToSave(); }
-
-    // The plot state, the image state and the ROI training state each live in
-    // their display object; these read it where the window's rules need it.
-    int roiIndex() const { return roiTrainer->roiIndex(); }
-    int roiTrainState() const { return roiTrainer->roiTrainState(); }
-    bool fitFirstImage() const { return imageDisplay->fitFirstImage; }
-    bool fitFirstProfile() const { return profilePlot->fitFirstProfile; }
-    const ProfileRanges& lastProfileRanges() const { return profilePlot->lastProfileRanges; }
-    int profileUnit() const { return profilePlot->profileUnit; }
-    const QPixmap& currentImage() const { return imageDisplay->currentImage; }
-
     // The plot operations other parts of the window call.
     void setProfileUnit(int unit) { profilePlot->setProfileUnit(unit); }
     void saveLastProfileRanges() { profilePlot->saveLastProfileRanges(); }
@@ -125,9 +192,10 @@ public:
     std::unique_ptr<ProfilePlot> profilePlot;
     std::unique_ptr<RoiTrainer> roiTrainer;
     std::unique_ptr<ProductDisplay> productDisplay;
-    int isConnected = 0;
-    int isRecording = 0;
-    int isAcquiring = 0;
+    // The one state; windowControls() makes the rest of the window follow it.
+    WindowMode currentMode = WindowMode::Disconnected;
+    // Offline: the recording on display, named by the status field.
+    QString shownFile;
     SensorParameterSet sensorParameters;
     ProductParameterSet productParameters;
     QString dataDir;
@@ -201,62 +269,11 @@ public:
     // Reads the viewer's index for a jump off this thread.
     BackgroundRunner* offlineRunner = nullptr;
 
-public slots:
-    void saveImage();
-    void openData();
-    void nextData();
-    void previousData();
-    void goToProfile(int profile);
-    void playData(bool on);
-    void display3D();
-    // A recording, or the 3D view's selection of one, as a point cloud file
-    // (tavilon_export.cpp).
-    void exportRecordingFile();
-    void exportSurfaceSelection();
 
-public slots:
-    void connectSensor();
-    void disconnectSensor();
-    void updateOnline();
-    void recordImg();
-    void stopImg();
-    void captureImg();
-    void addSensor();
-    void displayInfo();
-    void removeSensor();
-    void fitView();
-    void panView();
-    void zoomIn();
-    void zoomOut();
-    void zoomSetting();
-    void saveLastZoomXAxis(QCPRange xRange);
-    void saveLastZoomYAxis(QCPRange yRange);
-    void about();
-    void aboutFirmware();
-    void showGraylevel(int x, int y);
-    void show2DProfilePoint(QMouseEvent* event);
-    void checkGUIEnabled();
-    void openSettingsFile();
-    void saveSettingsFile();
-    void importProductFile();
-    void exportProductFile();
-    void writeToSensor();
-    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
-    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
-                     int points, float receiveFPS);
-    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
-                     float receiveFPS);
-    void mousePressKS(QMouseEvent* event);
-    void mouseReleaseKS(QMouseEvent* event);
-    void mouseMoveKS(QMouseEvent* event);
-    void pushButton_ROI_KS();
-    void selectionChangedAxis();
-    void mouseWheel();
-
-private:
     void createActions();
     void createMenus();
     void createToolBars();
+    void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
     void setUpOfflineViewer();
@@ -268,6 +285,7 @@ private:
     void saveParameterFile(const ParameterFileKind& kind);
     void openParameterFile(const ParameterFileKind& kind);
     void showOfflineProfile();
+    void savePlot();
     void offlineStep(OfflineProfileReader::Step step);
     bool indexOfflineFile(int profile);
     void showOfflinePosition();
@@ -276,13 +294,17 @@ private:
     // dialog; keepAlive holds what request.index lives in.
     void exportPointCloud(RecordingExport request, std::shared_ptr<const void> keepAlive = {});
 
+    // The one way the state changes: the mode set, and every action, tab,
+    // the status field and the panels made to follow (checkGUIEnabled()).
+    void setMode(WindowMode mode);
+
     // The connection and capture flows.
-    enum class ControlState { NotConnected, Connected, Acquiring };
-    void setControlActions(ControlState state);
-    void setStatusField(ConnectionStatus status);
-    void resetSensor();
+    int resetSensor();
+    // "Sensor "name" at address, port n", for the boxes of a connect.
+    QString chosenSensorText(const SensorEntryAddress& entry) const;
+    void refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure);
     bool writeForAcquisition();
-    void startAcquisition(ConnectionStatus status);
+    void startAcquisition(WindowMode mode);
     // The recording's line in the status bar: progress while it runs, the
     // summary after the stop.
     RecordingProgress recordingProgress() const;
@@ -290,8 +312,12 @@ private:
     void showRecordingProgress();
     // Queued from the recorder when writing has stopped for good.
     void recordingFailed(const QString& message);
-    // The end of a disconnect: flags, actions, the link closed, "Disconnected".
+    // Both panels to the sensor, for the flash.
+    int writePanelsToSensor();
+    // The end of a disconnect: the link closed, the rate cleared, "Disconnected".
     void closeConnection();
+    // The ROI frames and fitted lines of a live product measurement.
+    void clearProductOverlays();
     // Queued from the worker when its run has ended.
     void acquisitionEnded();
 
@@ -300,7 +326,7 @@ private:
     QElapsedTimer recordingClock;
 
     // The actions the enabling rules switch, by member name.
-    QHash<QString, QAction*> panelActions;
+    QHash<QString, QAction*> actionsByName;
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
     NumberDialogHook numberDialogHook;

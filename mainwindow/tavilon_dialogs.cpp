@@ -4,17 +4,23 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-void Tavilon::showMessage(const OperatorMessage& message)
+bool Tavilon::showMessage(const OperatorMessage& message)
 {
     if (message.isNone())
-        return;
-    if (messageHook) {
-        messageHook(message);
-        return;
-    }
+        return true;
+    if (messageHook)
+        return messageHook(message) || message.kind != OperatorMessage::Question;
     if (message.kind == OperatorMessage::About) {
         QMessageBox::about(this, message.title, message.text);
-        return;
+        return true;
+    }
+    if (message.kind == OperatorMessage::Question) {
+        QMessageBox box(QMessageBox::Question, message.title, message.text, QMessageBox::Yes | QMessageBox::No,
+                        message.withoutParent ? nullptr : this);
+        box.setDefaultButton(QMessageBox::No);
+        if (!message.informativeText.isEmpty())
+            box.setInformativeText(message.informativeText);
+        return box.exec() == QMessageBox::Yes;
     }
     const QMessageBox::Icon icon =
         message.kind == OperatorMessage::Critical ? QMessageBox::Critical : QMessageBox::Information;
@@ -22,6 +28,7 @@ void Tavilon::showMessage(const OperatorMessage& message)
     if (!message.informativeText.isEmpty())
         box.setInformativeText(message.informativeText);
     box.exec();
+    return true;
 }
 
 QString Tavilon::askFileName(const FileDialogRequest& request)

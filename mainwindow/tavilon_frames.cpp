@@ -30,8 +30,12 @@ void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float rece
     // A frame of a run being stopped is dropped unread.
     if (tcpThread->stopFlag)
         return;
+    const bool first = imageDisplay->currentImage.isNull();
     imageDisplay->loadImage(ImgBuf, Width, Height);
     ui->statusBar->showMessage(fpsText(receiveFPS));
+    // Now there is an image to save.
+    if (first)
+        checkGUIEnabled();
 }
 
 // While recording, the recorder writes every frame on its own thread; this

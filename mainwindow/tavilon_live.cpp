@@ -6,7 +6,6 @@
 #include "sensorparameterlink.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
-#include "statusfield.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "waitcursor.h"
@@ -14,8 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
-#include <QLineEdit>
-#include <QSpinBox>
+#include <QStatusBar>
 
 namespace {
 
@@ -60,28 +58,42 @@ int Tavilon::writeDataToSensor()
     return 0;
 }
 
-void Tavilon::resetSensor()
+int Tavilon::resetSensor()
 {
     WaitCursor wait;
-    SensorParameterLink(tcpThread->camera).reset();
+    return SensorParameterLink(tcpThread->camera).reset();
 }
 
-void Tavilon::setControlActions(ControlState state)
+void Tavilon::setMode(WindowMode mode)
 {
-    connectAction->setEnabled(state == ControlState::NotConnected);
-    disconnectAction->setEnabled(state == ControlState::Connected);
-    captureAction->setEnabled(state == ControlState::Connected);
-    recordAction->setEnabled(state == ControlState::Connected);
-    stopAction->setEnabled(state == ControlState::Acquiring);
+    currentMode = mode;
+    checkGUIEnabled();
 }
 
-void Tavilon::setStatusField(ConnectionStatus status)
+QString Tavilon::chosenSensorText(const SensorEntryAddress& entry) const
 {
-    applyStatusField(statusLineEdit, statusFieldLook(status));
+    const auto orNone = [this](const QString& text) { return text.isEmpty() ? tr("(none)") : text; };
+    return tr("Sensor \"%1\" at %2, port %3")
+        .arg(sensorComboBox->currentText(), orNone(entry.address), orNone(entry.port));
 }
 
+void Tavilon::refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure)
+{
+    const QString why = sensorComboBox->currentIndex() < 0
+                            ? tr("No sensor is chosen: add one on the tab \"General Settings\".")
+                            : tr("%1: %2.").arg(chosenSensorText(entry), connectFailureMeaning(failure));
+    showMessage({OperatorMessage::Critical, tr("Orvane"),
+                 tr("The connection is not successful!\nPlease start Sensor-SW and check IP"), why});
+}
+
+// A connection whose first exchanges fail is of no use: the window does not
+// stay on it. With the sensor's parameters unknown the panel still shows
+// other values, and the next capture or flash would write those over the
+// sensor's own.
 void Tavilon::connectSensor()
 {
+    if (currentMode != WindowMode::Disconnected)
+        return;
     const SensorEntryAddress entry = registry.entryAddress(sensorComboBox->currentIndex());
     bool opened = false;
     {
@@ -89,43 +101,54 @@ void Tavilon::connectSensor()
         opened = tcpThread->tcpConnect(entry.address, entry.port.toInt());
     }
     if (!opened) {
-        isConnected = 0;
-        setControlActions(ControlState::NotConnected);
-        showMessage({OperatorMessage::Critical, tr("Orvane"),
-                     tr("The connection is not successful!\nPlease start Sensor-SW and check IP"), {}});
+        refuseConnection(entry, tcpThread->connectFailure());
         return;
     }
 
-    isConnected = 1;
-    setControlActions(ControlState::Connected);
+    // The first command tells whether a sensor answers at all; what it
+    // answers is not checked.
     resetSensor();
+    if (tcpThread->camera.connectionLost() || !tcpThread->camera.lastCommandAnswered()) {
+        const ConnectFailure failure{tcpThread->camera.connectionLost() ? ConnectFailure::ClosedBySensor
+                                                                         : ConnectFailure::NoReply};
+        tcpThread->tcpDisconnect();
+        refuseConnection(entry, failure);
+        return;
+    }
+
+    // A failed read leaves the keys it did not get as they were; the window
+    // keeps the values it had, as if it had never connected.
+    const SensorParameterSet before = sensorParameters;
     int status = 0;
     if (!readDataFromSensor(&status)) {
+        sensorParameters = before;
+        tcpThread->tcpDisconnect();
         showMessage({OperatorMessage::Critical, tr("Orvane"), tr("Error in reading sensor parameter"),
-                     statusCodeMeaning(status)});
+                     tr("%1.\n%2").arg(chosenSensorText(entry), statusCodeMeaning(status))});
         return;
     }
     readProductDataFromSensor();
     showSensorData();
-    checkGUIEnabled();
-    setStatusField(ConnectionStatus::Connected);
+    setMode(WindowMode::Connected);
 }
 
 void Tavilon::disconnectSensor()
 {
+    if (!isConnectedMode(currentMode))
+        return;
     stopImg();
-    closeConnection();
+    if (isConnectedMode(currentMode))
+        closeConnection();
 }
 
 void Tavilon::closeConnection()
 {
-    isConnected = 0;
     sensorParameters.LibVersion = 0;
     sensorParameters.CameraSNR = 0;
-    setControlActions(ControlState::NotConnected);
     tcpThread->tcpDisconnect();
-    checkGUIEnabled();
-    setStatusField(ConnectionStatus::Disconnected);
+    // The last rate belongs to the sensor that is gone.
+    ui->statusBar->clearMessage();
+    setMode(WindowMode::Disconnected);
 }
 
 bool Tavilon::writeForAcquisition()
@@ -138,30 +161,29 @@ bool Tavilon::writeForAcquisition()
     return false;
 }
 
-void Tavilon::startAcquisition(ConnectionStatus status)
+void Tavilon::startAcquisition(WindowMode mode)
 {
-    isAcquiring = 1;
-    setControlActions(ControlState::Acquiring);
-    saveImageAction->setEnabled(false);
     tcpThread->start();
-    checkGUIEnabled();
-    setStatusField(status);
+    setMode(mode);
     setProfileUnit(profileUnitFor(sensorParameters.DataMode));
+    // What the run delivers is what the operator looks at.
+    ui->tWDisplay->setCurrentIndex(displayTabForDataMode(sensorParameters.DataMode));
+    // No rate until its first window has closed.
+    ui->statusBar->showMessage(tr("measuring…"));
 }
 
 void Tavilon::captureImg()
 {
-    if (!writeForAcquisition())
+    if (currentMode != WindowMode::Connected || !writeForAcquisition())
         return;
-    isRecording = 0;
     tcpThread->setRecordingSink(nullptr);
     showRecordingStatus(QString());
-    startAcquisition(ConnectionStatus::Capturing);
+    startAcquisition(WindowMode::Capturing);
 }
 
 void Tavilon::recordImg()
 {
-    if (!writeForAcquisition())
+    if (currentMode != WindowMode::Connected || !writeForAcquisition())
         return;
     // The file is open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
@@ -173,10 +195,9 @@ void Tavilon::recordImg()
         showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
         return;
     }
-    isRecording = 1;
     tcpThread->setRecordingSink(&recordingFile);
     recordingClock.start();
-    startAcquisition(ConnectionStatus::Recording);
+    startAcquisition(WindowMode::Recording);
     showRecordingProgress();
     recordingTimer->start();
 }
@@ -215,11 +236,8 @@ void Tavilon::recordingFailed(const QString& message)
 
 void Tavilon::stopImg()
 {
-    isRecording = 0;
-    isAcquiring = 0;
-    setControlActions(ControlState::Connected);
-    saveImageAction->setEnabled(true);
-    checkGUIEnabled();
+    if (!isConnectedMode(currentMode))
+        return;
     bool lost = false;
     {
         WaitCursor wait;
@@ -238,8 +256,6 @@ void Tavilon::stopImg()
         recordingFile.stop();
         showRecordingStatus(recordingSummaryText(recordingProgress()));
     }
-    if (!lost)
-        setStatusField(ConnectionStatus::Connected);
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
 
@@ -250,6 +266,7 @@ void Tavilon::stopImg()
                      statusCodeMeaning(LinkStatus::MarkerNotFound)});
         return;
     }
+    setMode(WindowMode::Connected);
 
     // In the automatic modes the panel shows what the sensor worked out.
     if (sensorParameters.TriggerMode < 0 || sensorParameters.ExposureMode == 1) {
@@ -264,42 +281,72 @@ void Tavilon::acquisitionEnded()
 {
     // Runs end on their own only when the sensor has closed the connection.
     // A stale notice (the operator stopped first, or a new run is on) is ignored.
-    if (isAcquiring && !tcpThread->isRunning() && tcpThread->camera.connectionLost())
+    if (isAcquiringMode(currentMode) && !tcpThread->isRunning() && tcpThread->camera.connectionLost())
         stopImg();
 }
 
 void Tavilon::updateOnline()
 {
+    // Online and offline are for a window without a connection: offline work
+    // never shows over an open one.
+    if (isConnectedMode(currentMode)) {
+        ui->rBOnline->setChecked(true);
+        return;
+    }
     saveLastProfileRanges();
-    const bool online = ui->rBOnline->isChecked();
-    for (QAction* action : {openDataAction, nextDataAction, previousDataAction, display3DAction, playAction})
-        action->setEnabled(!online);
-    profileSpinBox->setEnabled(!online);
-    playRateSpinBox->setEnabled(!online);
+    clearProductOverlays();
     playAction->setChecked(false);
-    connectAction->setEnabled(online);
-    disconnectAction->setEnabled(false);
-    ui->tabWidget->setTabEnabled(3, !online);
-    if (online) {
+    if (ui->rBOnline->isChecked()) {
         if (offlineFile.isOpen())
             offlineFile.close();
         showOfflinePosition();
-        setStatusField(ConnectionStatus::Disconnected);
+        shownFile.clear();
+        setMode(WindowMode::Disconnected);
     } else {
-        setStatusField(ConnectionStatus::Offline);
+        setMode(WindowMode::Offline);
     }
 }
 
+int Tavilon::writePanelsToSensor()
+{
+    takeSensorData();
+    sensorParameters.AutoTriggerError = 0;
+    takeProductData();
+    WaitCursor wait;
+    return SensorParameterLink(tcpThread->camera).writeAll(sensorParameters, productParameters);
+}
+
+// The flash keeps what the sensor holds, so the panels' values go to the
+// sensor first: what is stored is what the operator sees.
 void Tavilon::writeToSensor()
 {
-    bool stored = false;
+    if (currentMode != WindowMode::Connected)
+        return;
+    OperatorMessage question{OperatorMessage::Question, tr("Orvane"),
+                             tr("Store the sensor settings and product parameters shown in the panels in the "
+                                "sensor's flash memory?"),
+                             tr("The sensor keeps them from now on, also after a restart; what it kept before is "
+                                "replaced.")};
+    if (!showMessage(question))
+        return;
+
+    const int written = writePanelsToSensor();
+    if (written != 0) {
+        showMessage({OperatorMessage::Critical, tr("Orvane"), tr("Error in writing sensor settings into sensor!"),
+                     tr("Error %1 in writing sensor parameter: %2\nNothing was stored in the flash memory.")
+                         .arg(written)
+                         .arg(statusCodeMeaning(written))});
+        return;
+    }
+    int flashed = 0;
     {
         WaitCursor wait;
-        stored = tcpThread->tcpSendFlash();
+        flashed = SensorParameterLink(tcpThread->camera).flash();
     }
-    if (stored)
+    if (flashed == 0)
         showMessage({OperatorMessage::Information, tr("Orvane"),
                      tr("The sensor setting is successfully written into sensor."), {}});
     else
-        showMessage({OperatorMessage::Critical, tr("Orvane"), tr("Error in writing sensor settings into sensor!"), {}});
+        showMessage({OperatorMessage::Critical, tr("Orvane"), tr("Error in writing sensor settings into sensor!"),
+                     tr("Error %1 in the flash command: %2").arg(flashed).arg(statusCodeMeaning(flashed))});
 }

@@ -2,10 +2,8 @@
 
 #include "backgroundjob.h"
 #include "readprogressdialog.h"
-#include "statusfield.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
@@ -46,10 +44,13 @@ void Tavilon::openData()
         OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), offlineFile.errorString(), {}};
         box.withoutParent = true;
         showMessage(box);
-        applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Offline));
+        shownFile.clear();
+        checkGUIEnabled();
         showOfflinePosition();
         return;
     }
+    // A live product measurement's frames and lines are not this file's.
+    clearProductOverlays();
     setProfileUnit(offlineFile.unit());
     showOfflineProfile();
     // With no range kept for the unit (a first run) the axes would show
@@ -57,7 +58,8 @@ void Tavilon::openData()
     // the first live profile is.
     if (nothingKeptFor(lastProfileRanges(), offlineFile.unit()))
         fitPlot();
-    applyStatusField(statusLineEdit, statusFieldForFile(path));
+    shownFile = path;
+    checkGUIEnabled();
 }
 
 void Tavilon::nextData()
@@ -153,7 +155,8 @@ void Tavilon::offlineStep(OfflineProfileReader::Step step)
                             tr("The file has been closed. Open it again to go on.")};
         box.withoutParent = true;
         showMessage(box);
-        applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Offline));
+        shownFile.clear();
+        checkGUIEnabled();
         break;
     }
     }

@@ -1,31 +1,65 @@
 #include "tavilon.h"
 
 #include "panelenabling.h"
+#include "paneltips.h"
 #include "productpanel.h"
 #include "settingspanel.h"
 #include "statusfield.h"
+#include "windowstate.h"
 #include "ui_tavilon.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The settings tab of the 3D view, for offline work.
+constexpr int kOfflineSettingsTab = 3;
+
+// The form's white combo boxes paint their lists white, the hovered entry's
+// highlight included, as menus do: as plain item lists they take the usual
+// highlight back.
+const char* const kComboListStyle =
+    "selection-background-color: palette(highlight); selection-color: palette(highlighted-text);";
+
+// Read-outs take focus only when clicked (to copy a value): when a capture
+// disables the panel, focus must not move into one of them.
+const char* const kReadOuts[] = {"lineEdit_AutoShError", "lEAutoTriggerError", "lineEdit", "lEIP", "lEPort"};
+
+void keepPanelsReadable(QWidget* root)
+{
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        if (combo->styleSheet().isEmpty())
+            continue;
+        combo->setItemDelegate(new QStyledItemDelegate(combo));
+        combo->view()->setStyleSheet(QLatin1String(kComboListStyle));
+    }
+    for (const char* name : kReadOuts) {
+        if (auto* field = root->findChild<QLineEdit*>(QLatin1String(name))) {
+            field->setFocusPolicy(Qt::ClickFocus);
+            // What the sensor worked out is shown, never taken back.
+            field->setReadOnly(true);
+        }
+    }
+}
+
+} // namespace
 
 void Tavilon::setupSettingsPanel()
 {
     prepareRegistryInputs(this, this);
     prepareSettingsPanel(this);
+    keepPanelsReadable(this);
     refreshSensorLists();
 
     showSensorData();
     checkGUIEnabled();
     showProductData();
 
-    for (QAction* action : {disconnectAction, stopAction, captureAction, recordAction, saveImageAction, writeAction,
-                            openDataAction, nextDataAction, previousDataAction, display3DAction, playAction})
-        action->setEnabled(false);
-    profileSpinBox->setEnabled(false);
-    playRateSpinBox->setEnabled(false);
-
-    applyStatusField(statusLineEdit, statusFieldLook(ConnectionStatus::Disconnected));
     ui->sBNBRLines->setValue(-1);
     ui->lWSensorList->setCurrentRow(0);
     displayInfo();
@@ -34,6 +68,8 @@ void Tavilon::setupSettingsPanel()
 void Tavilon::showSensorData()
 {
     ::showSensorData(this, sensorParameters);
+    // The ranges come from the sensor, and so do the tips' ranges.
+    updatePanelTips(this);
 }
 
 void Tavilon::takeSensorData()
@@ -53,5 +89,28 @@ void Tavilon::takeProductData()
 
 void Tavilon::checkGUIEnabled()
 {
-    updatePanelEnabling(this, panelActions, isAcquiring, isConnected);
+    WindowStateInput input;
+    input.mode = currentMode;
+    input.displayTab = ui->tWDisplay->currentIndex();
+    // The image view comes after the panel at construction.
+    input.hasImage = imageDisplay && !imageDisplay->currentImage.isNull();
+    input.shownFile = shownFile;
+    const WindowControls controls = windowControls(input);
+
+    for (const WindowControls::Action& rule : controls.actions) {
+        if (QAction* action = actionsByName.value(QLatin1String(rule.name)))
+            action->setEnabled(rule.enabled);
+    }
+    sensorComboBox->setEnabled(controls.sensorChoice);
+    ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
+    profileSpinBox->setEnabled(controls.offlineViewer);
+    playRateSpinBox->setEnabled(controls.offlineViewer);
+    applyStatusField(statusLineEdit, controls.status);
+    updatePanelEnabling(this, actionsByName, controls.acquiring, controls.connected);
+}
+
+void Tavilon::clearProductOverlays()
+{
+    profilePlot->collapseItems();
+    ui->customPlot->replot();
 }

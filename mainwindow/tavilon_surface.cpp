@@ -1,13 +1,11 @@
 #include "tavilon.h"
 
-#include "statusfield.h"
 #include "surfacegraph.h"
 #include "readprogressdialog.h"
 #include "surfaceviewsetup.h"
 #include "ui_tavilon.h"
 
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QPushButton>
 
 void Tavilon::setUpSurfaceView()
@@ -66,5 +64,8 @@ void Tavilon::display3D()
                                  ui->hSAxisMaxSliderZ);
     surfaceGraph->showSurface(true);
     exportSelectionButton->setEnabled(surfaceGraph->selection().source != nullptr);
-    applyStatusField(statusLineEdit, statusFieldForFile(path));
+    shownFile = path;
+    checkGUIEnabled();
+    // What was asked for is what the operator sees.
+    ui->tWDisplay->setCurrentIndex(SurfaceTab);
 }

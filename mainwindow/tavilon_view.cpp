@@ -6,12 +6,6 @@
 #include <QAction>
 #include <QGraphicsScene>
 
-namespace {
-
-enum DisplayTab { SensorImageTab = 0, ProfileTab = 1, SurfaceTab = 2 };
-
-} // namespace
-
 void Tavilon::fitView()
 {
     switch (ui->tWDisplay->currentIndex()) {
@@ -20,6 +14,12 @@ void Tavilon::fitView()
         break;
     case ProfileTab:
         profilePlot->fitPlot();
+        break;
+    case SurfaceTab:
+        // The rotation sliders show the camera's rotation.
+        ui->hSRotationX->setValue(0);
+        ui->hSRotationY->setValue(0);
+        surfaceGraph->resetCamera();
         break;
     default:
         break;

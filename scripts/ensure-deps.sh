@@ -8,6 +8,7 @@ ORVANE_PACKAGES=(
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
   xvfb xauth libxcb1-dev
   ccache
+  imagemagick ghostscript
   # The tests read exported point clouds back with an independent reader.
   python3-open3d
 )

@@ -2,25 +2,42 @@
 # Builds Orvane, starts the bundled sensor simulator on 127.0.0.1:1096 and the
 # client beside it, and stops the simulator when the client exits.
 #
-#   scripts/run.sh [--data DIR] [simulator options...]
+#   scripts/run.sh [--data DIR] [--port N] [--bind ADDR] [simulator options...]
 #
 # The client keeps its registry ("3DSensor.ini"), recordings, snapshots and
 # parameter files in its working folder, the data folder: DIR, else
 # $ORVANE_DATA_DIR, else $XDG_DATA_HOME/orvane-demo (~/.local/share/orvane-demo).
-# Its registry gets the entry "Simulator" (127.0.0.1, port 1096) unless it has
-# it already. Other arguments go to orvane-sensor-sim (see its --help).
+# Its registry gets the entry "Simulator" pointing at the simulator started
+# here (127.0.0.1, port 1096 unless --port or --bind say otherwise); an entry
+# of that name already there is pointed at it. Other arguments go to
+# orvane-sensor-sim (see its --help).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 data_dir="${ORVANE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/orvane-demo}"
+sim_name="Simulator" sim_bind="127.0.0.1" sim_port="1096"
 sim_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data_dir="${2:?--data needs a folder}"; shift 2 ;;
     --data=*) data_dir="${1#--data=}"; shift ;;
+    --port) sim_port="${2:?--port needs a number}"; shift 2 ;;
+    --port=*) sim_port="${1#--port=}"; shift ;;
+    --bind) sim_bind="${2:?--bind needs an address}"; shift 2 ;;
+    --bind=*) sim_bind="${1#--bind=}"; shift ;;
     *) sim_args+=("$1"); shift ;;
   esac
 done
+
+# The registry names the port the simulator listens on, so it must be known
+# here: "any free port" (0) cannot be written down.
+if ! [[ "$sim_port" =~ ^[0-9]+$ ]] || [ "$sim_port" -lt 1 ] || [ "$sim_port" -gt 65535 ]; then
+  echo "--port needs a port number from 1 to 65535, not \"$sim_port\"." >&2
+  exit 2
+fi
+# Listening on every interface, the simulator is reached on loopback.
+sim_ip="$sim_bind"
+[ "$sim_ip" = "0.0.0.0" ] && sim_ip="127.0.0.1"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window cannot open." >&2
@@ -57,7 +74,6 @@ fi
 mkdir -p "$data_dir"
 data_dir="$(cd "$data_dir" && pwd)"
 ini="$data_dir/3DSensor.ini"
-sim_name="Simulator" sim_ip="127.0.0.1" sim_port="1096"
 
 # Adds the simulator as the next entry of the group "Sensors", keeping every
 # other group and entry. Prints what it found on stderr.
@@ -126,6 +142,20 @@ sensors_value() {
     }' "$1"
 }
 
+# Sets the value of a key of the group "Sensors" that is there already.
+set_sensors_value() {
+  local file="$1" want="$2" value="$3" tmp
+  tmp="$(mktemp "$file.XXXXXX")"
+  awk -v want="$want" -v value="$value" '
+    /^[ \t]*\[/ { section = $0; gsub(/[ \t\r]/, "", section) }
+    section == "[Sensors]" && index($0, "=") > 0 {
+      key = substr($0, 1, index($0, "=") - 1); gsub(/[ \t]/, "", key)
+      if (key == want) { print key "=" value; next }
+    }
+    { print }' "$file" > "$tmp"
+  mv "$tmp" "$file"
+}
+
 touch "$ini"
 count="$(sensors_value "$ini" NumberOfSensors)"
 count="${count:-0}"
@@ -140,10 +170,14 @@ if [ -z "$found" ]; then
   add_simulator_entry "$ini"
   echo "Registry $ini: added \"$sim_name\" ($sim_ip, port $sim_port) as entry $((count + 1))."
 else
-  echo "Registry $ini: \"$sim_name\" is entry $found."
-  if [ "$(sensors_value "$ini" "SensorIP$found")" != "$sim_ip" ] \
-     || [ "$(sensors_value "$ini" "SensorPort$found")" != "$sim_port" ]; then
-    echo "  Note: that entry does not point at $sim_ip:$sim_port; remove it in the window and run again." >&2
+  old_ip="$(sensors_value "$ini" "SensorIP$found")"
+  old_port="$(sensors_value "$ini" "SensorPort$found")"
+  if [ "$old_ip" != "$sim_ip" ] || [ "$old_port" != "$sim_port" ]; then
+    set_sensors_value "$ini" "SensorIP$found" "$sim_ip"
+    set_sensors_value "$ini" "SensorPort$found" "$sim_port"
+    echo "Registry $ini: \"$sim_name\" is entry $found, now pointing at $sim_ip, port $sim_port (was $old_ip, port $old_port)."
+  else
+    echo "Registry $ini: \"$sim_name\" is entry $found ($sim_ip, port $sim_port)."
   fi
 fi
 if [ "${found:-$((count + 1))}" != 1 ]; then
@@ -153,7 +187,7 @@ fi
 sim="$root/build/simulator/orvane-sensor-sim"
 # The simulator says on its output when it listens; the client starts then.
 sim_out="$(mktemp "${TMPDIR:-/tmp}/orvane-sim.XXXXXX")"
-"$sim" --port "$sim_port" --bind "$sim_ip" "${sim_args[@]}" >"$sim_out" &
+"$sim" --port "$sim_port" --bind "$sim_bind" "${sim_args[@]}" >"$sim_out" &
 sim_pid=$!
 stop_simulator() {
   if kill -0 "$sim_pid" 2>/dev/null; then
@@ -175,5 +209,5 @@ if ! grep -q " listening on " "$sim_out"; then
   echo "The simulator did not start (is port $sim_port in use?)." >&2
   exit 1
 fi
-echo "Simulator listening on $sim_ip:$sim_port; starting Orvane in $data_dir."
+echo "Simulator listening on $sim_bind:$sim_port; starting Orvane in $data_dir."
 (cd "$data_dir" && "$root/build/mainwindow/orvane")

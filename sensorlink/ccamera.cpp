@@ -32,8 +32,17 @@ bool CCamera::Connect()
     if (connected)
         Disconnect();
     reader.clear();
-    if (OpenLink(host, uint16_t(port), link) != LinkStatus::Ok)
+    lastConnectFailure = {};
+    int systemError = 0;
+    const int status = OpenLink(host, uint16_t(port), link, &systemError);
+    if (status == LinkStatus::HostNotFound) {
+        lastConnectFailure = {ConnectFailure::HostNotFound, 0};
         return false;
+    }
+    if (status != LinkStatus::Ok) {
+        lastConnectFailure = connectFailureFromError(systemError);
+        return false;
+    }
     connected = true;
     // Whatever an earlier connection left waiting is dropped.
     drainWaiting();
@@ -91,6 +100,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
 {
     if (parId == CAM_CMD_RESET)
         g_hostCnt = 0;
+    answered = false;
     if (!link)
         return LinkStatus::SendIncomplete;
 
@@ -107,6 +117,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
     int status = LinkStatus::Ok;
     uint32_t lastParId = 0;
     uint32_t lastCnt = 0;
+    answered = false;
     for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
         if (reader.takeWaiting(*link) < MessageHeader::kSize) {
             // A sensor that has closed the connection answers no more.
@@ -127,6 +138,7 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
             && lastCnt == hostCnt) {
             if (payload.size > PayloadWord::ReplyText)
                 reply = QString::fromStdString(CommandPayload::replyText(payload));
+            answered = true;
             break;
         }
         // Anything else (a data frame still in flight, a stale reply) is dropped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectfailure.h"
 #include "messagereader.h"
 #include "sensorlink.h"
 #include "wire.h"
@@ -35,8 +36,9 @@ public:
     CCamera();
 
     // Opens the link to address:port and drops anything already waiting on it
-    // (drainWaiting).
+    // (drainWaiting). When it fails, connectFailure() says why.
     bool Connect();
+    const ConnectFailure& connectFailure() const { return lastConnectFailure; }
     bool Disconnect();
     // Reads and drops the messages waiting until none is, for at most
     // kConnectDrainMs in all, so a sensor that never stops sending cannot hold it.
@@ -65,6 +67,10 @@ public:
     // text is set only when a matching reply carried one.
     int SendStringCommand(int parId, const QString& text, QString& reply);
     int SendStringCommand(int parId, const QString& text = QString());
+    // Whether the last command got its matching reply. The reset's status
+    // cannot tell: with no reply at all its ParID and HostCnt (both 0) match
+    // the empty defaults.
+    bool lastCommandAnswered() const { return answered; }
 
     // Commands 33 then 45 (the second even when the first failed).
     bool SendFlashCommand();
@@ -92,6 +98,8 @@ private:
     int readResponse(wire::ByteView& payload, LinkClock::time_point deadline);
 
     bool connected = false;
+    bool answered = false;
+    ConnectFailure lastConnectFailure;
     std::unique_ptr<SensorLink> link;
     MessageReader reader;
     int receiveStatus = 0;

@@ -33,27 +33,33 @@ bool resolveIPv4(const std::string& host, in_addr& address)
 }
 
 // connect with an upper bound: non-blocking connect, wait for writability,
-// then back to blocking mode for the rest of the link's life.
-bool connectWithin(int fd, const sockaddr_in& address, int timeoutMs)
+// then back to blocking mode for the rest of the link's life. 0, or the
+// error number of what failed.
+int connectWithin(int fd, const sockaddr_in& address, int timeoutMs)
 {
     const int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
-        return false;
+        return errno;
     int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (rc < 0 && errno == EINPROGRESS) {
+    if (rc < 0 && errno != EINPROGRESS)
+        return errno;
+    if (rc < 0) {
         pollfd pfd{fd, POLLOUT, 0};
         do {
             rc = poll(&pfd, 1, timeoutMs);
         } while (rc < 0 && errno == EINTR);
-        if (rc <= 0)
-            return false;
+        if (rc < 0)
+            return errno;
+        if (rc == 0)
+            return ETIMEDOUT;
         int error = 0;
         socklen_t length = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)
-            return false;
-        rc = 0;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0)
+            return errno;
+        if (error != 0)
+            return error;
     }
-    return rc == 0 && fcntl(fd, F_SETFL, flags) == 0;
+    return fcntl(fd, F_SETFL, flags) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -64,23 +70,28 @@ SensorLink::~SensorLink()
         ::close(socket);
 }
 
-int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link)
+int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link, int* systemError)
 {
     link.reset();
+    int unused = 0;
+    int& error = systemError ? *systemError : unused;
+    error = 0;
     in_addr resolved{};
     if (!resolveIPv4(host, resolved))
         return LinkStatus::HostNotFound;
 
     auto opened = std::make_unique<SensorLink>();
     opened->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (opened->socket < 0)
+    if (opened->socket < 0) {
+        error = errno;
         return LinkStatus::ConnectFailed;
+    }
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr = resolved;
-    if (!connectWithin(opened->socket, address, kLinkConnectTimeoutMs))
+    if ((error = connectWithin(opened->socket, address, kLinkConnectTimeoutMs)) != 0)
         return LinkStatus::ConnectFailed;
 
     timeval timeout{};

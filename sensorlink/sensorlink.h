@@ -32,8 +32,9 @@ struct SensorLink {
 
 // Opens a link to a dotted IPv4 address, or failing that a host name.
 // Returns 0 and sets link, -5012 when the name does not resolve (no connect is
-// tried), or -5011 when connect fails.
-int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link);
+// tried), or -5011 when connect fails; then systemError, when given, says why
+// (the platform's error number; ETIMEDOUT when the connect's bound ran out).
+int OpenLink(const std::string& host, uint16_t port, std::unique_ptr<SensorLink>& link, int* systemError = nullptr);
 
 // Closes the socket; the link is gone afterwards.
 void CloseLink(std::unique_ptr<SensorLink>& link);

@@ -8,6 +8,24 @@ namespace {
 
 enum ExchangeKind { WriteForSensor = 2, ReadAll = 3 };
 
+// The exchanges take the sets by reference for both directions; writing
+// leaves them as they are.
+int writeSensor(CCamera& camera, SensorParameterSet sensor)
+{
+    QString text;
+    SensorParameterExchange(sensor, WriteForSensor, text, false);
+    const int status = camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, text);
+    return status < 0 ? status : 0;
+}
+
+int writeProduct(CCamera& camera, ProductParameterSet product)
+{
+    QString text;
+    ProductParameterExchange(product, WriteForSensor, text, false);
+    const int status = camera.SendStringCommand(CAM_CMD_SET_PRODUCT_DATA, text);
+    return status < 0 ? status : 0;
+}
+
 } // namespace
 
 int SensorParameterLink::reset()
@@ -35,22 +53,21 @@ int SensorParameterLink::readProductData(ProductParameterSet& set)
 
 int SensorParameterLink::writeParameters(const SensorParameterSet& sensor, const ProductParameterSet& product)
 {
-    // The exchanges take the sets by reference for both directions; writing
-    // leaves them as they are.
-    SensorParameterSet sensorCopy = sensor;
-    QString sensorText;
-    SensorParameterExchange(sensorCopy, WriteForSensor, sensorText, false);
-    const int sensorStatus = camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, sensorText);
-    if (sensorStatus < 0)
-        return sensorStatus;
+    const int sensorStatus = writeSensor(camera, sensor);
+    if (sensorStatus < 0 || sensor.DataMode != DataMode::ProductResult)
+        return sensorStatus < 0 ? sensorStatus : 0;
+    return writeProduct(camera, product);
+}
 
-    if (sensor.DataMode == DataMode::ProductResult) {
-        ProductParameterSet productCopy = product;
-        QString productText;
-        ProductParameterExchange(productCopy, WriteForSensor, productText, false);
-        const int productStatus = camera.SendStringCommand(CAM_CMD_SET_PRODUCT_DATA, productText);
-        if (productStatus < 0)
-            return productStatus;
-    }
-    return 0;
+int SensorParameterLink::writeAll(const SensorParameterSet& sensor, const ProductParameterSet& product)
+{
+    const int sensorStatus = writeSensor(camera, sensor);
+    return sensorStatus < 0 ? sensorStatus : writeProduct(camera, product);
+}
+
+int SensorParameterLink::flash()
+{
+    const int prepared = camera.SendStringCommand(CAM_CMD_FLASH_PREPARE);
+    const int stored = camera.SendStringCommand(CAM_CMD_FLASH_STORE);
+    return prepared != 0 ? prepared : stored;
 }

@@ -23,6 +23,11 @@ public:
     // The sensor set's text without the millimetre ROI keys, then, when its
     // DataMode is 9, the product set's text. Stops at the first failure.
     int writeParameters(const SensorParameterSet& sensor, const ProductParameterSet& product);
+    // Both sets, whatever the data mode: what a flash is to keep.
+    int writeAll(const SensorParameterSet& sensor, const ProductParameterSet& product);
+    // The flash commands, 33 then 45, the second also when the first failed:
+    // 0 or the first failure's code.
+    int flash();
 
 private:
     CCamera& camera;

@@ -630,11 +630,27 @@ void TcpThreadTest::badAddressFailsWithoutConnecting()
 {
     TcpThread thread;
     QVERIFY(!thread.tcpConnect("", 1096));
+    QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidAddress);
     QVERIFY(!thread.tcpConnect("localhost", 1096));
+    QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidAddress);
     QVERIFY(!thread.tcpConnect("127.0.0.1", 0));
+    QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidPort);
     QVERIFY(!thread.tcpConnect("127.0.0.1", 70000));
+    QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidPort);
     QVERIFY(!thread.camera.isConnected());
     QVERIFY(thread.tcpDisconnect());
+
+    // Nothing listens on the port a closed listener had.
+    int freePort = 0;
+    {
+        SimulatorOptions options;
+        options.port = 0;
+        SimulatedSensor gone(options);
+        QVERIFY(gone.start());
+        freePort = gone.port();
+    }
+    QVERIFY(!thread.tcpConnect("127.0.0.1", freePort));
+    QCOMPARE(thread.connectFailure().cause, ConnectFailure::Refused);
 }
 
 void TcpThreadTest::cameraIsLeftAloneWhileARunIsActive()

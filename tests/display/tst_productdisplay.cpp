@@ -177,20 +177,24 @@ void ProductDisplayTest::dockEditsCountAtOnce()
 void ProductDisplayTest::firstFrameFit_data()
 {
     QTest::addColumn<ProfilePlot::Ranges>("kept");
+    QTest::addColumn<double>("shown");   // lower end of both axes, 10 wide
     QTest::addColumn<bool>("fitted");
-    QTest::newRow("nothing kept") << ProfilePlot::Ranges{} << true;
-    QTest::newRow("only pixel ranges kept") << ProfilePlot::Ranges{1, 2, 3, 4, 0, 0, 0, 0} << true;
-    QTest::newRow("millimetre range kept") << ProfilePlot::Ranges{0, 0, 0, 0, 0, 0, 1, 2} << false;
+    QTest::newRow("nothing kept") << ProfilePlot::Ranges{} << 0.0 << true;
+    QTest::newRow("only pixel ranges kept") << ProfilePlot::Ranges{1, 2, 3, 4, 0, 0, 0, 0} << 0.0 << true;
+    QTest::newRow("millimetre range kept") << ProfilePlot::Ranges{0, 0, 0, 0, 0, 0, 1, 2} << -2.0 << false;
+    // Shown as kept, the plot would be empty.
+    QTest::newRow("kept range away from the data") << ProfilePlot::Ranges{0, 0, 0, 0, 0, 0, 1, 2} << 50.0 << true;
 }
 
 void ProductDisplayTest::firstFrameFit()
 {
     QFETCH(ProfilePlot::Ranges, kept);
+    QFETCH(double, shown);
     QFETCH(bool, fitted);
     Product p;
     p.plot.lastProfileRanges = kept;
-    p.widget.xAxis->setRange(50, 60);
-    p.widget.yAxis->setRange(50, 60);
+    p.widget.xAxis->setRange(shown, shown + 10);
+    p.widget.yAxis->setRange(shown, shown + 10);
     p.draw("no result");
     // Data x -1..1, z 5..7, widened by 1.5.
     QCOMPARE(p.widget.xAxis->range() == QCPRange(-1.5, 1.5), fitted);

@@ -169,14 +169,19 @@ void ProfilePlotTest::firstFrameFit_data()
     // The data spans x 0..10 and z 2..6; a fit widens that by 1.5.
     const QCPRange fittedX(-2.5, 12.5), fittedZ(1, 7);
     const Ranges none{};
-    const Ranges mm{0, 0, 0, 0, -50, 50, 10, 90};
-    const Ranges pixel{100, 900, 0, 400, 0, 0, 0, 0};
+    const Ranges mm{0, 0, 0, 0, -50, 50, 0, 90};
+    const Ranges pixel{0, 900, 0, 400, 0, 0, 0, 0};
     QTest::newRow("mm, nothing kept: fitted") << 4 << 2 << none << fittedX << fittedZ;
-    QTest::newRow("mm, kept: shown") << 4 << 2 << mm << QCPRange(-50, 50) << QCPRange(10, 90);
+    QTest::newRow("mm, kept: shown") << 4 << 2 << mm << QCPRange(-50, 50) << QCPRange(0, 90);
     QTest::newRow("mm, only a pixel range kept: fitted") << 4 << 2 << pixel << fittedX << fittedZ;
     QTest::newRow("pixel, nothing kept: fitted") << 2 << 1 << none << fittedX << fittedZ;
-    QTest::newRow("pixel, kept: shown") << 2 << 1 << pixel << QCPRange(100, 900) << QCPRange(0, 400);
+    QTest::newRow("pixel, kept: shown") << 2 << 1 << pixel << QCPRange(0, 900) << QCPRange(0, 400);
     QTest::newRow("pixel, only a mm range kept: fitted") << 2 << 1 << mm << fittedX << fittedZ;
+    // A kept range that shows none of the frame's points would show nothing.
+    QTest::newRow("mm, kept away from the frame: fitted")
+        << 4 << 2 << Ranges{0, 0, 0, 0, -50, 50, 10, 90} << fittedX << fittedZ;
+    QTest::newRow("pixel, kept away from the frame: fitted")
+        << 2 << 1 << Ranges{100, 900, 0, 400, 0, 0, 0, 0} << fittedX << fittedZ;
     // A single kept value counts as kept.
     QTest::newRow("mm, one bound kept: not fitted")
         << 4 << 2 << Ranges{0, 0, 0, 0, 0, 0, 0, 5} << QCPRange(0, 5) << QCPRange(0, 5);
@@ -208,14 +213,16 @@ void ProfilePlotTest::firstFrameFit()
     COMPARE_RANGE(s.x(), QCPRange(1, 2));
     COMPARE_RANGE(s.z(), QCPRange(3, 4));
 
-    // As after a stop: the kept range is shown again and not refitted.
+    // As after a stop: the kept range, which shows a point, is shown again
+    // and not refitted.
+    s.setRanges({4, 6}, {3, 5});
     s.plot.saveLastProfileRanges();
     s.plot.fitFirstProfile = true;
     s.setRanges({-9, 9}, {-9, 9});
     s.plot.setProfileUnit(unit);
     s.plot.loadProfile(f.frame(), mode, f.roi);
-    COMPARE_RANGE(s.x(), QCPRange(1, 2));
-    COMPARE_RANGE(s.z(), QCPRange(3, 4));
+    COMPARE_RANGE(s.x(), QCPRange(4, 6));
+    COMPARE_RANGE(s.z(), QCPRange(3, 5));
 }
 
 void ProfilePlotTest::unitsKeepTheirOwnRanges()
@@ -546,7 +553,9 @@ void ProfilePlotTest::fpsText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("rounded to one decimal") << 12.46f << "12.5 FPS";
     QTest::newRow("whole") << 5.0f << "5.0 FPS";
-    QTest::newRow("zero") << 0.0f << "0.0 FPS";
+    QTest::newRow("small") << 0.04f << "0.0 FPS";
+    // No rate is measured before the first window of the worker has closed.
+    QTest::newRow("none yet") << 0.0f << QString::fromUtf8("measuring…");
 }
 
 void ProfilePlotTest::fpsText()

@@ -39,12 +39,12 @@ void settle(int ms = 300)
 }
 
 // Until the range sliders' window has been read and drawn.
-void settleBuilt(Tavilon& window)
+void settleBuilt(TavilonTestAccess& w)
 {
     settle(400);
     QElapsedTimer clock;
     clock.start();
-    while (window.surfaceGraph->isBuilding() && clock.elapsed() < 60000)
+    while (w.surfaceGraph->isBuilding() && clock.elapsed() < 60000)
         settle(100);
     settle(1000);
 }
@@ -210,7 +210,7 @@ int main(int argc, char* argv[])
     ui->hSAxisMinSliderZ->setValue(rows / 4);
     ui->hSAxisMaxSliderZ->setValue(rows * 3 / 4);
     ui->pBGradientGtoRPB->click();
-    settleBuilt(window);
+    settleBuilt(t.w());
     save(window, out, QStringLiteral("surface-cut-gradient"));
 
     // 100 profiles in the middle, every point of them.
@@ -218,7 +218,7 @@ int main(int argc, char* argv[])
     ui->hSAxisMaxSliderX->setValue(columns);
     ui->hSAxisMaxSliderZ->setValue(rows / 2 + 50);
     ui->hSAxisMinSliderZ->setValue(rows / 2 - 49);
-    settleBuilt(window);
+    settleBuilt(t.w());
     save(window, out, QStringLiteral("surface-100-profiles"));
 
     // A theme brings its own colours: the gradient goes on after it.

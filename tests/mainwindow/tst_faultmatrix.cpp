@@ -248,7 +248,7 @@ void FaultMatrixTest::faultDuringRun()
         }
         QTRY_COMPARE_WITH_TIMEOUT(t.status(), QStringLiteral("Disconnected"), kPatienceMs);
         QCOMPARE(t.controls(), QStringLiteral("10000"));
-        QCOMPARE(w.isConnected, 0);
+        QCOMPARE(w.isConnected(), 0);
         QCOMPARE(t.boxes().size(), 1);
         QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
         QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));

@@ -134,7 +134,7 @@ void SensorRegistryTest::firstAddCreatesTheFile()
     QVERIFY(change.changed);
     QCOMPARE(change.currentRow, 0);
     QCOMPARE(change.message.kind, OperatorMessage::Information);
-    QCOMPARE(change.message.title, QStringLiteral("3DSensor"));
+    QCOMPARE(change.message.title, QStringLiteral("Orvane"));
     QCOMPARE(change.message.text, QStringLiteral("The sensor is successfully added."));
     QCOMPARE(fileText(ini), QStringLiteral("[Sensors]\nNumberOfSensors=1\nSensorIP1=127.0.0.1\n"
                                            "SensorName1=Simulator\nSensorPort1=1096\n"));
@@ -194,7 +194,7 @@ void SensorRegistryTest::addRefusals()
     }
     QVERIFY(!change.changed);
     QCOMPARE(change.message.kind, OperatorMessage::Critical);
-    QCOMPARE(change.message.title, QStringLiteral("3D Sensor"));
+    QCOMPARE(change.message.title, QStringLiteral("Orvane"));
     QCOMPARE(change.message.text, text);
     QCOMPARE(registry.sensorNames(), QStringList({"Line_2"}));
     QCOMPARE(fileText(ini), before);
@@ -232,7 +232,7 @@ void SensorRegistryTest::remove()
     QVERIFY(change.changed);
     QCOMPARE(change.currentRow, currentRow);
     QCOMPARE(change.message.kind, OperatorMessage::Information);
-    QCOMPARE(change.message.title, QStringLiteral("3DSensor"));
+    QCOMPARE(change.message.title, QStringLiteral("Orvane"));
     QCOMPARE(change.message.text, QStringLiteral("The sensor is successfully removed."));
     QCOMPARE(registry.sensorNames(), names);
     QCOMPARE(registry.sensorCount(), 2);
@@ -327,7 +327,7 @@ void SensorRegistryTest::refusedWriteChangesNothing()
     const auto checkRefused = [&](const RegistryChange& change) {
         QVERIFY(!change.changed);
         QCOMPARE(change.message.kind, OperatorMessage::Critical);
-        QCOMPARE(change.message.title, QStringLiteral("3D Sensor"));
+        QCOMPARE(change.message.title, QStringLiteral("Orvane"));
         QVERIFY2(change.message.text.startsWith("The registry file " + QDir::toNativeSeparators(ini)
                                                 + " could not be written:\nA folder has the file's name."),
                  qPrintable(change.message.text));

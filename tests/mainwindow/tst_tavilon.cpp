@@ -4,6 +4,7 @@
 // its own, where it keeps "3DSensor.ini"; boxes and file dialogs go through
 // the window's hooks, so nothing waits on a modal window.
 #include "parametercodec.h"
+#include "paneltips.h"
 #include "sensorparametertable.h"
 #include "tavilon.h"
 #include "tcpthread.h"
@@ -17,6 +18,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
+#include <QDockWidget>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -73,6 +81,69 @@ bool sameIcon(const QIcon& icon, const QString& resource)
 
 int& sensorParameter(SensorParameterSet& set, const char* key);
 
+// What an operator reads or works: not the boxes and frames that hold them.
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget)
+        || (qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())
+            && !qobject_cast<const QComboBox*>(widget->parentWidget()));
+}
+
+QRect inWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Scrolls the area down or up until the whole widget shows, if it can. (The
+// area's own ensureWidgetVisible() shows only the current item of a list.)
+void scrollIntoView(QScrollArea* area, QWidget* widget)
+{
+    const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
+    const int bottom = top + widget->height();
+    QScrollBar* bar = area->verticalScrollBar();
+    if (bottom > bar->value() + area->viewport()->height())
+        bar->setValue(bottom - area->viewport()->height());
+    if (top < bar->value())
+        bar->setValue(top);
+}
+
+// Every control shown on page lies between the left and right edges of the
+// area's view, with no sideways scrolling, and scrolling down (in the area
+// and in any scrolled part inside it) brings each wholly into view.
+void checkReachable(QScrollArea* area, QWidget* page)
+{
+    QTRY_VERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(page->objectName()));
+    QTest::qWait(50);   // the arrangement's own layout pass
+    int checked = 0;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (!isControl(control) || !control->isVisibleTo(page) || qobject_cast<QScrollBar*>(control))
+            continue;
+        QVector<QScrollArea*> scrolled;
+        for (QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* inner = qobject_cast<QScrollArea*>(up))
+                scrolled << inner;
+            if (up == area)
+                break;
+        }
+        for (QScrollArea* each : scrolled) {
+            QVERIFY(!each->horizontalScrollBar()->isVisible());
+            scrollIntoView(each, control);
+        }
+        const QRect r = inWindow(control);
+        for (QScrollArea* each : scrolled) {
+            const QRect view = inWindow(each->viewport());
+            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6,%7 %8x%9")
+                                                       .arg(control->objectName())
+                                                       .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                                       .arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+        }
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+}
+
 } // namespace
 
 class TavilonTest : public QObject {
@@ -82,6 +153,11 @@ private slots:
     void actions();
     void menusAndToolBars();
     void startState();
+    void everyControlFitsTheStartSize();
+    void layoutKeptAcrossStarts();
+    void sensorListsFollowEachOther();
+    void panelTipsTellUnitAndRange();
+    void hoveredListEntryIsReadable();
     void aboutBoxes();
     void addSensorThroughPanel();
     void addRefusals_data();
@@ -137,24 +213,27 @@ void TavilonTest::actions_data()
         false, true);
     row("exportProductAction", "&Save product parameters", "export.png", "Save product parameter to PC", none,
         false, true);
-    row("connectAction", "&Connect", "connect.png", "Connect to sensor", none, false, true);
-    row("disconnectAction", "&Disconnect", "disconnect.png", "Disconnect from sensor", none, false, false);
-    row("captureAction", "&Capture", "capture.png", "Capture image", none, false, false);
-    row("recordAction", "&Record", "record.png", "Record image", none, false, false);
-    row("stopAction", "&Stop Capture/Record", "stopImg.png", "Stop Capture image", none, false, false);
+    row("connectAction", "&Connect", "connect.png", "Connect to sensor", Qt::CTRL | Qt::Key_K, false, true);
+    row("disconnectAction", "&Disconnect", "disconnect.png", "Disconnect from sensor", Qt::CTRL | Qt::SHIFT | Qt::Key_K,
+        false, false);
+    row("captureAction", "&Capture", "capture.png", "Capture image", Qt::Key_F5, false, false);
+    row("recordAction", "&Record", "record.png", "Record image", Qt::CTRL | Qt::Key_R, false, false);
+    row("stopAction", "&Stop Capture/Record", "stopImg.png", "Stop Capture image", Qt::SHIFT | Qt::Key_F5, false,
+        false);
     row("writeAction", "&Write product and sensor settings to Pelion flash", "write.png",
         "Write sensor settings to sensor", none, false, false);
     row("quitAction", "&Quit", nullptr, "Quit the application", QKeySequence::Quit, false, true);
-    row("fitViewAction", "&Fit to view", "fitToView.png", "Fit to view", none, false, true);
+    row("fitViewAction", "&Fit to view", "fitToView.png", "Fit to view", Qt::CTRL | Qt::Key_0, false, true);
     row("panAction", "&Pan", "hand.png", "Pan", none, true, true);
-    row("zoomInAction", "&Zoom in", "zoomIn.png", "Zoom in", none, false, true);
-    row("zoomOutAction", "&Zoom out", "zoomOut.png", "Zoom out", none, false, true);
+    row("zoomInAction", "&Zoom in", "zoomIn.png", "Zoom in", QKeySequence::ZoomIn, false, true);
+    row("zoomOutAction", "&Zoom out", "zoomOut.png", "Zoom out", QKeySequence::ZoomOut, false, true);
     row("xZoomAction", "&X-Axis zoom", nullptr, "", none, true, true);
     row("zZoomAction", "&Z-Axis zoom", nullptr, "", none, true, true);
     row("saveImageAction", "&Save image", "saveImage.png", "Save image", none, false, false);
-    row("openDataAction", "&Open data", "openData.png", "Open data", none, false, false);
-    row("nextDataAction", "&Next data", "next.png", "Next data", none, false, false);
-    row("previousDataAction", "&Previous data", "previous.png", "Previous data", none, false, false);
+    row("openDataAction", "&Open data", "openData.png", "Open data", Qt::CTRL | Qt::SHIFT | Qt::Key_O, false, false);
+    row("nextDataAction", "&Next data", "next.png", "Next data", QKeySequence::Forward, false, false);
+    row("previousDataAction", "&Previous data", "previous.png", "Previous data", QKeySequence::Back, false,
+        false);
     row("aboutAction", "&About UI", nullptr, "Show the application's About box", none, false, true);
     row("aboutQtAction", "About &Qt", nullptr, "Show the Qt library's About box", none, false, true);
     row("aboutFirmwareAction", "About Sensor", nullptr, "Show the firmware's About box", none, false, true);
@@ -251,6 +330,121 @@ void TavilonTest::menusAndToolBars()
     QVERIFY(t.ui()->dWSettings->isVisible());
 }
 
+void TavilonTest::everyControlFitsTheStartSize()
+{
+    // A long sensor name must not push the tool bars out either.
+    WindowFixture t("[Sensors]\nNumberOfSensors=2\nSensorName1=Left\nSensorIP1=10.0.0.1\nSensorPort1=1001\n"
+                    "SensorName2=Station_42_upper_conveyor_left_edge\nSensorIP2=10.0.0.2\nSensorPort2=1002\n");
+    Ui::Tavilon* ui = t.ui();
+    QCOMPARE(t.window().size(), QSize(1253, 761));
+    for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
+        // The 3D tab is disabled online; its layout counts all the same.
+        ui->tabWidget->setCurrentIndex(tab);
+        checkReachable(ui->scrollArea_3, ui->tabWidget->widget(tab));
+    }
+    ui->toolBox->setCurrentIndex(0);
+    checkReachable(ui->scrollArea, ui->toolBox->widget(0));
+
+    const QFontMetrics metrics(ui->lWSensorList->font());
+    QVERIFY(ui->lWSensorList->viewport()->width()
+            >= metrics.horizontalAdvance("Station_42_upper_conveyor_left_edge"));
+    for (QToolBar* bar : t.window().findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions()) {
+            if (!action->isSeparator())
+                QVERIFY2(bar->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+        }
+    }
+    // The display keeps a useful size in a small window; the docks give way.
+    t.window().resize(800, 500);
+    QTRY_VERIFY(ui->centralWidget->height() >= 200);
+    QVERIFY(ui->centralWidget->width() >= 360);
+}
+
+void TavilonTest::layoutKeptAcrossStarts()
+{
+    WindowFixture t(kThreeSensors);
+    t.window().resize(1400, 900);
+    t.window().addDockWidget(Qt::RightDockWidgetArea, t.ui()->dWProduct);
+    t.ui()->dWSettings->toggleViewAction()->trigger();
+    QTRY_COMPARE(t.window().size(), QSize(1400, 900));
+    QVERIFY(!t.ui()->dWSettings->isVisible());
+    t.close();
+    // The registry a line shares is not the place of one operator's layout.
+    QVERIFY(t.ini().startsWith("[Range]"));
+    QVERIFY(!t.ini().contains("Window"));
+
+    t.open();
+    QCOMPARE(t.window().size(), QSize(1400, 900));
+    QCOMPARE(t.window().dockWidgetArea(t.ui()->dWProduct), Qt::RightDockWidgetArea);
+    QVERIFY(!t.ui()->dWSettings->isVisible());
+    QVERIFY(t.w().actionToolBar->isVisible());
+    t.close();
+
+    // A layout file that says nothing usable gives the start layout.
+    QVERIFY(putFile(t.path("OrvaneWindow.ini"), "[Window]\nGeometry=garbage\nDocksAndToolBars=@ByteArray(x)\n"));
+    t.open();
+    QCOMPARE(t.window().size(), QSize(1253, 761));
+    QVERIFY(t.ui()->dWSettings->isVisible());
+    QCOMPARE(t.window().dockWidgetArea(t.ui()->dWProduct), Qt::LeftDockWidgetArea);
+}
+
+void TavilonTest::sensorListsFollowEachOther()
+{
+    WindowFixture t(kThreeSensors);
+    Ui::Tavilon* ui = t.ui();
+    t.clickTab(ui->tabWidget, 0);
+    t.clickRow(ui->lWSensorList, 2);
+    QCOMPARE(t.w().sensorComboBox->currentIndex(), 2);
+    chooseIndex(t.w().sensorComboBox, 1);
+    QCOMPARE(ui->lWSensorList->currentRow(), 1);
+    QCOMPARE(ui->lEIP->text(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(ui->lEPort->text(), QStringLiteral("1002"));
+}
+
+void TavilonTest::panelTipsTellUnitAndRange()
+{
+    WindowFixture t;
+    for (const PanelTip& tip : panelTips()) {
+        auto* control = t.window().findChild<QWidget*>(tip.control);
+        QVERIFY2(control, tip.control);
+        QVERIFY2(!control->toolTip().isEmpty(), tip.control);
+        if (tip.slider)
+            QCOMPARE(t.window().findChild<QWidget*>(tip.slider)->toolTip(), control->toolTip());
+    }
+    Ui::Tavilon* ui = t.ui();
+    QCOMPARE(ui->sBShutter->toolTip(), QString::fromUtf8("Shutter time (the slider stops at 5000): 5 to 500000 µs"));
+    QCOMPARE(ui->dsBNominalValue->toolTip(), QStringLiteral("Angle the product should have: 0.00 to 180.00 degrees"));
+    QCOMPARE(ui->cBTriggerMode->toolTip(), QStringLiteral("What starts each frame"));
+    // A range the sensor gives is what the tip says.
+    t.w().sensorParameters.GainValMax = 255;
+    t.w().showSensorData();
+    QCOMPARE(ui->hSGainVal->toolTip(), QStringLiteral("Gain of the sensor: 0 to 255"));
+}
+
+void TavilonTest::hoveredListEntryIsReadable()
+{
+    WindowFixture t;
+    for (QComboBox* combo : {t.ui()->cBLaserMode, t.ui()->cBSensorField}) {
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect entry = list->visualRect(list->model()->index(1, 0));
+        mouseMove(list->viewport(), entry.center());
+        QTRY_COMPARE(list->currentIndex().row(), 1);
+        // The entry's text stands out from its highlight.
+        const QImage image = list->viewport()->grab(entry).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 2, qPrintable(combo->objectName()));
+        combo->hidePopup();
+    }
+}
+
 void TavilonTest::startState()
 {
     WindowFixture t(kThreeSensors);
@@ -283,9 +477,9 @@ void TavilonTest::startState()
     QVERIFY(ui->graphicsView->testAttribute(Qt::WA_MouseTracking));
     QVERIFY(t.window().currentImage().isNull());
 
-    QCOMPARE(w.isConnected, 0);
-    QCOMPARE(w.isAcquiring, 0);
-    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(w.isConnected(), 0);
+    QCOMPARE(w.isAcquiring(), 0);
+    QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.window().roiTrainState(), 0);
     QCOMPARE(t.window().profileUnit(), 0);
     QVERIFY(t.window().fitFirstImage() && t.window().fitFirstProfile());
@@ -341,12 +535,12 @@ void TavilonTest::addSensorThroughPanel()
     add("line_2", {"127", "0", "0", "007"}, "1096");
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully added."));
     QCOMPARE(t.ini(), QByteArray("[Sensors]\nNumberOfSensors=1\nSensorIP1=127.0.0.007\nSensorName1=line_2\n"
                                  "SensorPort1=1096\n"));
 
-    // Names differ in case; the new entry is selected, the combo shows the first.
+    // Names differ in case; the new entry is selected in both lists.
     t.w().sensorComboBox->setCurrentIndex(0);
     add("Line_2", {"127", "0", "0", "2"}, "2000");
     QCOMPARE(t.boxes().size(), 2);
@@ -355,7 +549,7 @@ void TavilonTest::addSensorThroughPanel()
     QCOMPARE(ui->lWSensorList->currentRow(), 1);
     QCOMPARE(ui->lEIP->text(), QStringLiteral("127.0.0.2"));
     QCOMPARE(ui->lEPort->text(), QStringLiteral("2000"));
-    QCOMPARE(t.w().sensorComboBox->currentIndex(), 0);
+    QCOMPARE(t.w().sensorComboBox->currentIndex(), 1);
     QCOMPARE(t.w().sensorComboBox->itemText(1), QStringLiteral("Line_2"));
     // The inputs keep what was typed.
     QCOMPARE(ui->lESensorName->text(), QStringLiteral("Line_2"));
@@ -403,7 +597,7 @@ void TavilonTest::addRefusals()
 
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, text);
     QCOMPARE(t.ini(), kThreeSensors);
     QCOMPARE(ui->lWSensorList->count(), 3);
@@ -423,7 +617,7 @@ void TavilonTest::removeSensorRenumbers()
 
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3DSensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor is successfully removed."));
     QSettings ini(t.path("3DSensor.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value("Sensors/NumberOfSensors").toString(), QStringLiteral("2"));
@@ -474,7 +668,7 @@ void TavilonTest::refusedRegistryWriteKeepsLists()
     QCOMPARE(t.boxes().size(), 2);
     for (const OperatorMessage& box : t.boxes()) {
         QCOMPARE(box.kind, OperatorMessage::Critical);
-        QCOMPARE(box.title, QStringLiteral("3D Sensor"));
+        QCOMPARE(box.title, QStringLiteral("Orvane"));
         QVERIFY2(box.text.startsWith("The registry file " + QDir::toNativeSeparators(t.path("3DSensor.ini"))
                                      + " could not be written:\n"),
                  qPrintable(box.text));
@@ -545,23 +739,19 @@ void TavilonTest::connectionAndAcquisitionReachRules()
     const QList<QAction*> fileActions = {w.saveSettingsAction, w.loadSettingsAction, w.importProductAction,
                                          w.exportProductAction};
 
-    w.isConnected = 1;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Connected);
     QVERIFY(w.writeAction->isEnabled());
     for (QWidget* c : std::initializer_list<QWidget*>{ui->pBAddSensor, ui->pBRemoveSensor, ui->rBOnline, ui->rBOffline})
         QVERIFY(!c->isEnabled());
 
-    w.isAcquiring = 1;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Capturing);
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(!a->isEnabled());
     QVERIFY(!ui->sBGainVal->isEnabled());
     QVERIFY(!ui->pBACTrainROI2->isEnabled());
 
-    w.isAcquiring = 0;
-    w.isConnected = 0;
-    t.window().checkGUIEnabled();
+    w.setMode(WindowMode::Disconnected);
     QVERIFY(!w.writeAction->isEnabled());
     for (QAction* a : fileActions)
         QVERIFY(a->isEnabled());
@@ -600,14 +790,14 @@ void TavilonTest::panelRoundTripOnTheForm()
     };
     for (const auto& v : values)
         sensorParameter(set, v.first) = v.second;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(t.ui()->hSAutoShMax->value(), 5000);
     QCOMPARE(t.ui()->cBSpeckleFilter->currentText(), QStringLiteral("9x9"));
     QCOMPARE(t.ui()->cBMedianFilter->currentText(), QStringLiteral("7x1"));
 
     for (const auto& v : values)
         sensorParameter(set, v.first) = -12345;
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     for (const auto& v : values)
         QVERIFY2(sensorParameter(set, v.first) == v.second,
                  qPrintable(QStringLiteral("%1: %2").arg(v.first).arg(sensorParameter(set, v.first))));
@@ -619,7 +809,7 @@ void TavilonTest::shutterKeepsValuesAboveSlider()
     WindowFixture t;
     Ui::Tavilon* ui = t.ui();
     t.w().sensorParameters.ShutterTime = 10000;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(ui->sBShutter->value(), 10000);
     QCOMPARE(ui->hSShutter->value(), 5000);
     QCOMPARE(ui->lineEdit_AutoShError->text(), QStringLiteral("10000"));
@@ -627,7 +817,7 @@ void TavilonTest::shutterKeepsValuesAboveSlider()
     type(ui->sBShutter, "7000");
     QTest::keyClick(ui->sBShutter, Qt::Key_Enter);
     QCOMPARE(ui->sBShutter->value(), 7000);
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     QCOMPARE(t.w().sensorParameters.ShutterTime, 7000);
 
     // Moving the slider still sets the spin box.
@@ -666,10 +856,10 @@ void TavilonTest::comboEnds()
 
     WindowFixture t;
     sensorParameter(t.w().sensorParameters, key.constData()) = value;
-    t.window().showSensorData();
+    t.w().showSensorData();
     QCOMPARE(t.window().findChild<QComboBox*>(combo)->currentText(), shown);
     sensorParameter(t.w().sensorParameters, key.constData()) = -12345;
-    t.window().takeSensorData();
+    t.w().takeSensorData();
     QCOMPARE(sensorParameter(t.w().sensorParameters, key.constData()), takenBack);
 }
 

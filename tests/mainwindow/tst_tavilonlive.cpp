@@ -102,6 +102,8 @@ private slots:
     void disconnectDuringRecording();
     void flash_data();
     void flash();
+    void flashFailures_data();
+    void flashFailures();
     void keptRangesAcrossCapturesAndRestart();
     void onlineAndOffline();
     void framesOfAStoppedRun_data();
@@ -118,7 +120,7 @@ void TavilonLiveTest::connectReadsTheSensor()
     CONNECT(t);
     QCOMPARE(parIds(t.commands()), QStringList({"0", "44", "41"}));
     QCOMPARE(t.statusStyle(), QStringLiteral("background-color: green"));
-    QCOMPARE(w.isConnected, 1);
+    QCOMPARE(w.isConnected(), 1);
     QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(w.writeAction->isEnabled());
     QVERIFY(!w.saveImageAction->isEnabled());
@@ -147,7 +149,8 @@ void TavilonLiveTest::connectReadsTheSensor()
     QCOMPARE(t.controls(), QStringLiteral("10000"));
     QVERIFY(!w.tcpThread->camera.isConnected());
     QVERIFY(ui->rBOffline->isEnabled());
-    QVERIFY(w.saveImageAction->isEnabled());
+    // No image was drawn: nothing to save on the image tab.
+    QVERIFY(!w.saveImageAction->isEnabled());
     w.aboutFirmwareAction->trigger();
     QCOMPARE(t.boxes().value(0).text, QStringLiteral("No camera is connected"));
 }
@@ -172,14 +175,14 @@ void TavilonLiveTest::refusedConnection()
     QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The connection is not successful!\nPlease start Sensor-SW and check IP"));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
-    QCOMPARE(w.isConnected, 0);
+    QCOMPARE(w.isConnected(), 0);
     QCOMPARE(t.controls(), QStringLiteral("10000"));
     QCOMPARE(t.status(), QStringLiteral("Disconnected"));
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
-// The connection stays open with the actions of a connected window; status,
-// panel and its enabling stay as they were. Disconnect works from there.
+// A sensor that leaves the first commands unanswered is of no use: the
+// connection is closed again and the window stays as it was.
 void TavilonLiveTest::parameterReadFailure()
 {
     WindowFixture t(simulatedSensor());
@@ -190,20 +193,22 @@ void TavilonLiveTest::parameterReadFailure()
     t.click(w.connectAction);
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
-    QCOMPARE(t.boxes()[0].text, QStringLiteral("Error in reading sensor parameter"));
-    QCOMPARE(t.boxes()[0].informativeText, statusCodeMeaning(LinkStatus::ReplyBothDiffer));
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The connection is not successful!\nPlease start Sensor-SW and check IP"));
+    QVERIFY(t.boxes()[0].informativeText.endsWith("did not answer the first command."));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
-    QCOMPARE(parIds(t.commands()), QStringList({"0", "44"}));
-    QCOMPARE(w.isConnected, 1);
-    QCOMPARE(t.controls(), QStringLiteral("01110"));
+    QCOMPARE(parIds(t.commands()), QStringList({"0"}));
+    QCOMPARE(w.isConnected(), 0);
+    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QCOMPARE(t.status(), QStringLiteral("Disconnected"));
     QCOMPARE(t.ui()->sBShutter->value(), shutterBefore);
     QVERIFY(t.ui()->rBOffline->isEnabled());
-
-    t.click(w.disconnectAction);
-    QCOMPARE(t.controls(), QStringLiteral("10000"));
     QVERIFY(!w.tcpThread->camera.isConnected());
+    QTRY_COMPARE(t.sensor()->connections(), 1);
+
+    // The next try finds the sensor answering again.
+    t.sensor()->injectFault(Fault::NoReply, 0);
+    t.boxes().clear();
+    CONNECT(t);
 }
 
 void TavilonLiveTest::captureEachMode_data()
@@ -244,8 +249,8 @@ void TavilonLiveTest::captureEachMode()
     QVERIFY(QString::fromStdString(t.commands()[mark].text).contains(QStringLiteral("DataMode=%1\n").arg(dataMode)));
     QVERIFY(w.tcpThread->isRunning());
     QCOMPARE(w.tcpThread->mode, dataMode);
-    QCOMPARE(w.isAcquiring, 1);
-    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(w.isAcquiring(), 1);
+    QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.status(), QStringLiteral("Capturing..."));
     QCOMPARE(t.statusStyle(), QStringLiteral("background-color: green"));
     QCOMPARE(t.controls(), QStringLiteral("00001"));
@@ -256,7 +261,8 @@ void TavilonLiveTest::captureEachMode()
     QCOMPARE(ui->customPlot->xAxis->label(), xLabel);
 
     QVERIFY(t.waitDrawn(3));
-    QVERIFY(QRegularExpression("^\\d+\\.\\d FPS$").match(t.fpsText()).hasMatch());
+    // "measuring…" until the first rate window has closed.
+    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression("^\\d+\\.\\d FPS$").match(t.fpsText()).hasMatch(), kPatienceMs);
     if (image) {
         const QList<QGraphicsItem*> items = w.imageScene->items();
         QCOMPARE(items.size(), 1);
@@ -300,7 +306,7 @@ void TavilonLiveTest::writeDataToSensorTexts()
 
     t.chooseMode(MillimetreProfile);
     size_t mark = t.mark();
-    QCOMPARE(t.window().writeDataToSensor(), 0);
+    QCOMPARE(t.w().writeDataToSensor(), 0);
     QCOMPARE(parIds(t.commands(), mark), QStringList({"43"}));
     QStringList lines = QString::fromStdString(t.commands()[mark].text).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 31);
@@ -310,7 +316,7 @@ void TavilonLiveTest::writeDataToSensorTexts()
 
     t.chooseMode(ProductAngle);
     mark = t.mark();
-    QCOMPARE(t.window().writeDataToSensor(), 0);
+    QCOMPARE(t.w().writeDataToSensor(), 0);
     QCOMPARE(parIds(t.commands(), mark), QStringList({"43", "40"}));
     QVERIFY(QString::fromStdString(t.commands()[mark].text).contains("DataMode=9\n"));
     lines = QString::fromStdString(t.commands()[mark + 1].text).split('\n', Qt::SkipEmptyParts);
@@ -321,7 +327,7 @@ void TavilonLiveTest::writeDataToSensorTexts()
     // A write that fails leaves the thread's mode alone.
     t.chooseMode(PixelProfile);
     t.sensor()->injectFault(Fault::NoReply);
-    QCOMPARE(t.window().writeDataToSensor(), LinkStatus::ReplyBothDiffer);
+    QCOMPARE(t.w().writeDataToSensor(), LinkStatus::ReplyBothDiffer);
     QCOMPARE(w.tcpThread->mode, 9);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -351,8 +357,8 @@ void TavilonLiveTest::parameterWriteFailure()
     QCOMPARE(t.boxes()[0].informativeText, statusCodeMeaning(-1124));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
     QVERIFY(!w.tcpThread->isRunning());
-    QCOMPARE(w.isAcquiring, 0);
-    QCOMPARE(w.isRecording, 0);
+    QCOMPARE(w.isAcquiring(), 0);
+    QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.status(), QStringLiteral("Connected"));
     QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(recordings(t.folder()).isEmpty());
@@ -469,7 +475,7 @@ void TavilonLiveTest::recordKnownFrames()
     t.click(w.recordAction);
     const QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(t.status(), QStringLiteral("Recording..."));
-    QCOMPARE(w.isRecording, 1);
+    QCOMPARE(w.isRecording(), 1);
     QCOMPARE(t.window().maxProfilesToSave(), 2);
     const QStringList files = recordings(t.folder());
     QCOMPARE(files.size(), 1);
@@ -554,8 +560,8 @@ void TavilonLiveTest::recordingFileCannotBeOpened()
     QVERIFY2(t.boxes()[0].text.contains(t.folder() + "/profile_mm_"), qPrintable(t.boxes()[0].text));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
     QVERIFY(!w.tcpThread->isRunning());
-    QCOMPARE(w.isRecording, 0);
-    QCOMPARE(w.isAcquiring, 0);
+    QCOMPARE(w.isRecording(), 0);
+    QCOMPARE(w.isAcquiring(), 0);
     QCOMPARE(t.status(), QStringLiteral("Connected"));
     QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(!w.saveImageAction->isEnabled());
@@ -658,7 +664,7 @@ void TavilonLiveTest::disconnectDuringRecording()
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!w.tcpThread->camera.isConnected());
     QCOMPARE(t.controls(), QStringLiteral("10000"));
-    QCOMPARE(w.isConnected, 0);
+    QCOMPARE(w.isConnected(), 0);
     QCOMPARE(w.sensorParameters.LibVersion, 0);
     const QByteArray bytes = fileBytes(path);
     QVERIFY(bytes.size() > 0 && bytes.endsWith(";\n"));
@@ -666,35 +672,94 @@ void TavilonLiveTest::disconnectDuringRecording()
 
 void TavilonLiveTest::flash_data()
 {
-    QTest::addColumn<bool>("answered");
-    QTest::newRow("stored") << true;
-    QTest::newRow("not answered") << false;
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
 }
 
-// 33 and 45, both always; the panel's values are not written first.
+// The flash keeps what the panels show: asked first, the panels written, then
+// the flash commands. What was stored is what a power cycle brings back.
 void TavilonLiveTest::flash()
 {
-    QFETCH(bool, answered);
+    QFETCH(bool, yes);
     WindowFixture t(simulatedSensor());
     TavilonTestAccess& w = t.w();
     CONNECT(t);
-    t.ui()->sBGainVal->setValue(t.ui()->sBGainVal->value() + 1);
-    if (!answered)
-        t.sensor()->injectFault(Fault::NoReply);
+    const int gain = t.ui()->sBGainVal->value();
+    t.ui()->sBGainVal->setValue(gain + 36);
+    t.ui()->dsBNominalValue->setValue(97.5);
     const size_t mark = t.mark();
 
+    t.yesNo() << yes;
     t.click(w.writeAction);
-    QCOMPARE(parIds(t.commands(), mark), QStringList({"33", "45"}));
-    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes().value(0).kind, OperatorMessage::Question);
     QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
-    if (answered) {
-        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-        QCOMPARE(t.boxes()[0].text, QStringLiteral("The sensor setting is successfully written into sensor."));
+    if (!yes) {
+        QCOMPARE(t.boxes().size(), 1);
+        QCOMPARE(parIds(t.commands(), mark), QStringList());
     } else {
-        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-        QCOMPARE(t.boxes()[0].text, QStringLiteral("Error in writing sensor settings into sensor!"));
+        QCOMPARE(parIds(t.commands(), mark), QStringList({"43", "40", "33", "45"}));
+        QCOMPARE(t.boxes().size(), 2);
+        QCOMPARE(t.boxes()[1].kind, OperatorMessage::Information);
+        QCOMPARE(t.boxes()[1].text, QStringLiteral("The sensor setting is successfully written into sensor."));
+        QVERIFY(!t.boxUnderWaitCursor()[1]);
     }
-    QVERIFY(!t.boxUnderWaitCursor()[0]);
+
+    t.click(w.disconnectAction);
+    // A power cycle; the sensor comes back on another port.
+    t.sensor()->stop();
+    QVERIFY(t.sensor()->start());
+    QVERIFY(putFile(t.path("3DSensor.ini"), registryFor(t.sensor()->port())));
+    t.boxes().clear();
+    CONNECT(t);
+    QCOMPARE(t.ui()->sBGainVal->value(), yes ? gain + 36 : gain);
+    QCOMPARE(t.sensor()->productParameters().TargetAngle[0] == 97.5f, yes);
+}
+
+void TavilonLiveTest::flashFailures_data()
+{
+    QTest::addColumn<int>("failing");   // the command left unanswered
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("writing the panels") << 43 << QStringList({"43"})
+                                        << "Error -1124 in writing sensor parameter: %1\nNothing was stored in the "
+                                           "flash memory.";
+    QTest::newRow("the flash command") << 33 << QStringList({"43", "40", "33", "45"})
+                                       << "Error -1124 in the flash command: %1";
+}
+
+void TavilonLiveTest::flashFailures()
+{
+    QFETCH(int, failing);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, why);
+    SensorParameterSet sensor;
+    sensor.setDefaults();
+    ScriptedPeer peer;
+    peer.replyToNextCommand();                       // 0
+    peer.replyToNextCommand(parameterText(sensor));  // 44
+    peer.replyToNextCommand();                       // 41
+    for (const QString& parId : sent) {
+        if (parId.toInt() == failing)
+            peer.swallowNextCommand();
+        else
+            peer.replyToNextCommand();
+    }
+    WindowFixture t(registryFor(peer.port()));
+    CONNECT(t);
+
+    t.yesNo() << true;
+    t.click(t.w().writeAction);
+    QVERIFY(peer.waitScriptDone());
+    QStringList seen;
+    for (const ScriptedPeer::Message& m : peer.messages().mid(3))
+        seen << QString::number(m.parId());
+    QCOMPARE(seen, sent);
+    QCOMPARE(t.boxes().size(), 2);
+    QCOMPARE(t.boxes()[1].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[1].text, QStringLiteral("Error in writing sensor settings into sensor!"));
+    QCOMPARE(t.boxes()[1].informativeText, why.arg(statusCodeMeaning(LinkStatus::ReplyBothDiffer)));
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
 }
 
 // Each unit keeps its own ranges over stop and start; closing the window in
@@ -753,7 +818,7 @@ void TavilonLiveTest::keptRangesAcrossCapturesAndRestart()
     t.open();
     for (int i = 0; i < ProfileRangeCount; ++i)
         QCOMPARE(float(t.window().lastProfileRanges()[size_t(i)]), float(kept[size_t(i)]));
-    t.window().setProfileUnit(ProfilePlot::MillimetreUnit);
+    t.w().setProfileUnit(ProfilePlot::MillimetreUnit);
     const QCPRange restored = t.ui()->customPlot->xAxis->range();
     QVERIFY(qAbs(restored.lower - zoomedX.lower) < 1e-3 * zoomedX.size());
 }
@@ -767,7 +832,7 @@ void TavilonLiveTest::onlineAndOffline()
     const QList<QAction*> offlineActions = {w.openDataAction, w.nextDataAction, w.previousDataAction,
                                             w.display3DAction};
     // A plot set up in millimetres keeps its ranges on the switch.
-    t.window().setProfileUnit(ProfilePlot::MillimetreUnit);
+    t.w().setProfileUnit(ProfilePlot::MillimetreUnit);
     plot->xAxis->setRange(-7, 9);
     QFile recording(t.path("profile_mm_20240102-030405.txt"));
     QVERIFY(recording.open(QIODevice::WriteOnly));

@@ -11,8 +11,10 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +30,7 @@
 #include <QtDataVisualization/QValue3DAxis>
 #include <QtTest>
 
+#include <atomic>
 #include <algorithm>
 #include <limits>
 #include <cstdio>
@@ -209,6 +212,8 @@ private slots:
     void snapshotIsIndexedBmp();
     void snapshotFailures_data();
     void snapshotFailures();
+    void plotSnapshot_data();
+    void plotSnapshot();
 };
 
 void TavilonOfflineTest::stepThroughThreeProfiles()
@@ -671,6 +676,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(t.dialogs()[0].startPath, t.w().dataDir);
     QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Parameter files (*.txt)"));
     QVERIFY(t.boxes().isEmpty());
+    // The surface asked for is the one shown.
+    QCOMPARE(ui->tWDisplay->currentIndex(), 2);
 
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), path);
@@ -721,9 +728,16 @@ void TavilonOfflineTest::zoomOnTheSurfaceTab()
     t.click(w.zoomInAction);
     QCOMPARE(surface->zoomLevel(), start * 1.15f);
     QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    // "Fit to view" puts the camera back: no turn, the first zoom.
+    t.keys(t.ui()->hSRotationX, Qt::Key_PageUp);
+    QVERIFY(camera->xRotation() != 0);
+    t.clickTab(t.ui()->tWDisplay, 2);
     t.click(w.fitViewAction);
-    QCOMPARE(surface->zoomLevel(), start * 1.15f);
-    QCOMPARE(camera->zoomLevel(), start * 1.15f);
+    QCOMPARE(surface->zoomLevel(), start);
+    QCOMPARE(camera->zoomLevel(), start);
+    QCOMPARE(camera->xRotation(), 0.0f);
+    QCOMPARE(t.ui()->hSRotationX->value(), 0);
+    t.click(w.zoomInAction);
     float last = surface->zoomLevel();
     for (int i = 0; i < 100 && last > 1; ++i) {
         t.click(w.zoomOutAction);
@@ -846,9 +860,15 @@ void TavilonOfflineTest::longLoadShowsProgress()
     const QString large = t.path("large.txt");
     recordGroove(large, 60, 2048);
     w.progressDelay = 0; // as if the load had already taken long
-    // Held after its index pass, so that its progress is seen for certain.
-    w.surfaceGraph->setBudget({kSurfaceItemBudget, [](qint64) {
-                                   QThread::msleep(300);
+    // Held after its index pass until its progress part way has been seen
+    // (a busy machine draws the dialog late), or for 20 s at most.
+    std::atomic<bool> seenPartWay{false};
+    w.surfaceGraph->setBudget({kSurfaceItemBudget, [&seenPartWay](qint64) {
+                                   QElapsedTimer held;
+                                   held.start();
+                                   do
+                                       QThread::msleep(50);
+                                   while (!seenPartWay && held.elapsed() < 20000);
                                    return true;
                                }});
     QString label;
@@ -862,6 +882,8 @@ void TavilonOfflineTest::longLoadShowsProgress()
             return;
         label = dialog->labelText();
         values << dialog->value();
+        if (dialog->value() > 0 && dialog->value() < 1000)
+            seenPartWay = true;
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         if (cancel && !clicked) {
             clicked = true;
@@ -981,7 +1003,7 @@ void TavilonOfflineTest::snapshotIsIndexedBmp()
     QVERIFY2(suggested.match(t.dialogs()[0].startPath).hasMatch(), qPrintable(t.dialogs()[0].startPath));
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The image has been successfully saved."));
 
     QFile file(path);
@@ -1033,9 +1055,90 @@ void TavilonOfflineTest::snapshotFailures()
     }
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
-    QCOMPARE(t.boxes()[0].title, QStringLiteral("3D Sensor"));
+    QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QCOMPARE(t.boxes()[0].text, QStringLiteral("The process of saving image is failed."));
     QVERIFY(!t.boxes()[0].informativeText.isEmpty());
+}
+
+// What ImageMagick makes of an image file, "PNG 640 480" ("BMP3" for a
+// BMP); a PDF is drawn by Ghostscript first, "PDF" and the drawing's size.
+// Empty when the tools cannot read it.
+QString independentlyRead(const QString& path, QImage* picture)
+{
+    QString image = path;
+    if (path.endsWith(".pdf", Qt::CaseInsensitive)) {
+        image = path + ".drawn.png";
+        QProcess gs;
+        gs.start("gs", {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=png16m", "-r36", "-o", image, path});
+        if (!gs.waitForFinished(60000) || gs.exitCode() != 0)
+            return QString();
+    }
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %w %h", image});
+    if (!identify.waitForFinished(60000) || identify.exitCode() != 0)
+        return QString();
+    picture->load(image);
+    const QString read = QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed();
+    return image == path ? read : QStringLiteral("PDF ") + read.section(' ', 1);
+}
+
+void TavilonOfflineTest::plotSnapshot_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");   // empty: refused
+    QTest::newRow("png") << "plot.png" << "PNG";
+    QTest::newRow("bmp") << "plot.bmp" << "BMP";
+    QTest::newRow("pdf") << "plot.pdf" << "PDF";
+    QTest::newRow("upper case") << "plot.PNG" << "PNG";
+    QTest::newRow("other ending") << "plot.jpg" << "";
+    QTest::newRow("folder missing") << "no/such/folder/plot.png" << "";
+}
+
+// On the plot's tab "Save image" saves the plot as it shows, in the format
+// the name asks for; the sensor image of long ago is not what it saves.
+void TavilonOfflineTest::plotSnapshot()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    WindowFixture t;
+    TavilonTestAccess& w = t.w();
+    const QByteArray pixels(16 * 8, char(100));
+    w.imageDisplay->loadImage(reinterpret_cast<const uchar*>(pixels.constData()), 16, 8);
+    t.goOffline();
+    record(t.path("profile_pixel_20240101-120000.txt"), {ramp(50, 1.0)});
+    t.openData(t.path("profile_pixel_20240101-120000.txt"));
+    t.clickTab(t.ui()->tWDisplay, 1);
+
+    t.answers() << t.path(name);
+    t.window().saveImage();
+    QCOMPARE(t.dialogs().size(), 2);
+    QCOMPARE(t.dialogs()[1].title, QStringLiteral("Save plot"));
+    QCOMPARE(t.dialogs()[1].filter, QStringLiteral("PNG image (*.png);;PDF document (*.pdf);;BMP image (*.bmp)"));
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(w.dataDir)
+                                                                    + "/plot_\\d{8}-\\d{6}\\.png"))
+                 .match(t.dialogs()[1].startPath)
+                 .hasMatch(),
+             qPrintable(t.dialogs()[1].startPath));
+    QCOMPARE(t.boxes().size(), 1);
+    if (format.isEmpty()) {
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+        QVERIFY2(t.boxes()[0].text.contains(t.path(name)), qPrintable(t.boxes()[0].text));
+        QVERIFY(!QFile::exists(t.path(name)));
+        return;
+    }
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    QImage picture;
+    const QString read = independentlyRead(t.path(name), &picture);
+    QVERIFY2(read.startsWith(format), qPrintable(read));
+    if (format != "PDF")
+        QVERIFY2(read.endsWith(QStringLiteral(" %1 %2").arg(t.ui()->customPlot->width()).arg(t.ui()->customPlot->height())),
+                 qPrintable(read));
+    // The profile's blue crosses are in it.
+    int blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            blue += qBlue(picture.pixel(x, y)) > 150 && qRed(picture.pixel(x, y)) < 100;
+    QVERIFY2(blue > 20, qPrintable(QString::number(blue)));
 }
 
 QTEST_MAIN(TavilonOfflineTest)

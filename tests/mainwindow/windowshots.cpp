@@ -1,9 +1,9 @@
 // Screenshots of the main window for a look by eye, not a test:
-//   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-windowshots OUTDIR
+//   xvfb-run -a -s "-screen 0 1700x1100x24" orvane-windowshots OUTDIR [WIDTHxHEIGHT]
 // writes window-*.png: the start, every settings tab, the menus opened, the
 // two about boxes, and a recording from a simulated sensor as it runs, at its
-// limit and after the stop. The window runs in a temporary folder with a small
-// registry.
+// limit and after the stop, at the form's size or the one given. The window
+// runs in a temporary folder with a small registry.
 #include "tavilon.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
@@ -79,6 +79,11 @@ int main(int argc, char* argv[])
                     "SensorName2=Line_2\nSensorIP2=127.0.0.2\nSensorPort2=1097\n");
     Tavilon& window = t.window();
     Ui::Tavilon* ui = t.ui();
+    if (argc > 2) {
+        const QStringList size = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
+        if (size.size() == 2)
+            window.resize(size[0].toInt(), size[1].toInt());
+    }
     window.move(0, 0);
     window.showNormal();
     settle(800);

@@ -134,6 +134,15 @@ void CommandExchangeTest::unansweredWithHostCntZero()
     // Nothing came back: the compared words are 0, so only ParID differs.
     QCOMPARE(camera.SendStringCommand(CAM_CMD_GET_SENSOR_DATA), LinkStatus::ReplyParIdDiffers);
     QCOMPARE(CCamera::hostCounter(), 1u);
+    QVERIFY(!camera.lastCommandAnswered());
+
+    // An unanswered reset even looks like success: ParID and HostCnt are 0.
+    peer.swallowNextCommand();
+    QCOMPARE(camera.SendStringCommand(CAM_CMD_RESET), LinkStatus::Ok);
+    QVERIFY(!camera.lastCommandAnswered());
+    peer.replyToNextCommand();
+    QCOMPARE(camera.SendStringCommand(CAM_CMD_RESET), LinkStatus::Ok);
+    QVERIFY(camera.lastCommandAnswered());
 }
 
 void CommandExchangeTest::resetRestartsBothCounters()

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
@@ -91,8 +93,10 @@ void TransportTest::openLinkResolvesAndFails()
         ScriptedPeer gone;
         freePort = gone.port();
     }
-    QCOMPARE(OpenLink("127.0.0.1", freePort, link), LinkStatus::ConnectFailed);
+    int error = 0;
+    QCOMPARE(OpenLink("127.0.0.1", freePort, link, &error), LinkStatus::ConnectFailed);
     QVERIFY(!link);
+    QCOMPARE(error, ECONNREFUSED);
 }
 
 void TransportTest::bytesAvailableOnIdleLinkDoesNotBlock()

@@ -1,7 +1,8 @@
 #include "tavilontestaccess.h"
 
 TavilonTestAccess::TavilonTestAccess(Tavilon& w)
-    : ui(w.ui),
+    : window(w),
+      ui(w.ui),
       saveSettingsAction(w.saveSettingsAction),
       loadSettingsAction(w.loadSettingsAction),
       importProductAction(w.importProductAction),
@@ -42,9 +43,6 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       statusLineEdit(w.statusLineEdit),
       profileSpinBox(w.profileSpinBox),
       playRateSpinBox(w.playRateSpinBox),
-      isConnected(w.isConnected),
-      isRecording(w.isRecording),
-      isAcquiring(w.isAcquiring),
       sensorParameters(w.sensorParameters),
       productParameters(w.productParameters),
       dataDir(w.dataDir),

@@ -4,10 +4,26 @@
 
 // What tests, screenshot tools and benchmarks reach inside the main window,
 // beyond its public face: the form, the actions and bars, the parameter sets,
-// the flags and the parts the window owns. Bound once to a window in the
-// constructor, the one place that knows where each lives.
+// the state and the parts the window owns. The window's one friend: bound once
+// to a window in the constructor, the one place that knows where each lives.
 struct TavilonTestAccess {
     explicit TavilonTestAccess(Tavilon& window);
+
+    // The state, read as the window's rules read it; set only as a slot would
+    // have set it, so everything follows.
+    WindowMode mode() const { return window.mode(); }
+    int isConnected() const { return window.isConnected(); }
+    int isRecording() const { return window.isRecording(); }
+    int isAcquiring() const { return window.isAcquiring(); }
+    void setMode(WindowMode mode) { window.setMode(mode); }
+
+    // Operations of the window the slots use.
+    void showSensorData() { window.showSensorData(); }
+    void takeSensorData() { window.takeSensorData(); }
+    int writeDataToSensor() { return window.writeDataToSensor(); }
+    void setProfileUnit(int unit) { window.setProfileUnit(unit); }
+
+    Tavilon& window;
 
     Ui::Tavilon* const ui;
 
@@ -53,9 +69,6 @@ struct TavilonTestAccess {
     QSpinBox* const profileSpinBox;
     QSpinBox* const playRateSpinBox;
 
-    int& isConnected;
-    int& isRecording;
-    int& isAcquiring;
     SensorParameterSet& sensorParameters;
     ProductParameterSet& productParameters;
     const QString& dataDir;

@@ -133,6 +133,10 @@ void WindowFixture::open()
     m_window->setMessageHook([this](const OperatorMessage& box) {
         m_boxes.append(box);
         m_boxUnderWaitCursor.append(QGuiApplication::overrideCursor() != nullptr);
+        // One title over every box the operator has to read, whatever the test.
+        if (box.kind != OperatorMessage::About)
+            [&] { QVERIFY2(box.title == QLatin1String("Orvane"), qPrintable(box.title + ": " + box.text)); }();
+        return box.kind == OperatorMessage::Question && !m_yesNo.isEmpty() && m_yesNo.takeFirst();
     });
     m_window->setFileDialogHook([this](const FileDialogRequest& request) {
         m_dialogs.append(request);

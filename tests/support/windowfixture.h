@@ -101,6 +101,9 @@ public:
     const QVector<bool>& boxUnderWaitCursor() const { return m_boxUnderWaitCursor; }
     QString boxTexts() const;
     const QVector<FileDialogRequest>& dialogs() const { return m_dialogs; }
+    // The answers the next questions get, in order (true: Yes); none left
+    // answers No.
+    QList<bool>& yesNo() { return m_yesNo; }
     // The answers the next file dialogs get, in order; none left cancels.
     QStringList& answers() { return m_answers; }
     // Likewise the questions for a number and their answers.
@@ -167,6 +170,7 @@ private:
     QVector<bool> m_boxUnderWaitCursor;
     QVector<FileDialogRequest> m_dialogs;
     QStringList m_answers;
+    QList<bool> m_yesNo;
     QVector<NumberRequest> m_numberRequests;
     QVector<double> m_numberAnswers;
     QStringList m_statusSeen;

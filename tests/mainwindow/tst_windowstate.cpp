@@ -1,0 +1,96 @@
+// The window's rules as one function of its state: what each mode enables,
+// what "Save image" needs on each tab, and what the status field says.
+#include "windowstate.h"
+
+#include <QtTest>
+
+namespace {
+
+bool enabled(const WindowControls& controls, const char* action)
+{
+    for (const WindowControls::Action& a : controls.actions) {
+        if (QByteArray(a.name) == action)
+            return a.enabled;
+    }
+    return false;
+}
+
+} // namespace
+
+class WindowStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveImageNeedsSomethingToSave_data();
+    void saveImageNeedsSomethingToSave();
+    void statusField_data();
+    void statusField();
+    void displayTabOfEachDataMode();
+};
+
+void WindowStateTest::saveImageNeedsSomethingToSave_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("hasImage");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("image tab, no image yet") << int(WindowMode::Disconnected) << 0 << false << false;
+    QTest::newRow("image tab, an image") << int(WindowMode::Connected) << 0 << true << true;
+    QTest::newRow("plot tab, offline") << int(WindowMode::Offline) << 1 << false << true;
+    QTest::newRow("3D tab") << int(WindowMode::Offline) << 2 << true << false;
+    QTest::newRow("while capturing") << int(WindowMode::Capturing) << 1 << true << false;
+    QTest::newRow("while recording") << int(WindowMode::Recording) << 0 << true << false;
+}
+
+void WindowStateTest::saveImageNeedsSomethingToSave()
+{
+    QFETCH(int, mode);
+    QFETCH(int, tab);
+    QFETCH(bool, hasImage);
+    QFETCH(bool, enabled);
+    WindowStateInput input;
+    input.mode = WindowMode(mode);
+    input.displayTab = tab;
+    input.hasImage = hasImage;
+    QCOMPARE(::enabled(windowControls(input), "saveImageAction"), enabled);
+}
+
+void WindowStateTest::statusField_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("offline") << int(WindowMode::Offline) << "" << "Offline" << "background-color: blue";
+    QTest::newRow("offline with a file") << int(WindowMode::Offline) << "/d/profile_mm_1.txt" << "profile_mm_1"
+                                         << "background-color: blue";
+    // A file name left over never shows over another mode.
+    QTest::newRow("online, file left") << int(WindowMode::Disconnected) << "/d/profile_mm_1.txt" << "Disconnected"
+                                       << "background-color: red";
+    QTest::newRow("recording") << int(WindowMode::Recording) << "" << "Recording..." << "background-color: green";
+}
+
+void WindowStateTest::statusField()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, style);
+    WindowStateInput input;
+    input.mode = WindowMode(mode);
+    input.shownFile = file;
+    const WindowControls controls = windowControls(input);
+    QCOMPARE(controls.status.text, text);
+    QCOMPARE(controls.status.styleSheet, style);
+}
+
+void WindowStateTest::displayTabOfEachDataMode()
+{
+    QCOMPARE(displayTabForDataMode(1), int(SensorImageTab));
+    QCOMPARE(displayTabForDataMode(6), int(SensorImageTab));
+    QCOMPARE(displayTabForDataMode(2), int(ProfileTab));
+    QCOMPARE(displayTabForDataMode(4), int(ProfileTab));
+    QCOMPARE(displayTabForDataMode(9), int(ProfileTab));
+}
+
+QTEST_GUILESS_MAIN(WindowStateTest)
+#include "tst_windowstate.moc"
