@@ -177,7 +177,6 @@ private:
     // the link's code (0 on success); the write returns 0 or the code of the
     // first exchange that failed and then leaves the thread's mode alone.
     bool readDataFromSensor(int* status = nullptr);
-    void readProductDataFromSensor();
     int writeDataToSensor();
 
     // The plot operations other parts of the window call.

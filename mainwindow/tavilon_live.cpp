@@ -4,6 +4,7 @@
 #include "recordingformat.h"
 #include "recordingstatus.h"
 #include "sensorparameterlink.h"
+#include "sensorsession.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
 #include "tcpthread.h"
@@ -34,12 +35,6 @@ bool Tavilon::readDataFromSensor(int* status)
     if (status)
         *status = result;
     return result == 0;
-}
-
-void Tavilon::readProductDataFromSensor()
-{
-    WaitCursor wait;
-    SensorParameterLink(tcpThread->camera).readProductData(productParameters);
 }
 
 int Tavilon::writeDataToSensor()
@@ -95,39 +90,23 @@ void Tavilon::connectSensor()
     if (currentMode != WindowMode::Disconnected)
         return;
     const SensorEntryAddress entry = registry.entryAddress(sensorComboBox->currentIndex());
-    bool opened = false;
+    // A failed read leaves the window with the values it had, as if it had
+    // never connected.
+    SensorConnectResult connected;
     {
         WaitCursor wait;
-        opened = tcpThread->tcpConnect(entry.address, entry.port.toInt());
+        connected = connectSensorSession(*tcpThread, entry.address, entry.port.toInt(), sensorParameters,
+                                         productParameters);
     }
-    if (!opened) {
-        refuseConnection(entry, tcpThread->connectFailure());
+    if (connected.outcome == SensorConnectResult::NotConnected) {
+        refuseConnection(entry, connected.failure);
         return;
     }
-
-    // The first command tells whether a sensor answers at all; what it
-    // answers is not checked.
-    resetSensor();
-    if (tcpThread->camera.connectionLost() || !tcpThread->camera.lastCommandAnswered()) {
-        const ConnectFailure failure{tcpThread->camera.connectionLost() ? ConnectFailure::ClosedBySensor
-                                                                         : ConnectFailure::NoReply};
-        tcpThread->tcpDisconnect();
-        refuseConnection(entry, failure);
-        return;
-    }
-
-    // A failed read leaves the keys it did not get as they were; the window
-    // keeps the values it had, as if it had never connected.
-    const SensorParameterSet before = sensorParameters;
-    int status = 0;
-    if (!readDataFromSensor(&status)) {
-        sensorParameters = before;
-        tcpThread->tcpDisconnect();
+    if (connected.outcome == SensorConnectResult::ParametersNotRead) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), tr("Error in reading sensor parameter"),
-                     tr("%1.\n%2").arg(chosenSensorText(entry), statusCodeMeaning(status))});
+                     tr("%1.\n%2").arg(chosenSensorText(entry), statusCodeMeaning(connected.status))});
         return;
     }
-    readProductDataFromSensor();
     showSensorData();
     setMode(WindowMode::Connected);
 }

@@ -29,7 +29,7 @@ QString description()
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
         "  2    bad arguments\n"
-        "  3    the connection failed or was lost\n"
+        "  3    the connection failed (the cause is named), or was lost\n"
         "  4    the sensor answered with an error code (named with its meaning)\n"
         "  5    a parameter file could not be read, or the recording not written\n"
         "  128+N  signal N arrived before the recording began\n"

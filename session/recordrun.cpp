@@ -111,14 +111,17 @@ int RecordRun::start(const std::function<int()>& interrupted)
     m_report(QStringLiteral("connecting to %1").arg(sensor));
     const SensorConnectResult connected =
         connectSensorSession(m_thread, m_options.address, m_options.port, m_sensor, m_product);
+    // The window's texts, with the address and the cause on the same line.
     if (connected.outcome == SensorConnectResult::NotConnected)
         return fail(RecordExit::ConnectFailed,
                     oneLine(windowText("The connection is not successful!\nPlease start Sensor-SW and check IP"))
-                        + QStringLiteral(" (%1)").arg(sensor),
+                        + QStringLiteral(" (%1): %2").arg(sensor, connectFailureMeaning(connected.failure)),
                     false);
     if (connected.outcome == SensorConnectResult::ParametersNotRead)
         return fail(RecordExit::SensorError,
-                    oneLine(windowText("Error in reading sensor parameter"), statusCodeMeaning(connected.status)), false);
+                    oneLine(windowText("Error in reading sensor parameter") + QStringLiteral(" (%1)").arg(sensor),
+                            statusCodeMeaning(connected.status)),
+                    false);
     if (const int signal = stopped())
         return fail(RecordExit::interruptedBy(signal), QString(), false);
 

@@ -3,6 +3,7 @@
 // with whole profiles), against a scripted sensor that refuses a command, a
 // closed port, and command lines and files it must refuse.
 
+#include "connectfailure.h"
 #include "scriptedpeer.h"
 #include "simulatedsensor.h"
 #include "statuscodes.h"
@@ -365,22 +366,28 @@ void TestOrvaneRecord::closedPortIsAFailedConnect()
     QCOMPARE(run.exitCode, 3);
     QVERIFY2(run.err.contains(sensorAt(port)), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("not successful")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(connectFailureMeaning({ConnectFailure::Refused})), qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
-// A sensor that does not answer one command: its code, named with its
-// meaning; nothing recorded.
+// A sensor that does not answer one command: a sensor error, its code named
+// with its meaning; or, for the first command, no sensor to connect to.
+// Nothing recorded.
 void TestOrvaneRecord::refusedCommandIsASensorError_data()
 {
     QTest::addColumn<int>("answered");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
-    QTest::newRow("parameter read") << 1 << "Error in reading sensor parameter";
-    QTest::newRow("parameter write") << 3 << "Error -1124 in writing sensor parameter";
+    // No answer to the first command: no sensor there to work with.
+    QTest::newRow("reset") << 0 << 3 << connectFailureMeaning({ConnectFailure::NoReply});
+    QTest::newRow("parameter read") << 1 << 4 << "Error in reading sensor parameter";
+    QTest::newRow("parameter write") << 3 << 4 << "Error -1124 in writing sensor parameter";
 }
 
 void TestOrvaneRecord::refusedCommandIsASensorError()
 {
     QFETCH(int, answered);
+    QFETCH(int, status);
     QFETCH(QString, says);
     ScriptedPeer peer;
     for (int i = 0; i < answered; ++i)
@@ -388,9 +395,10 @@ void TestOrvaneRecord::refusedCommandIsASensorError()
     peer.swallowNextCommand();
     QTemporaryDir folder;
     const Finished run = runRecord({sensorAt(peer.port()), "--mode", "mm", "--seconds", "1"}, folder.path());
-    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.exitCode, status);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
-    QVERIFY2(run.err.contains(statusCodeMeaning(LinkStatus::ReplyBothDiffer)), qPrintable(run.err));
+    if (status == 4)
+        QVERIFY2(run.err.contains(statusCodeMeaning(LinkStatus::ReplyBothDiffer)), qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     QCOMPARE(peer.messages().size(), answered + 1);
 }
