@@ -12,6 +12,10 @@
 // moves: camera moves to time (default 9). Make a file with
 // build/bench/orvane-makerecording. The file is read once before the
 // measurements, so they see it in the page cache when it fits.
+//
+// Each time comes twice: the wall clock, and the CPU time of the whole process
+// (every thread, the renderer's included). On a machine shared with other
+// work the wall clock grows with the load; the CPU time much less so.
 #include "surfacegraph.h"
 #include "surfacerecording.h"
 #include "tavilon.h"
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -45,6 +50,33 @@ double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall clock and process CPU time of a span, in ms.
+struct Span {
+    double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() { start(); }
+    void start()
+    {
+        m_cpu = processCpuMs();
+        m_wall.start();
+    }
+    Span elapsed() const { return {msSince(m_wall), processCpuMs() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
 
 double median(std::vector<double> values)
 {
@@ -111,13 +143,22 @@ double timeBlockLines(const QString& path)
 }
 
 // One frame of the surface, drawn now.
-double timeFrame(QtDataVisualization::Q3DSurface* surface)
+Span timeFrame(QtDataVisualization::Q3DSurface* surface)
 {
-    QElapsedTimer timer;
-    timer.start();
+    Stopwatch watch;
     QEvent update(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(surface, &update);
-    return msSince(timer);
+    return watch.elapsed();
+}
+
+Span medianSpan(const std::vector<Span>& spans)
+{
+    std::vector<double> wall, cpu;
+    for (const Span& span : spans) {
+        wall.push_back(span.wall);
+        cpu.push_back(span.cpu);
+    }
+    return {median(wall), median(cpu)};
 }
 
 } // namespace
@@ -143,9 +184,13 @@ int main(int argc, char** argv)
 
     const double catFirst = timeCat(path);
     const double cat = timeCat(path);
-    const double qfileLines = timeQFileReadLine(path);
-    const double blockLines = timeBlockLines(path);
-    const double lines = std::min(qfileLines, blockLines);
+    Stopwatch watch;
+    timeQFileReadLine(path);
+    const Span qfileLines = watch.elapsed();
+    watch.start();
+    timeBlockLines(path);
+    const Span blockLines = watch.elapsed();
+    const double lines = std::min(qfileLines.wall, blockLines.wall);
 
     // The window in a folder of its own, its dialogs answered and its boxes
     // printed.
@@ -170,37 +215,39 @@ int main(int argc, char** argv)
     QtDataVisualization::Q3DSurface* surface = w.surfaceGraph->graph();
     timeFrame(surface); // the empty graph, once
 
-    QElapsedTimer click;
-    click.start();
+    Stopwatch click;
     w.display3DAction->trigger();
-    const double loaded = msSince(click);
-    const double firstFrame = timeFrame(surface);
-    const double shown = msSince(click);
+    const Span loaded = click.elapsed();
+    const Span firstFrame = timeFrame(surface);
+    const Span shown = click.elapsed();
     SurfaceGraph* graph = w.surfaceGraph;
     const int rows = graph->dataProxy()->rowCount();
     const int columns = graph->dataProxy()->columnCount();
 
-    std::vector<double> frames;
+    std::vector<Span> frames;
     for (int i = 0; i < moves; ++i) {
         w.ui->hSRotationX->setValue((i % 2 ? -1 : 1) * (20 + 10 * i));
         w.ui->hSRotationY->setValue(10 + 5 * i);
         frames.push_back(timeFrame(surface));
     }
+    const Span move = medianSpan(frames);
+    double slowestMove = 0;
+    for (const Span& frame : frames)
+        slowestMove = std::max(slowestMove, frame.wall);
 
     // Rows narrowed to 100 profiles in the middle: shown when read and drawn.
     const int rowCount = graph->rowCount();
-    double narrowed = -1;
+    Span narrowed{-1, -1};
     int narrowRows = 0, narrowColumns = 0;
     if (rowCount > 100) {
-        QElapsedTimer narrow;
-        narrow.start();
+        Stopwatch narrow;
         const int first = rowCount / 2 - 50;
         w.ui->hSAxisMaxSliderZ->setValue(first + 99);
         w.ui->hSAxisMinSliderZ->setValue(first);
         while (graph->shownWindow().firstRow != first || graph->isBuilding())
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         timeFrame(surface);
-        narrowed = msSince(narrow);
+        narrowed = narrow.elapsed();
         narrowRows = graph->dataProxy()->rowCount();
         narrowColumns = graph->dataProxy()->columnCount();
     }
@@ -210,48 +257,48 @@ int main(int argc, char** argv)
     // goes to the last), back to the first, and to the last again.
     w.ui->tWDisplay->setCurrentIndex(1);
     app.processEvents();
-    QElapsedTimer viewer;
-    viewer.start();
+    Stopwatch viewer;
     w.openDataAction->trigger();
-    const double opened = msSince(viewer);
+    const Span opened = viewer.elapsed();
     viewer.start();
     w.profileSpinBox->setValue(std::numeric_limits<int>::max());
-    const double firstJump = msSince(viewer);
+    const Span firstJump = viewer.elapsed();
     const int lastProfile = w.offlineFile.currentProfile();
     viewer.start();
     w.profileSpinBox->setValue(0);
-    const double backJump = msSince(viewer);
+    const Span backJump = viewer.elapsed();
     viewer.start();
     w.profileSpinBox->setValue(lastProfile);
-    const double againJump = msSince(viewer);
+    const Span againJump = viewer.elapsed();
     viewer.start();
     w.previousDataAction->trigger();
-    const double step = msSince(viewer);
+    const Span step = viewer.elapsed();
 
     std::printf("recording: %s, %.3f GB, %d rows x %d columns in the file\n", qPrintable(path), size / 1e9,
                 rowCount, graph->rowLength());
     std::printf("surface shown: %d x %d items (budget %lld)\n\n", rows, columns, kSurfaceItemBudget);
-    std::printf("%-52s %10s %10s %10s\n", "", "ms", "/ cat", "/ lines");
-    auto row = [&](const char* what, double ms) {
-        std::printf("%-52s %10.1f %10.2f %10.2f\n", what, ms, ms / cat, ms / lines);
+    std::printf("%-52s %10s %10s %10s %10s\n", "", "ms", "cpu ms", "/ cat", "/ lines");
+    auto row = [&](const char* what, const Span& span, const QByteArray& note = {}) {
+        std::printf("%-52s %10.1f %10.1f %10.2f %10.2f%s\n", what, span.wall, span.cpu, span.wall / cat,
+                    span.wall / lines, note.constData());
     };
-    row("cat FILE > /dev/null (first run)", catFirst);
-    row("cat FILE > /dev/null", cat);
+    std::printf("%-52s %10.1f %10s %10.2f %10.2f\n", "cat FILE > /dev/null (first run)", catFirst, "-", catFirst / cat,
+                catFirst / lines);
+    std::printf("%-52s %10.1f %10s %10.2f %10.2f\n", "cat FILE > /dev/null", cat, "-", 1.0, cat / lines);
     row("QFile::readLine(char*, 256) loop", qfileLines);
     row("read() in 1 MB blocks, lines by memchr", blockLines);
     row("3D: click to loaded (index pass, rows, resetArray)", loaded);
     row("3D: first frame", firstFrame);
     row("3D: click to shown", shown);
-    std::printf("%-52s %10.1f   (max %.1f of %d)\n", "3D: one camera move (median)", median(frames),
-                *std::max_element(frames.begin(), frames.end()), moves);
-    if (narrowed >= 0)
-        std::printf("%-52s %10.1f   (%d x %d items)\n", "3D: rows narrowed to 100 profiles, shown", narrowed,
-                    narrowRows, narrowColumns);
+    row("3D: one camera move (median)", move,
+        QByteArray("   (slowest ") + QByteArray::number(slowestMove, 'f', 1) + " of " + QByteArray::number(moves) + ")");
+    if (narrowed.wall >= 0)
+        row("3D: rows narrowed to 100 profiles, shown", narrowed,
+            "   (" + QByteArray::number(narrowRows) + " x " + QByteArray::number(narrowColumns) + " items)");
     std::printf("%-52s %10.0f MB\n", "peak memory of the process (VmHWM), 3D", peak);
     std::printf("\noffline viewer (times with the plot drawn):\n");
     row("open, profile 0 shown", opened);
-    std::printf("%-52s %10.1f %10.2f %10.2f   (to line %d)\n", "jump to the last profile, first time", firstJump,
-                firstJump / cat, firstJump / lines, lastProfile);
+    row("jump to the last profile, first time", firstJump, "   (to line " + QByteArray::number(lastProfile) + ")");
     row("jump to profile 0", backJump);
     row("jump to the last profile again", againJump);
     row("previous profile", step);

@@ -1,6 +1,10 @@
 #include "recordingscanner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 LineScanner::LineScanner(const RecordingFile& file, PointRule rule, qint64 offset, qint64 firstBlock)
     : m_file(file), m_rule(rule), m_bufferOffset(offset), m_block(qBound(qint64(256), firstBlock, kMaxBlock))
@@ -140,10 +144,10 @@ struct IndexVisitor {
     void otherLine(const LineScanner::Line&) {}
 };
 
-} // namespace
-
-ScanEnd indexProfiles(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until,
-                      const ScanProgress& progress)
+// indexProfiles, the scan ending at limit (a line start; -1: the end of the
+// file) as at the end of the file.
+ScanEnd indexUpTo(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until, qint64 limit,
+                  const ScanProgress& progress)
 {
     if (index.isComplete() || (until >= 0 && index.count() >= until))
         return ScanEnd::Stopped;
@@ -151,11 +155,193 @@ ScanEnd indexProfiles(const RecordingFile& file, PointRule rule, ProfileIndex& i
     ProfileScanner scanner(file, rule, from, LineScanner::kMaxBlock);
     scanner.lines().setProgress(progress, 0, file.size());
     scanner.lines().setProfileNumbersOnly(true);
+    if (limit >= 0)
+        scanner.lines().setEnd(limit);
     IndexVisitor visitor{index, until, true};
     const ScanEnd end = scanner.run(visitor);
-    if (end == ScanEnd::EndOfFile)
+    if (end == ScanEnd::EndOfFile && limit < 0)
         index.setComplete(true);
     return end;
+}
+
+} // namespace
+
+ScanEnd indexProfiles(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until,
+                      const ScanProgress& progress)
+{
+    return indexUpTo(file, rule, index, until, -1, progress);
+}
+
+int scanReadersFor(qint64 bytes)
+{
+    if (bytes < (qint64(32) << 20))
+        return 1;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+}
+
+std::vector<qint64> partStarts(const RecordingFile& file, qint64 from, int parts)
+{
+    const qint64 size = qMax(from, file.size());
+    std::vector<qint64> starts{from};
+    for (int i = 1; i < parts; ++i)
+        starts.push_back(qMax(starts.back(), nextLineStart(file, from + (size - from) / parts * i)));
+    starts.push_back(qMax(starts.back(), size));
+    return starts;
+}
+
+ScanEnd scanInParts(int parts, const ScanProgress& progress, qint64 base, qint64 total,
+                    const std::function<ScanEnd(int part, const ScanProgress& partProgress)>& read)
+{
+    struct Part {
+        ScanEnd end = ScanEnd::EndOfFile;
+        std::atomic<qint64> done{0};
+        std::atomic<bool> finished{false};
+    };
+    std::vector<Part> results(static_cast<size_t>(parts));
+    std::atomic<bool> cancelled{false};
+    total = qMax(qint64(1), total);
+    const auto report = [&]() {
+        qint64 done = base;
+        for (const Part& part : results)
+            done += part.done;
+        if (progress && !progress(qBound(qint64(1), done, total), total))
+            cancelled = true;
+        return !cancelled.load();
+    };
+    const auto run = [&](int i) {
+        Part& part = results[size_t(i)];
+        part.end = read(i, [&, i](qint64 done, qint64) {
+            part.done = done;
+            return i == 0 ? report() : !cancelled.load();
+        });
+        part.finished = true;
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < parts; ++i)
+        threads.emplace_back(run, i);
+    run(0);
+    while (!std::all_of(results.begin(), results.end(), [](const Part& part) { return part.finished.load(); })) {
+        report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    // The parts' last bytes, read after part 0 ended.
+    if (!cancelled)
+        report();
+    ScanEnd end = cancelled ? ScanEnd::Cancelled : ScanEnd::EndOfFile;
+    for (const Part& part : results) {
+        if (part.end == ScanEnd::ReadFailed)
+            return ScanEnd::ReadFailed;
+        if (part.end == ScanEnd::Cancelled)
+            end = ScanEnd::Cancelled;
+    }
+    return end;
+}
+
+namespace {
+
+// A part's profiles as if its first point line began one (the merge tells
+// which really do). A profile number that is no number makes every later
+// line of the part its own, which only the one reader reads right: the part
+// gives up.
+struct PartStart {
+    qint64 offset;
+    double number;
+};
+
+// More profiles than this in a part (a file of tiny profiles) and the file is
+// read in one: the parts' lists would take more memory than they save time.
+constexpr size_t kMaxPartStarts = size_t(1) << 18;
+
+struct PartStartCollector {
+    std::vector<PartStart>& starts;
+    bool givenUp = false;
+
+    bool profileBegins(const LineScanner::Line& line)
+    {
+        if (starts.size() == kMaxPartStarts || std::isnan(line.point.profile)) {
+            givenUp = true;
+            return false;
+        }
+        starts.push_back({line.offset, line.point.profile});
+        return true;
+    }
+    void point(const LineScanner::Line&) {}
+    void otherLine(const LineScanner::Line&) {}
+};
+
+} // namespace
+
+ScanEnd indexProfilesInParts(const RecordingFile& file, PointRule rule, ProfileIndex& index, int readers,
+                             const ScanProgress& progress)
+{
+    if (index.isComplete())
+        return ScanEnd::Stopped;
+    if (readers <= 1)
+        return indexProfiles(file, rule, index, -1, progress);
+    const qint64 from = index.isEmpty() ? 0 : index.lastStart();
+    const std::vector<qint64> starts = partStarts(file, from, readers);
+    std::vector<std::vector<PartStart>> found(static_cast<size_t>(readers));
+    std::vector<char> givenUp(static_cast<size_t>(readers), 0);
+    const ScanEnd end = scanInParts(readers, progress, from, file.size(), [&](int i, const ScanProgress& partProgress) {
+        ProfileScanner scanner(file, rule, starts[size_t(i)], LineScanner::kMaxBlock);
+        // The last part reads on to the end, where the one reader would.
+        if (i + 1 < readers)
+            scanner.lines().setEnd(starts[size_t(i) + 1]);
+        scanner.lines().setProgress(partProgress, starts[size_t(i)], file.size());
+        scanner.lines().setProfileNumbersOnly(true);
+        PartStartCollector collector{found[size_t(i)]};
+        const ScanEnd partEnd = scanner.run(collector);
+        givenUp[size_t(i)] = collector.givenUp;
+        return partEnd;
+    });
+    if (end != ScanEnd::EndOfFile)
+        return end;
+    if (std::any_of(givenUp.begin(), givenUp.end(), [](char g) { return g != 0; }))
+        return indexProfiles(file, rule, index, -1, progress);
+
+    // A part's first profiles whose numbers are not above the running
+    // profile's go on with it (the one reader would not have begun a profile
+    // there); from the first one above it on, the part's boundaries are the
+    // file's. The first profile found is the index's last when it has one.
+    bool any = false;
+    double reference = 0;
+    for (const std::vector<PartStart>& part : found) {
+        for (const PartStart& start : part) {
+            if (any && !(start.number > reference))
+                continue;
+            reference = start.number;
+            if (any || index.isEmpty())
+                index.append(start.offset);
+            any = true;
+        }
+    }
+    index.setComplete(true);
+    return ScanEnd::EndOfFile;
+}
+
+ScanEnd indexProfilesAhead(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until,
+                           const ScanProgress& progress)
+{
+    if (index.isComplete() || (until >= 0 && index.count() >= until))
+        return ScanEnd::Stopped;
+    const qint64 from = index.isEmpty() ? 0 : index.lastStart();
+    const int readers = scanReadersFor(file.size() - from);
+    if (readers > 1 && until >= 0) {
+        // The one reader first: a profile near on is found sooner than by a
+        // pass over the whole rest.
+        constexpr qint64 kNear = qint64(32) << 20;
+        const qint64 limit = nextLineStart(file, from + kNear);
+        if (limit < file.size()) {
+            const ScanEnd end = indexUpTo(file, rule, index, until, limit, progress);
+            if (end != ScanEnd::EndOfFile)
+                return end;
+        }
+    }
+    if (readers > 1)
+        return indexProfilesInParts(file, rule, index, readers, progress);
+    return indexProfiles(file, rule, index, until, progress);
 }
 
 namespace {

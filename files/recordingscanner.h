@@ -258,6 +258,33 @@ qint64 nextLineStart(const RecordingFile& file, qint64 offset);
 ScanEnd indexProfiles(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until,
                       const ScanProgress& progress = {});
 
+// Large files are read by a thread per core, up to four; small ones are done
+// before threads would pay.
+int scanReadersFor(qint64 bytes);
+
+// Where each of parts parts of the file from offset from on begins (at a line
+// start), the file's size behind them.
+std::vector<qint64> partStarts(const RecordingFile& file, qint64 from, int parts);
+
+// Runs read(i, partProgress) for the parts 0 to parts - 1 side by side, part
+// 0 on this thread. A part's progress gives its bytes done; progress hears
+// base plus their sum of total, on this thread only, and a false from it
+// cancels every part. ReadFailed when a part failed, Cancelled when one was
+// cancelled, else EndOfFile.
+ScanEnd scanInParts(int parts, const ScanProgress& progress, qint64 base, qint64 total,
+                    const std::function<ScanEnd(int part, const ScanProgress& partProgress)>& read);
+
+// indexProfiles to the end of the file, the rest of the file read in readers
+// parts side by side; the index is the one indexProfiles gives.
+ScanEnd indexProfilesInParts(const RecordingFile& file, PointRule rule, ProfileIndex& index, int readers,
+                             const ScanProgress& progress = {});
+
+// indexProfiles for someone waiting for profile until: in a large file, when
+// the one reader has not reached it within 32 MB, the rest of the file is
+// indexed to its end in parts side by side.
+ScanEnd indexProfilesAhead(const RecordingFile& file, PointRule rule, ProfileIndex& index, qint64 until,
+                           const ScanProgress& progress = {});
+
 // A profile as the export takes it.
 struct RecordedProfile {
     qint64 index = 0;              // the profile's place in the file, from 0

@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <atomic>
-#include <chrono>
 #include <new>
-#include <thread>
 #include <vector>
 
 using namespace QtDataVisualization;
@@ -203,84 +200,25 @@ constexpr size_t kMaxPartProfiles = size_t(1) << 18;
 ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int parts,
                          const SurfaceLoadProgress& progress, qint64 total)
 {
-    const qint64 size = file.size();
-    std::vector<qint64> starts{0};
-    for (int i = 1; i < parts; ++i)
-        starts.push_back(qMax(starts.back(), nextLineStart(file, size * i / parts)));
-    starts.push_back(qMax(starts.back(), size));
-
+    const std::vector<qint64> starts = partStarts(file, 0, parts);
     struct Part {
         std::vector<PartProfile> profiles;
-        ScanEnd end = ScanEnd::EndOfFile;
         bool tooMany = false;
-        std::atomic<qint64> done{0};
-        std::atomic<bool> finished{false};
     };
     std::vector<Part> results(static_cast<size_t>(parts));
-    std::atomic<bool> cancelled{false};
-    const auto read = [&](int i) {
+    const ScanEnd end = scanInParts(parts, progress, 0, total, [&](int i, const ScanProgress& partProgress) {
         Part& part = results[size_t(i)];
         ProfileScanner scanner(file, PointRule::Strict, starts[size_t(i)], LineScanner::kMaxBlock);
         scanner.lines().setEnd(starts[size_t(i) + 1]);
-        scanner.lines().setProgress(
-            [&](qint64 done, qint64) {
-                part.done = done;
-                return !cancelled.load();
-            },
-            starts[size_t(i)], total);
+        scanner.lines().setProgress(partProgress, starts[size_t(i)], total);
         PartVisitor visitor{part.profiles, kMaxPartProfiles};
-        part.end = scanner.run(visitor);
+        const ScanEnd partEnd = scanner.run(visitor);
         part.tooMany = visitor.tooMany;
-        part.finished = true;
-    };
-    // The progress callback is called on this thread only.
-    const auto report = [&]() {
-        qint64 done = 0;
-        for (const Part& part : results)
-            done += part.done;
-        if (progress && !progress(qBound(qint64(1), done, total), total))
-            cancelled = true;
-        return !cancelled.load();
-    };
-    std::vector<std::thread> threads;
-    for (int i = 1; i < parts; ++i)
-        threads.emplace_back(read, i);
-    {
-        Part& first = results[0];
-        ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
-        scanner.lines().setEnd(starts[1]);
-        scanner.lines().setProgress(
-            [&](qint64 done, qint64) {
-                first.done = done;
-                return report();
-            },
-            0, total);
-        PartVisitor visitor{first.profiles, kMaxPartProfiles};
-        first.end = scanner.run(visitor);
-        first.tooMany = visitor.tooMany;
-        first.finished = true;
-    }
-    for (;;) {
-        bool all = true;
-        for (const Part& part : results)
-            all = all && part.finished;
-        if (all)
-            break;
-        report();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-
-    bool tooMany = false;
-    for (const Part& part : results) {
-        if (part.end == ScanEnd::ReadFailed)
-            return ScanEnd::ReadFailed;
-        if (part.end == ScanEnd::Cancelled || cancelled)
-            return ScanEnd::Cancelled;
-        tooMany = tooMany || part.tooMany;
-    }
-    if (tooMany)
+        return partEnd;
+    });
+    if (end != ScanEnd::EndOfFile)
+        return end;
+    if (std::any_of(results.begin(), results.end(), [](const Part& part) { return part.tooMany; }))
         return summarizeInOne(file, summary, progress, total);
 
     // The profiles in file order. A part's first profiles whose numbers are
@@ -616,15 +554,6 @@ SurfaceLoadResult build(const std::shared_ptr<const SurfaceSource>& source, cons
     return result;
 }
 
-// Large files are read by a thread per core, up to four; small ones are done
-// before threads would pay.
-int readersFor(qint64 size)
-{
-    if (size < (qint64(32) << 20))
-        return 1;
-    return int(qBound(1u, std::thread::hardware_concurrency(), 4u));
-}
-
 } // namespace
 
 ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
@@ -690,7 +619,7 @@ SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const Surf
         // Progress in bytes of the index pass, and a sixteenth more for the
         // rows read after it (a share of the file, mostly far less).
         const qint64 total = size + qMax(qint64(1), size / 16);
-        const ScanEnd end = summarizeRecording(*source->file, source->summary, readersFor(size), progress, total);
+        const ScanEnd end = summarizeRecording(*source->file, source->summary, scanReadersFor(size), progress, total);
         if (end != ScanEnd::EndOfFile) {
             result.status = statusOf(end);
             return result;

@@ -73,8 +73,9 @@ void Tavilon::previousData()
 }
 
 // A profile not visited yet needs the index up to it: read off this thread,
-// with the progress dialog once it takes long. Then any profile up to it is a
-// single read away.
+// with the progress dialog once it takes long (one far on: the whole rest of
+// the file, in parts side by side). Then any profile up to it is a single
+// read away.
 void Tavilon::goToProfile(int profile)
 {
     if (!offlineFile.isOpen() || profile == offlineFile.currentProfile()) {
@@ -103,7 +104,7 @@ bool Tavilon::indexOfflineFile(int profile)
                                   progressDelay);
         offlineRunner->start(
             [=](JobControl& control) {
-                *end = indexProfiles(*file, PointRule::Lenient, *index, until, control.progress());
+                *end = indexProfilesAhead(*file, PointRule::Lenient, *index, until, control.progress());
             },
             {});
         done = offlineRunner->wait(dialog.progress(), [&dialog] { return dialog.isShown(); });

@@ -64,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ProfileIndex index(2);
     FUZZ_CHECK(indexProfiles(*jumper.file(), PointRule::Lenient, index, -1) == ScanEnd::EndOfFile);
     FUZZ_CHECK(index.count() == qint64(seen.size()) || (seen.size() == 1 && index.count() == 0));
+    // Read in parts side by side, the index is the same.
+    ProfileIndex parts;
+    FUZZ_CHECK(indexProfilesInParts(*jumper.file(), PointRule::Lenient, parts, 3) == ScanEnd::EndOfFile);
+    ProfileIndex all;
+    FUZZ_CHECK(indexProfiles(*jumper.file(), PointRule::Lenient, all, -1) == ScanEnd::EndOfFile);
+    FUZZ_CHECK(parts.entries() == all.entries() && parts.count() == all.count());
     jumper.adoptIndex(index);
     FUZZ_CHECK(jumper.lastProfile() == int(seen.size()) - 1);
     for (size_t i = 0; i < size && i < 64; ++i) {

@@ -79,6 +79,10 @@ private slots:
     void overlongLines();
     void indexKeepsEveryStrideth();
     void indexUntilAndResume();
+    void indexInParts_data();
+    void indexInParts();
+    void indexInPartsCancels();
+    void indexAheadOfAJump();
     void progressAndCancel();
     void largeRecording();
 
@@ -390,6 +394,103 @@ void RecordingScannerTest::indexUntilAndResume()
     QVERIFY(index.isComplete());
     QCOMPARE(index.entries(), whole.entries());
     QCOMPARE(index.count(), 30);
+}
+
+// Read in parts side by side, the index is the one reader's: parts from two
+// to nine put their starts on every line of these files, so profiles run
+// across them in every way; from an empty index and from one that knows some
+// profiles already.
+void RecordingScannerTest::indexInParts_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray recorded;
+    for (int p = 0; p < 12; ++p) {
+        for (int i = 0; i < 1 + p % 5; ++i)
+            recorded += QByteArray::number(i) + ".000; " + QByteArray::number(p) + "; 5.000;\n";
+    }
+    QTest::newRow("the recorder's profiles") << recorded;
+    QTest::newRow("numbers going down and again")
+        << QByteArray("1;3;1\n1;3;1\n1;1;1\n1;2;1\n1;4;1\n1;4;1\n1;2;1\n1;5;1\n1;6;1\n1;5;1\n1;7;1\n");
+    QTest::newRow("numbers that are none")
+        << QByteArray("1;0;1\n1;0;1\n1;nan;1\n1;1;1\n1;nan;1\n1;2;1\n1;inf;1\n1;3;1\n1;-inf;1\n1;4;1\n");
+    QTest::newRow("first number none") << QByteArray("1;nan;1\n1;0;1\n1;1;1\n1;2;1\n1;2;1\n1;3;1\n");
+    QTest::newRow("product lines and blank lines")
+        << QByteArray("\nresult 12.5\n1;0;1\n1;0;1\nangle 90\n\n1;1;1\nOK\n1;2;1\n1;2;1\nend\n");
+    QTest::newRow("no line end at the end") << QByteArray("1;0;1\n1;1;1\n1;1;1\n1;2;1");
+    QTest::newRow("CR LF") << QByteArray("1;0;1\r\n1;0;1\r\n1;1;1\r\n1;2;1\r\n1;3;1\r\n");
+}
+
+void RecordingScannerTest::indexInParts()
+{
+    QFETCH(QByteArray, content);
+    writeRaw(m_path, content);
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    QVERIFY2(file, qPrintable(error));
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        ProfileIndex whole;
+        QCOMPARE(indexProfiles(*file, rule, whole, -1), ScanEnd::EndOfFile);
+        for (qint64 known : {0, 1, 3}) {
+            for (int readers = 2; readers <= 9; ++readers) {
+                ProfileIndex index;
+                indexProfiles(*file, rule, index, known);
+                const bool complete = index.isComplete(); // the first profile takes the whole file
+                qint64 last = complete ? file->size() : 0;
+                QCOMPARE(indexProfilesInParts(*file, rule, index, readers,
+                                              [&](qint64 done, qint64 total) {
+                                                  last = done;
+                                                  return total == file->size();
+                                              }),
+                         complete ? ScanEnd::Stopped : ScanEnd::EndOfFile);
+                const QByteArray where = QByteArray(rule == PointRule::Lenient ? "lenient" : "strict") + ", "
+                                         + QByteArray::number(known) + " known, " + QByteArray::number(readers)
+                                         + " parts";
+                QVERIFY2(index.entries() == whole.entries(), where);
+                QVERIFY2(index.count() == whole.count() && index.lastStart() == whole.lastStart(), where);
+                QVERIFY2(index.isComplete(), where);
+                QVERIFY2(last == file->size() || content.isEmpty(), where);
+            }
+        }
+    }
+}
+
+// A cancel from the progress stops every part; the index is not complete.
+void RecordingScannerTest::indexInPartsCancels()
+{
+    QVERIFY(writeGrooveRecording(m_path, 60, 2048)); // some 2.8 MB: blocks of a megabyte
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    ProfileIndex index;
+    int calls = 0;
+    QCOMPARE(indexProfilesInParts(*file, PointRule::Lenient, index, 3, [&](qint64, qint64) { return ++calls < 2; }),
+             ScanEnd::Cancelled);
+    QVERIFY(!index.isComplete());
+    QCOMPARE(index.count(), 0);
+}
+
+// A jump near on reads on to it alone; one far on indexes the whole rest, in
+// parts where the machine has the cores, and the index is the one reader's.
+void RecordingScannerTest::indexAheadOfAJump()
+{
+    QVERIFY(writeGrooveRecording(m_path, 900, 2048)); // some 41 MB
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    ProfileIndex whole;
+    QCOMPARE(indexProfiles(*file, PointRule::Lenient, whole, -1), ScanEnd::EndOfFile);
+
+    ProfileIndex index;
+    qint64 reached = 0;
+    const auto progress = [&](qint64 done, qint64) {
+        reached = qMax(reached, done);
+        return true;
+    };
+    QCOMPARE(indexProfilesAhead(*file, PointRule::Lenient, index, 11, progress), ScanEnd::Stopped);
+    QCOMPARE(index.count(), 11);
+    QVERIFY2(reached < file->size() / 4, qPrintable(QString::number(reached)));
+    QCOMPARE(indexProfilesAhead(*file, PointRule::Lenient, index, 899, progress), ScanEnd::EndOfFile);
+    QVERIFY(index.isComplete());
+    QCOMPARE(index.entries(), whole.entries());
+    QCOMPARE(index.count(), 900);
 }
 
 void RecordingScannerTest::progressAndCancel()
