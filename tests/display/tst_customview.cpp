@@ -2,6 +2,7 @@
 // with its floor at the last fit, pan drag, and the position report.
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
 #include "customview.h"
+#include "patience.h"
 
 #include <QGraphicsScene>
 #include <QScrollBar>
@@ -204,7 +205,7 @@ void CustomViewTest::wheelDoesNothingInPanMode()
 void CustomViewTest::leftDragPansInPanMode()
 {
     FittedView f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(WindowTest::waitExposed(&f.view));
     for (int i = 0; i < 4; ++i)
         f.view.zoomInStep();
     f.view.horizontalScrollBar()->setValue(100);
@@ -254,7 +255,7 @@ void CustomViewTest::pressesOtherThanAPanDragAreIgnored()
     QFETCH(int, button);
     QFETCH(bool, starts);
     FittedView f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(WindowTest::waitExposed(&f.view));
     for (int i = 0; i < 4; ++i)
         f.view.zoomInStep();
     f.view.horizontalScrollBar()->setValue(100);
@@ -308,7 +309,7 @@ void CustomViewTest::positionIsTruncatedTowardZero()
     view.setTransform(QTransform::fromScale(10, 10));
     view.resize(500, 500);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(WindowTest::waitExposed(&view));
 
     QPoint pixel(-1, -1);
     for (int px = 0; px < view.viewport()->width() && pixel.x() < 0; ++px) {
@@ -331,7 +332,7 @@ void CustomViewTest::positionIsTruncatedTowardZero()
 void CustomViewTest::resizeIsAnnounced()
 {
     FittedView f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(WindowTest::waitExposed(&f.view));
     QSignalSpy resized(&f.view, &CustomView::imageResized);
     f.view.resize(420, 310);
     QTRY_COMPARE(resized.count(), 1);

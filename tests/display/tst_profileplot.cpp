@@ -4,6 +4,7 @@
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
 #include "customview.h"
 #include "fpstext.h"
+#include "patience.h"
 #include "profileplot.h"
 
 #include <QAction>
@@ -42,7 +43,7 @@ struct ShownPlot {
         QObject::connect(&widget, &QCustomPlot::mouseWheel, [this] { plot.mouseWheel(); });
         widget.resize(640, 480);
         widget.show();
-        exposed = QTest::qWaitForWindowExposed(&widget);
+        exposed = WindowTest::waitExposed(&widget);
         widget.replot();
     }
 

@@ -1,6 +1,7 @@
 // Training a product region with real mouse events on a shown plot, wired
 // as the window wires it.
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
+#include "patience.h"
 #include "productdisplay.h"
 #include "productparameterset.h"
 #include "profileplot.h"
@@ -29,7 +30,7 @@ struct Training {
                          [this](QMouseEvent* e) { trainer.mouseReleaseKS(e); });
         widget.resize(640, 480);
         widget.show();
-        exposed = QTest::qWaitForWindowExposed(&widget);
+        exposed = WindowTest::waitExposed(&widget);
         widget.replot();
         // One unit per pixel from whole numbers, so that whole pixels are
         // whole plot coordinates; fixed margins keep the tick labels from

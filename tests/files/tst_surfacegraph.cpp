@@ -1,5 +1,6 @@
 // The 3D surface controller on a real graph (needs a display with OpenGL).
 #include "displaytestsupport.h"
+#include "patience.h"
 #include "surfacegraph.h"
 #include "surfaceviewsetup.h"
 #include "testrecording.h"
@@ -289,7 +290,7 @@ void SurfaceGraphTest::controlsWaitForTheFirstFile()
 void SurfaceGraphTest::themeBeforeAnyFile()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(WindowTest::waitExposed(m_window.get()));
     const QImage before = m_surface->renderToImage(0, QSize(64, 64));
     m_controls.themeList->setCurrentIndex(Q3DTheme::ThemeEbony);
     QCOMPARE(m_surface->activeTheme()->type(), Q3DTheme::ThemeEbony);
@@ -465,7 +466,7 @@ void SurfaceGraphTest::fewProfiles()
     QFETCH(int, points);
     QFETCH(int, rows);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(WindowTest::waitExposed(m_window.get()));
     // A larger file first, so that every slider has somewhere to come down from.
     open(writeGroove(QStringLiteral("groove.txt"), 11, 50));
     m_controls.rowStart->setValue(4);

@@ -1,6 +1,7 @@
 // The main window form, built on a plain QMainWindow: every control where the
 // window and the other subsystems expect it, with its texts, ranges, start
 // values, tab order and the form's own couplings.
+#include "patience.h"
 #include "ui_tavilon.h"
 
 #include <QtTest>
@@ -946,7 +947,7 @@ void TavilonFormTest::radioButtonsExcludeWithinTheirGroup()
     };
     Form f;
     f.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QVERIFY(WindowTest::waitExposed(&f.window));
     f.ui.tabWidget->setCurrentIndex(0);
     QCoreApplication::processEvents();
     click(f.ui.rBOffline);

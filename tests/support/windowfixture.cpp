@@ -161,7 +161,7 @@ void WindowFixture::open()
             [this](float*, float*, int points, unsigned char*, float) { counted(points, true); },
             Qt::QueuedConnection);
     m_window->show();
-    m_exposed = QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
+    m_exposed = waitExposed(m_window.get());
     if (!m_exposed)
         qWarning("window not exposed");
 }

@@ -14,6 +14,7 @@
 #include "filedialogrequest.h"
 #include "numberrequest.h"
 #include "operatormessage.h"
+#include "patience.h"
 #include "receivedcommand.h"
 #include "simulatoroptions.h"
 #include "tavilontestaccess.h"
@@ -38,9 +39,6 @@ class QWidget;
 class SimulatedSensor;
 
 namespace WindowTest {
-
-// Long enough for a starved machine; only spent when something is wrong.
-constexpr int kPatienceMs = 30000;
 
 // The bytes of a file, "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString& path);
