@@ -19,30 +19,11 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 using namespace WindowTest;
 
 namespace {
-
-// A loopback port nobody listens on: one the system just handed out, closed again.
-quint16 closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // The sensor behind the registry's one entry.
 enum class Sensor { Simulated, Refusing, Silent, ClosingAtOnce, FailingRead };

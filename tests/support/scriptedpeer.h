@@ -81,3 +81,6 @@ QByteArray framedMessage(const QByteArray& payload, uint32_t timeoutMs = 0);
 // Only the 32-byte header, announcing size bytes.
 QByteArray messageHeader(uint32_t size, uint32_t timeoutMs = 0);
 QByteArray toBytes(const std::vector<uint8_t>& bytes);
+
+// A loopback port nobody listens on: one the system just handed out, closed again.
+uint16_t closedLoopbackPort();
