@@ -1,8 +1,8 @@
 // The image view under real mouse and wheel events: stepwise zoom per axis
 // with its floor at the last fit, pan drag, and the position report.
-#define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
 #include "customview.h"
 #include "patience.h"
+#include "widgetinput.h"
 
 #include <QGraphicsScene>
 #include <QScrollBar>
@@ -215,13 +215,13 @@ void CustomViewTest::leftDragPansInPanMode()
     QCOMPARE(f.view.cursor().shape(), Qt::OpenHandCursor);
     QWidget* port = f.view.viewport();
     QVERIFY(!port->testAttribute(Qt::WA_SetCursor)); // so the view's cursor is the one shown
-    QTest::mouseMove(port, QPoint(200, 150));
+    WindowTest::mouseMove(port, QPoint(200, 150));
     QSignalSpy positions(&f.view, &CustomView::positionMoved);
     QTest::mousePress(port, Qt::LeftButton, {}, QPoint(200, 150));
     QVERIFY(f.view.dragging);
     QCOMPARE(f.view.cursor().shape(), Qt::ClosedHandCursor);
-    QTest::mouseMove(port, QPoint(170, 130));
-    QTest::mouseMove(port, QPoint(150, 140));
+    WindowTest::mouseMove(port, QPoint(170, 130), Qt::LeftButton);
+    WindowTest::mouseMove(port, QPoint(150, 140), Qt::LeftButton);
     QCOMPARE(f.h(), 150); // 100 + (200 - 150)
     QCOMPARE(f.v(), 90);  // 80 + (150 - 140)
     QCOMPARE(positions.count(), 0);
@@ -230,7 +230,7 @@ void CustomViewTest::leftDragPansInPanMode()
     QVERIFY(!f.view.dragging);
     QCOMPARE(f.view.cursor().shape(), Qt::ArrowCursor); // pan mode stays on
     QVERIFY(f.view.panMode);
-    QTest::mouseMove(port, QPoint(120, 100));
+    WindowTest::mouseMove(port, QPoint(120, 100));
     QCOMPARE(f.h(), 150);
     QCOMPARE(positions.count(), 1);
 
@@ -274,9 +274,9 @@ void CustomViewTest::pressesOtherThanAPanDragAreIgnored()
     QCOMPARE(release.isAccepted(), starts);
 
     // The same press as a user makes it, then a move: only a pan drag scrolls.
-    QTest::mouseMove(f.view.viewport(), at);
+    WindowTest::mouseMove(f.view.viewport(), at);
     QTest::mousePress(f.view.viewport(), b, {}, at);
-    QTest::mouseMove(f.view.viewport(), at - QPoint(40, 30));
+    WindowTest::mouseMove(f.view.viewport(), at - QPoint(40, 30), b);
     QCOMPARE(f.h(), starts ? 140 : 100);
     QCOMPARE(f.v(), starts ? 110 : 80);
     QTest::mouseRelease(f.view.viewport(), b, {}, at - QPoint(40, 30));
@@ -323,7 +323,7 @@ void CustomViewTest::positionIsTruncatedTowardZero()
     QVERIFY2(pixel.x() >= 0 && pixel.y() >= 0, "no pixel maps onto the scene position");
 
     QSignalSpy positions(&view, &CustomView::positionMoved);
-    QTest::mouseMove(view.viewport(), pixel);
+    WindowTest::mouseMove(view.viewport(), pixel);
     QTRY_VERIFY(!positions.isEmpty());
     QCOMPARE(positions.last().at(0).toInt(), x);
     QCOMPARE(positions.last().at(1).toInt(), y);

@@ -1,11 +1,11 @@
 // The profile plot on a real plot widget: set-up, kept ranges per unit, the
 // first-frame fit, per-axis zoom, the axis selection that steers it (through
 // real clicks and the wheel), the position readout and the drawn points.
-#define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
 #include "customview.h"
 #include "fpstext.h"
 #include "patience.h"
 #include "profileplot.h"
+#include "widgetinput.h"
 
 #include <QAction>
 #include <QLabel>
@@ -452,7 +452,7 @@ void ProfilePlotTest::positionReadout()
         ignored = !event->isAccepted();
     });
     const QPoint at = s.pixel(2.5, 20);
-    QTest::mouseMove(&s.widget, at);
+    WindowTest::mouseMove(&s.widget, at);
     QCOMPARE(labelX.text(), ProfilePlot::coordinateText(s.widget.xAxis->pixelToCoord(at.x())));
     QCOMPARE(labelZ.text(), ProfilePlot::coordinateText(s.widget.yAxis->pixelToCoord(at.y())));
     QVERIFY(std::abs(labelX.text().toDouble() - 2.5) < 0.1);
@@ -460,7 +460,7 @@ void ProfilePlotTest::positionReadout()
     QVERIFY(!ignored);
 
     onPlotTab = false;
-    QTest::mouseMove(&s.widget, s.pixel(-5, 40));
+    WindowTest::mouseMove(&s.widget, s.pixel(-5, 40));
     QCOMPARE(labelX.text(), ProfilePlot::coordinateText(s.widget.xAxis->pixelToCoord(at.x())));
     QVERIFY(ignored);
 }

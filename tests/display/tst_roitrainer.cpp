@@ -1,11 +1,11 @@
 // Training a product region with real mouse events on a shown plot, wired
 // as the window wires it.
-#define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a user's
 #include "patience.h"
 #include "productdisplay.h"
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "roitrainer.h"
+#include "widgetinput.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -20,6 +20,7 @@ struct Training {
     ProductParameterSet params;
     RoiTrainer trainer{plot, params};
     bool exposed = false;
+    Qt::MouseButtons held;
 
     Training()
     {
@@ -50,11 +51,13 @@ struct Training {
     }
     void press(double x, double z, Qt::MouseButton b = Qt::LeftButton)
     {
+        held |= b;
         QTest::mousePress(&widget, b, Qt::NoModifier, pixel(x, z));
     }
-    void move(double x, double z) { QTest::mouseMove(&widget, pixel(x, z)); }
+    void move(double x, double z) { WindowTest::mouseMove(&widget, pixel(x, z), held); }
     void release(double x, double z, Qt::MouseButton b = Qt::LeftButton)
     {
+        held &= ~Qt::MouseButtons(b);
         QTest::mouseRelease(&widget, b, Qt::NoModifier, pixel(x, z));
     }
     QVector<double> group(int g) const

@@ -7,13 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,7 +20,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -61,36 +58,6 @@ SimulatorOptions simulatedSensor(double fps)
 QStringList recordings(const QString& folder)
 {
     return QDir(folder).entryList({"profile_*.txt"}, QDir::Files, QDir::Name);
-}
-
-void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held)
-{
-    const QPoint global = widget->mapToGlobal(at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->window()->mapFromGlobal(global)),
-                     QPointF(global), Qt::NoButton, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
-void wheel(QWidget* widget, QPoint at, int angleDelta)
-{
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
-void type(QWidget* field, const QString& text)
-{
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-}
-
-void chooseIndex(QComboBox* combo, int index)
-{
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
-    QCOMPARE(combo->currentIndex(), index);
 }
 
 } // namespace WindowTest

@@ -7,9 +7,7 @@
 // counted once drawn. Optionally a simulated sensor of its own on loopback,
 // named by the registry.
 //
-// Every gesture is an event sent to the widget itself, never a move of the X
-// cursor: the X server is shared by the tests running beside this one, and a
-// loaded one delivers pointer warps late or not at all.
+// Every gesture is an event sent to the widget itself (widgetinput.h).
 
 #include "filedialogrequest.h"
 #include "numberrequest.h"
@@ -18,6 +16,7 @@
 #include "receivedcommand.h"
 #include "simulatoroptions.h"
 #include "tavilontestaccess.h"
+#include "widgetinput.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -52,15 +51,6 @@ SimulatorOptions simulatedSensor(double fps = 20);
 QStringList recordings(const QString& folder);
 // The data modes in the order of the settings' sensor mode list.
 enum ModeIndex { SensorImage = 0, MillimetreProfile = 1, PixelProfile = 2, BinaryImage = 3, ProductAngle = 4 };
-
-// Mouse events delivered to a widget directly, at a position in its own
-// coordinates. A move carries the buttons held.
-void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held = Qt::NoButton);
-void wheel(QWidget* widget, QPoint at, int angleDelta);
-// Keys as the operator types: all selected, deleted, the text typed.
-void type(QWidget* field, const QString& text);
-// From the first entry down, key by key.
-void chooseIndex(QComboBox* combo, int index);
 
 } // namespace WindowTest
 
