@@ -412,9 +412,7 @@ void ProfilePlotTest::wheelZoomFollowsTheSelectedAxis()
     s.widget.replot();
 
     const QPoint at = s.widget.axisRect()->rect().center();
-    QWheelEvent wheel(at, s.widget.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&s.widget, &wheel);
+    WindowTest::wheel(&s.widget, at, 120);
     QCOMPARE(s.x().size() < 100, xZooms);
     QCOMPARE(s.z().size() < 100, zZooms);
 }

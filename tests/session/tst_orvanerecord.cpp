@@ -15,11 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,22 +58,6 @@ std::unique_ptr<SimulatedSensor> startSensor(double fps, uint64_t framesPerRun =
     if (!sensor->start(&error))
         qWarning("simulator: %s", error.c_str());
     return sensor;
-}
-
-// A loopback port nothing listens on: one the system just handed out, closed again.
-quint16 closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    quint16 port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
 }
 
 QString sensorAt(quint16 port)
@@ -359,7 +339,7 @@ void TestOrvaneRecord::writesTheParameterFiles()
 
 void TestOrvaneRecord::closedPortIsAFailedConnect()
 {
-    const quint16 port = closedPort();
+    const quint16 port = closedLoopbackPort();
     QVERIFY(port != 0);
     QTemporaryDir folder;
     const Finished run = runRecord({sensorAt(port), "--mode", "mm", "--seconds", "1"}, folder.path());

@@ -82,5 +82,6 @@ QByteArray framedMessage(const QByteArray& payload, uint32_t timeoutMs = 0);
 QByteArray messageHeader(uint32_t size, uint32_t timeoutMs = 0);
 QByteArray toBytes(const std::vector<uint8_t>& bytes);
 
-// A loopback port nobody listens on: one the system just handed out, closed again.
+// A loopback port nobody listens on: one the system just handed out, closed
+// again; 0 when none could be had.
 uint16_t closedLoopbackPort();
