@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The unit of a profile's values: sensor pixels (data mode 2) or millimetres
+// (data modes 4 and 9).
+enum class ProfileUnit { Pixel, Millimetre };
+
+// Which points of a profile were measured, judged from the values the plot
+// shows and the recorder writes (convertProfile). Those values mark a point
+// the sensor did not deliver, or that lies outside the millimetre region, by
+// writing the coordinate as 0, each coordinate judged on its own:
+//  - z = 0: not measured (a negative pixel height, a height outside the
+//    region);
+//  - x = 0 in millimetres: outside the region, unless the profile passes
+//    through x = 0 there: the nearest points before and after it with an x
+//    other than 0 lie on opposite sides of 0. A clipped x stands beyond the
+//    ends of the x run the region lets through, never between them.
+// Pixel x is the column and 0 a real one. Every reader that turns values into
+// geometry (export, 3D view, measurement) decides with this one rule.
+// valid gets n entries, 1 for a measured point and 0 for any other.
+void markValidPoints(const double* x, const double* z, size_t n, ProfileUnit unit,
+                     std::vector<unsigned char>& valid);
