@@ -7,7 +7,7 @@
 // until it is unloaded, and then nobody can name it. Kept loaded, the driver's
 // allocations can be told apart from ours in the leak report.
 
-#include "../support/opengldriver.h"
+#include "opengldriver.h"
 
 extern "C" const char* __lsan_default_suppressions()
 {
