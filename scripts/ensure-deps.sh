@@ -8,6 +8,8 @@ ORVANE_PACKAGES=(
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
   xvfb xauth libxcb1-dev
   ccache
+  # Fits of the measurement library (header-only).
+  libeigen3-dev
   imagemagick ghostscript
   # The tests read exported point clouds back with an independent reader.
   python3-open3d
