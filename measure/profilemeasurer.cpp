@@ -236,6 +236,7 @@ void ProfileMeasurer::measureTool(int tool, ToolResult& result, const ProfileMea
 
     std::array<ToolRegion, kMaxToolRegions> regions = def.regions;
     Failure failure;
+    m_dz = 0;
     const int anchor = set.anchorOf(tool);
     if (anchor >= 0) {
         const ToolResult& followed = done.tools[size_t(anchor)];
@@ -243,9 +244,9 @@ void ProfileMeasurer::measureTool(int tool, ToolResult& result, const ProfileMea
             failure = fail(FailureCode::AnchorNotValid);
         } else {
             const double dx = followed.position.x - def.anchor.x;
-            const double dz = def.anchor.followsZ() ? followed.position.z - def.anchor.z : 0.0;
+            m_dz = def.anchor.followsZ() ? followed.position.z - def.anchor.z : 0.0;
             for (int r = 0; r < def.regionCount; ++r)
-                regions[size_t(r)] = def.regions[size_t(r)].moved(dx, dz);
+                regions[size_t(r)] = def.regions[size_t(r)].moved(dx, m_dz);
         }
     }
     result.geometry.regions = regions;
@@ -449,11 +450,13 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
     bool found = false;
 
     if (spec.method == EdgeMethod::Threshold) {
-        double level = spec.level;
+        double level = spec.level + m_dz;
         if (std::isnan(level)) {
+            // Halfway between the region's low and high, which must stand
+            // clear of the noise: a flat region has no edge.
             const double low = quantile(z, n, 0.1, m_scratch);
             const double high = quantile(z, n, 0.9, m_scratch);
-            if (!(high > low))
+            if (!(high - low > kNoiseFactor * noiseOfProfile(z, n, m_scratch)))
                 return false;
             level = 0.5 * (low + high);
         }
@@ -507,7 +510,16 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
         g[k] = xr > xl ? (zr - zl) / (xr - xl) : 0.0;
         steepest = std::max(steepest, std::fabs(g[k]));
     }
-    const double threshold = std::isnan(spec.slope) ? 0.5 * steepest : spec.slope;
+    double threshold = spec.slope;
+    if (std::isnan(threshold)) {
+        // Half the steepest, which must stand clear of what the noise makes
+        // of the slope: sigma sqrt(2 / h) over the distance of the means.
+        const double distance = h * (x[n - 1] - x[0]) / (n - 1);
+        const double noise = noiseOfProfile(z, n, m_spare) * std::sqrt(2.0 / h) / distance;
+        if (!(steepest > 2 * kNoiseFactor * noise))
+            return false;
+        threshold = 0.5 * steepest;
+    }
     if (!(steepest > 0) || steepest < threshold)
         return false;
     for (int k = h - 1; k + h < n; ++k) {
@@ -853,7 +865,7 @@ Failure ProfileMeasurer::area(const ToolDefinition& def, const ToolRegion* regio
 {
     const ToolParameters& p = def.parameters;
     FittedLine base;
-    base.z0 = p.level;
+    base.z0 = p.level + m_dz;
     if (p.baseline == Baseline::Line) {
         // Fitted in the second region beside the first: drawn across the
         // part, it takes both sides of the feature measured.

@@ -177,8 +177,9 @@ private:
     std::vector<double> m_px, m_pz;
     std::vector<int> m_order;
     double m_spacing = -1; // median distance of neighbours, found when first asked for
+    double m_dz = 0;       // how far the tool measured follows its anchor in z
 
     Points m_points[4];
-    std::vector<double> m_filtered, m_scratch, m_deviation;
+    std::vector<double> m_filtered, m_scratch, m_deviation, m_spare;
     FitWorkspace m_ws;
 };

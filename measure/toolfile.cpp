@@ -173,7 +173,7 @@ public:
         if (!value.isObject())
             return fail(QStringLiteral("parameters"), QStringLiteral("must be an object"));
         const QJsonObject object = value.toObject();
-        const QString what = QStringLiteral("a %1 tool").arg(QLatin1String(kindInfo(def.kind).name));
+        const QString what = kindPhrase(def.kind);
         if (!onlyKeys(object, prefix, keysOf(def.kind), what))
             return false;
         ToolParameters& p = def.parameters;
@@ -226,7 +226,7 @@ public:
         const QJsonArray array = value.toArray();
         if (array.size() > kMaxToolRegions)
             return fail(QStringLiteral("regions"),
-                        QStringLiteral("too many: a %1 tool takes at most %2").arg(QLatin1String(info.name)).arg(info.maxRegions));
+                        QStringLiteral("too many: %1 takes at most %2").arg(kindPhrase(def.kind)).arg(info.maxRegions));
         def.regionCount = int(array.size());
         for (int r = 0; r < def.regionCount; ++r) {
             const QString prefix = QStringLiteral("regions[%1]").arg(r);
@@ -283,8 +283,7 @@ public:
             const QString field = QStringLiteral("limits.") + it.key();
             const int v = valueIndex(def.kind, it.key());
             if (v < 0)
-                return fail(field, QStringLiteral("no such value: a %1 tool gives %2")
-                                       .arg(QLatin1String(info.name), quoted(names)));
+                return fail(field, QStringLiteral("no such value: %1 gives %2").arg(kindPhrase(def.kind), quoted(names)));
             if (!it.value().isObject())
                 return fail(field, QStringLiteral("must be an object with \"min\", \"max\" or both"));
             const QJsonObject bounds = it.value().toObject();

@@ -62,11 +62,10 @@ ToolSetError checkTool(const ToolDefinition& tool, int index)
         if (tool.kind == ToolKind::Area)
             why = p.baseline == Baseline::Line ? QStringLiteral(" (the second for the baseline)")
                                                : QStringLiteral(" with a level baseline");
-        return fail(QStringLiteral("regions"), tool.regionCount < minRegions
-                                                   ? QStringLiteral("missing: a %1 tool takes %2%3")
-                                                         .arg(QLatin1String(info.name), needs, why)
-                                                   : QStringLiteral("too many: a %1 tool takes %2%3")
-                                                         .arg(QLatin1String(info.name), needs, why));
+        return fail(QStringLiteral("regions"),
+                    QStringLiteral("%1: %2 takes %3%4")
+                        .arg(tool.regionCount < minRegions ? QStringLiteral("missing") : QStringLiteral("too many"),
+                             kindPhrase(tool.kind), needs, why));
     }
     for (int r = 0; r < tool.regionCount; ++r) {
         const ToolRegion& region = tool.regions[size_t(r)];
@@ -170,6 +169,13 @@ bool kindFromName(const QString& name, ToolKind* kind)
     return false;
 }
 
+QString kindPhrase(ToolKind kind)
+{
+    const QString name = QLatin1String(kindInfo(kind).name);
+    const bool vowel = QStringLiteral("aeiou").contains(name.at(0));
+    return QStringLiteral("%1 %2 tool").arg(vowel ? QStringLiteral("an") : QStringLiteral("a"), name);
+}
+
 int valueIndex(ToolKind kind, const QString& name)
 {
     const KindInfo& info = kindInfo(kind);
@@ -252,8 +258,8 @@ std::shared_ptr<const ToolSet> ToolSet::make(ProfileUnit unit, std::vector<ToolD
         const KindInfo& info = kindInfo(tools[size_t(target)].kind);
         if (!info.hasPosition)
             return refuse({i, QStringLiteral("anchor.tool"),
-                           QStringLiteral("\"%1\" is a %2 tool, which has no position to follow")
-                               .arg(anchor.tool, QLatin1String(info.name))});
+                           QStringLiteral("\"%1\" is %2, which has no position to follow")
+                               .arg(anchor.tool, kindPhrase(info.kind))});
         set->m_anchor[size_t(i)] = target;
     }
 

@@ -40,6 +40,8 @@ struct KindInfo {
 const KindInfo& kindInfo(ToolKind kind);
 // By the name tool files use; false for an unknown name.
 bool kindFromName(const QString& name, ToolKind* kind);
+// "a point tool", "an area tool": for messages.
+QString kindPhrase(ToolKind kind);
 // The value's index in its kind's list, -1 when the kind has no such value.
 int valueIndex(ToolKind kind, const QString& name);
 // "mm", "px", "deg", "mm^2", "px^2", or "" for a count.
@@ -95,7 +97,8 @@ struct ToolParameters {
 };
 
 // The regions follow another tool's position (its x, and its z when z is
-// set): they are where they were drawn while that position is (x, z).
+// set): they are where they were drawn while that position is (x, z). The
+// levels of an edge and of an area's baseline follow in z with them.
 struct ToolAnchor {
     QString tool;     // empty: no anchor
     double x = 0;

@@ -56,6 +56,59 @@ inline Profile make(const std::function<double(double)>& shape, const Disturbanc
     return p;
 }
 
+inline double tand(double degrees)
+{
+    return std::tan(degrees * kPi / 180);
+}
+
+// A plate with a 2 mm step at x = 3.21, tilted by 0.02.
+inline double stepShape(double x)
+{
+    return 50 + 0.02 * x + (x >= 3.21 ? 2.0 : 0.0);
+}
+
+// Two panels with a gap of 1.50 mm centred at x = 0.4, the right panel
+// 0.30 mm higher, the gap's floor 5 mm down.
+inline double gapShape(double x)
+{
+    if (x < 0.4 - 0.75)
+        return 50 + 0.01 * x;
+    if (x <= 0.4 + 0.75)
+        return 45;
+    return 50.3 + 0.01 * x;
+}
+
+// A V groove 8 mm deep with its bottom at x = 1.37, the left flank rising at
+// 35 degrees and the right at 45 (an opening of 100 degrees), in a face at z = 50.
+constexpr double kGrooveX = 1.37;
+constexpr double kGrooveDepth = 8;
+inline double grooveShape(double x)
+{
+    const double rise = x < kGrooveX ? (kGrooveX - x) * tand(35) : (x - kGrooveX) * tand(45);
+    return 50 - std::max(0.0, kGrooveDepth - rise);
+}
+
+// A ridge: a line at 20 degrees up to (2.5, 60), then one at 140 degrees.
+inline double ridgeShape(double x)
+{
+    return x < 2.5 ? 60 + tand(20) * (x - 2.5) : 60 + tand(140) * (x - 2.5);
+}
+
+// An arc of radius 10 about (1.3, 45) on a plate at z = 45.
+inline double arcShape(double x)
+{
+    const double u = x - 1.3;
+    return std::fabs(u) < 10 ? 45 + std::sqrt(100 - u * u) : 45;
+}
+
+// A trapezoid 3 high, 20 wide at its foot and 10 at its top, on a plate at
+// z = 50: 45 mm^2.
+inline double trapezoidShape(double x)
+{
+    const double a = std::fabs(x);
+    return 50 + (a <= 5 ? 3.0 : a < 10 ? 3.0 * (10 - a) / 5 : 0.0);
+}
+
 inline ToolRegion region(double x0, double x1, double z0 = -kUnbounded, double z1 = kUnbounded)
 {
     ToolRegion r;
@@ -74,6 +127,44 @@ inline ToolDefinition tool(const QString& name, ToolKind kind, std::initializer_
     for (const ToolRegion& r : regions)
         t.regions[size_t(t.regionCount++)] = r;
     return t;
+}
+
+} // namespace synthetic
+
+namespace synthetic {
+
+// A part with something for every kind: a plate at z = 50, a gap of 1.5 mm
+// at x = -25 with the next plate 0.3 mm higher, a V groove 3 mm deep at
+// x = -12, a step of 2 mm up at x = 0, and an arc of radius 8 at x = 25.
+inline double partShape(double x)
+{
+    if (x < -25)
+        return 50;
+    if (x < -23.5)
+        return 45;
+    if (x < 0)
+        return 50.3 - std::max(0.0, 3 - std::fabs(x + 12));
+    const double u = x - 25;
+    return 52.3 + (std::fabs(u) < 8 ? std::sqrt(64 - u * u) : 0.0);
+}
+
+// Ten tools, one of each kind, on partShape.
+inline std::vector<ToolDefinition> tenTools()
+{
+    std::vector<ToolDefinition> tools;
+    tools.push_back(tool("top", ToolKind::Point, {region(20, 30)}));
+    tools.push_back(tool("plate", ToolKind::Line, {region(5, 15)}));
+    tools.push_back(tool("step", ToolKind::Step, {region(-22, -16), region(5, 15)}));
+    tools.push_back(tool("edge", ToolKind::Edge, {region(-5, 5)}));
+    tools.push_back(tool("width", ToolKind::Width, {region(-24.5, -22), region(-2, 2)}));
+    tools.push_back(tool("gap", ToolKind::Gap, {region(-40, -27), region(-22, -16)}));
+    tools.push_back(tool("groove", ToolKind::Groove, {region(-20, -4)}));
+    tools.push_back(tool("flanks", ToolKind::Intersect, {region(-14.5, -12.5), region(-11.5, -9.5)}));
+    tools.push_back(tool("arc", ToolKind::Circle, {region(20, 30)}));
+    ToolDefinition area = tool("bump", ToolKind::Area, {region(16, 34)});
+    area.parameters.level = 52.3;
+    tools.push_back(area);
+    return tools;
 }
 
 } // namespace synthetic

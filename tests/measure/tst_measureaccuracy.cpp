@@ -38,59 +38,6 @@ struct Case {
 constexpr double kHeight = 0.005;
 constexpr double kAngle = 0.05;
 
-double tand(double degrees)
-{
-    return std::tan(degrees * kPi / 180);
-}
-
-// A plate with a 2 mm step at x = 3.21, tilted by 0.02.
-double stepShape(double x)
-{
-    return 50 + 0.02 * x + (x >= 3.21 ? 2.0 : 0.0);
-}
-
-// Two panels with a gap of 1.50 mm centred at x = 0.4, the right panel
-// 0.30 mm higher, the gap's floor 5 mm down.
-double gapShape(double x)
-{
-    if (x < 0.4 - 0.75)
-        return 50 + 0.01 * x;
-    if (x <= 0.4 + 0.75)
-        return 45;
-    return 50.3 + 0.01 * x;
-}
-
-// A V groove 8 mm deep with its bottom at x = 1.37, the left flank rising at
-// 35 degrees and the right at 45 (an opening of 100 degrees), in a face at z = 50.
-constexpr double kGrooveX = 1.37;
-constexpr double kGrooveDepth = 8;
-double grooveShape(double x)
-{
-    const double rise = x < kGrooveX ? (kGrooveX - x) * tand(35) : (x - kGrooveX) * tand(45);
-    return 50 - std::max(0.0, kGrooveDepth - rise);
-}
-
-// A ridge: a line at 20 degrees up to (2.5, 60), then one at 140 degrees.
-double ridgeShape(double x)
-{
-    return x < 2.5 ? 60 + tand(20) * (x - 2.5) : 60 + tand(140) * (x - 2.5);
-}
-
-// An arc of radius 10 about (1.3, 45) on a plate at z = 45.
-double arcShape(double x)
-{
-    const double u = x - 1.3;
-    return std::fabs(u) < 10 ? 45 + std::sqrt(100 - u * u) : 45;
-}
-
-// A trapezoid 3 high, 20 wide at its foot and 10 at its top, on a plate at
-// z = 50: 45 mm^2.
-double trapezoidShape(double x)
-{
-    const double a = std::fabs(x);
-    return 50 + (a <= 5 ? 3.0 : a < 10 ? 3.0 * (10 - a) / 5 : 0.0);
-}
-
 Case caseNamed(const QString& name)
 {
     Case c;
