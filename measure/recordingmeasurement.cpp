@@ -242,6 +242,14 @@ QString unitText(ProfileUnit unit)
 
 } // namespace
 
+QString measurementFileFor(const QString& recording)
+{
+    QString base = recording;
+    if (base.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QStringLiteral(".measure.csv");
+}
+
 RecordingMeasurementResult measureRecording(const RecordingMeasurement& request, const ScanProgress& progress,
                                             const MeasuredProfileObserver& observer)
 {

@@ -48,6 +48,10 @@ struct RecordingMeasurementResult {
     bool measured() const { return status == Measured; }
 };
 
+// Where a recording's results go unless told otherwise: beside it, its
+// ".txt" replaced by ".measure.csv" (added when it has another ending).
+QString measurementFileFor(const QString& recording);
+
 // Hears each profile measured, in the file's order, on the calling thread:
 // its place in the file and its results (valid during the call).
 using MeasuredProfileObserver = std::function<void(qint64 profile, const ProfileMeasurement& measurement)>;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -344,6 +345,52 @@ public:
     }
 };
 
+// The first key that an object of the text holds twice: the parser would
+// keep the last without a word (and Qt 5.15's leaks the first when it is a
+// list or an object). False when there is none; the text need not be JSON.
+bool duplicateKey(const QByteArray& text, QString* key, int* offset)
+{
+    struct Level {
+        bool object;
+        bool expectKey;
+        QSet<QByteArray> keys;
+    };
+    std::vector<Level> levels;
+    const char* p = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            const int start = i + 1;
+            bool escaped = false;
+            for (++i; i < size && (p[i] != '"' || escaped); ++i)
+                escaped = !escaped && p[i] == '\\';
+            if (levels.empty() || !levels.back().object || !levels.back().expectKey)
+                continue;
+            levels.back().expectKey = false;
+            QByteArray raw(p + start, i - start);
+            if (raw.contains('\\')) {
+                // Escapes spelled differently are the same key.
+                const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw + "\"]");
+                raw = one.array().at(0).toString().toUtf8();
+            }
+            if (levels.back().keys.contains(raw)) {
+                *key = QString::fromUtf8(raw);
+                *offset = start - 1;
+                return true;
+            }
+            levels.back().keys.insert(raw);
+        } else if (c == '{' || c == '[') {
+            levels.push_back({c == '{', c == '{', {}});
+        } else if ((c == '}' || c == ']') && !levels.empty()) {
+            levels.pop_back();
+        } else if (c == ',' && !levels.empty() && levels.back().object) {
+            levels.back().expectKey = true;
+        }
+    }
+    return false;
+}
+
 QString refusal(const QString& name, const QString& text)
 {
     return QStringLiteral("%1: %2").arg(name, text);
@@ -383,6 +430,10 @@ std::shared_ptr<const ToolSet> parseToolFile(const QByteArray& bytes, const QStr
             *error = refusal(name, text);
         return std::shared_ptr<const ToolSet>();
     };
+    QString key;
+    int at = 0;
+    if (duplicateKey(bytes, &key, &at))
+        return refuse(QStringLiteral("field \"%1\" given twice in one object, at character %2").arg(key).arg(at));
     QJsonParseError parse;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError)

@@ -34,6 +34,11 @@ void TestToolFile::refused_data()
     const QByteArray edge(kEdge);
 
     QTest::newRow("not JSON") << QByteArray("{ \"version\": 1,") << "t.json: not JSON: ";
+    QTest::newRow("a field twice") << file(R"({ "name": "a", "kind": "line", "regions": [ { "x": [0, 1], "x": [2, 3] } ] })")
+                                   << "t.json: field \"x\" given twice in one object, at character 99";
+    QTest::newRow("a name twice")
+        << file(R"({ "name": "a", "kind": "line", "name": "b", "regions": [ { "x": [0, 1] } ] })")
+        << "t.json: field \"name\" given twice in one object, at character 71";
     QTest::newRow("a list") << QByteArray("[]") << "t.json: not a tool file: the document must be a JSON object";
     QTest::newRow("no version") << QByteArray(R"({ "unit": "mm", "tools": [] })")
                                 << "t.json: field \"version\": missing";
