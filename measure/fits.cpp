@@ -20,6 +20,13 @@ constexpr double kBiweight = 4.685;
 // Points further than this many sigmas from the fit are not counted as used.
 constexpr double kInlierSigmas = 3.0;
 constexpr int kMaxIterations = 50;
+// A fit is done when it moves less than this many sigmas over its points,
+// far below anything a profile can show.
+constexpr double kConverged = 1e-3;
+// Where Huber's weights hand over to the biweight.
+constexpr double kNear = 0.1;
+// The noise estimate has settled when a step changes it by less than this.
+constexpr double kScaleSettled = 0.05;
 
 double huberWeight(double residual, double limit)
 {
@@ -27,37 +34,42 @@ double huberWeight(double residual, double limit)
     return a <= limit ? 1.0 : limit / a;
 }
 
-// The principal axis of the weighted points: the line of least squared
-// perpendicular distances. False when the weights are 0 or the points lie
-// on one spot.
-bool principalAxis(const double* x, const double* z, const double* w, int n, FittedLine& line)
+// The principal axis of the points weighted by weight(i): the line of least
+// squared perpendicular distances. False when the weights are 0 or the
+// points lie on one spot. One pass, so a weight computed from a residual
+// costs no pass of its own.
+template <typename Weight>
+bool principalAxis(const double* x, const double* z, int n, Weight weight, FittedLine& line)
 {
-    double sw = 0, sx = 0, sz = 0;
+    if (n <= 0)
+        return false;
+    // About the first point: the sums stay small where the points lie far
+    // from the origin.
+    const double rx = x[0], rz = z[0];
+    double sw = 0, sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
     for (int i = 0; i < n; ++i) {
-        const double wi = w ? w[i] : 1.0;
+        const double wi = weight(i);
+        const double dx = x[i] - rx, dz = z[i] - rz;
+        const double wx = wi * dx, wz = wi * dz;
         sw += wi;
-        sx += wi * x[i];
-        sz += wi * z[i];
+        sx += wx;
+        sz += wz;
+        sxx += wx * dx;
+        szz += wz * dz;
+        sxz += wx * dz;
     }
     if (!(sw > 0))
         return false;
-    const double mx = sx / sw;
-    const double mz = sz / sw;
-    double sxx = 0, szz = 0, sxz = 0;
-    for (int i = 0; i < n; ++i) {
-        const double wi = w ? w[i] : 1.0;
-        const double dx = x[i] - mx;
-        const double dz = z[i] - mz;
-        sxx += wi * dx * dx;
-        szz += wi * dz * dz;
-        sxz += wi * dx * dz;
-    }
+    const double mx = sx / sw, mz = sz / sw;
+    sxx -= mx * sx;
+    szz -= mz * sz;
+    sxz -= mx * sz;
     const double spread = sxx + szz;
-    if (!(spread > 1e-24 * sw * (1.0 + mx * mx + mz * mz)))
+    if (!(spread > 1e-24 * sw * (1.0 + rx * rx + rz * rz)))
         return false;
     const double theta = 0.5 * std::atan2(2 * sxz, sxx - szz);
-    line.x0 = mx;
-    line.z0 = mz;
+    line.x0 = rx + mx;
+    line.z0 = rz + mz;
     line.ux = std::cos(theta);
     line.uz = std::sin(theta);
     if (line.ux < 1e-15) { // vertical: point up
@@ -65,6 +77,11 @@ bool principalAxis(const double* x, const double* z, const double* w, int n, Fit
         line.uz = 1;
     }
     return true;
+}
+
+bool principalAxis(const double* x, const double* z, int n, FittedLine& line)
+{
+    return principalAxis(x, z, n, [](int) { return 1.0; }, line);
 }
 
 // Half the extent of the points along the line, for judging how far a new
@@ -112,7 +129,7 @@ void finishLineFit(const double* x, const double* z, int n, double sigma, bool k
 LineFit fitLeastSquares(const double* x, const double* z, int n)
 {
     LineFit fit;
-    if (n < 2 || !principalAxis(x, z, nullptr, n, fit.line))
+    if (n < 2 || !principalAxis(x, z, n, fit.line))
         return fit;
     finishLineFit(x, z, n, 0, true, fit);
     fit.sigma = fit.rms;
@@ -122,42 +139,49 @@ LineFit fitLeastSquares(const double* x, const double* z, int n)
 LineFit fitHuber(const double* x, const double* z, int n, bool biweight, FitWorkspace& ws)
 {
     LineFit fit;
-    if (n < 2 || !principalAxis(x, z, nullptr, n, fit.line))
+    if (n < 2 || !principalAxis(x, z, n, fit.line))
         return fit;
     ws.residuals.resize(size_t(n));
-    ws.weights.resize(size_t(n));
     const double reach = std::max(halfExtent(x, z, n, fit.line), 1e-300);
+    // The noise (the residuals' median absolute deviation) is estimated
+    // again each step until it settles, then kept.
     double sigma = 0;
+    bool settled = false;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        for (int i = 0; i < n; ++i)
-            ws.residuals[size_t(i)] = std::fabs(fit.line.distance(x[i], z[i]));
-        // Noise-free points give 0: a floor keeps outliers weighed down.
-        sigma = std::max(kMadToSigma * median(ws.residuals.data(), n, ws.sorted), 1e-12 * reach);
+        const FittedLine line = fit.line;
+        if (!settled) {
+            for (int i = 0; i < n; ++i)
+                ws.residuals[size_t(i)] = std::fabs(line.distance(x[i], z[i]));
+            // Noise-free points give 0: a floor keeps outliers weighed down.
+            const double next = std::max(kMadToSigma * median(ws.residuals.data(), n, ws.sorted), 1e-12 * reach);
+            settled = iteration > 0 && std::fabs(next - sigma) <= kScaleSettled * sigma;
+            sigma = next;
+        }
         const double limit = kHuber * sigma;
-        for (int i = 0; i < n; ++i)
-            ws.weights[size_t(i)] = huberWeight(ws.residuals[size_t(i)], limit);
         FittedLine next;
-        if (!principalAxis(x, z, ws.weights.data(), n, next))
+        if (!principalAxis(
+                x, z, n, [&](int i) { return huberWeight(line.distance(x[i], z[i]), limit); }, next))
             break;
-        const double change = lineChange(fit.line, next, reach);
         fit.line = next;
-        if (change <= 1e-7 * sigma)
+        // With the biweight to follow, near is close enough: it converges
+        // from there.
+        if (settled && lineChange(line, next, reach) <= (biweight ? kNear : kConverged) * sigma)
             break;
     }
     // From there Tukey's biweight, which gives points far outside the noise
     // no weight at all (Huber's still pull with a constant force).
     const double limit = kBiweight * sigma;
     for (int iteration = 0; biweight && iteration < kMaxIterations; ++iteration) {
-        for (int i = 0; i < n; ++i) {
-            const double u = fit.line.distance(x[i], z[i]) / limit;
-            ws.weights[size_t(i)] = std::fabs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0.0;
-        }
+        const FittedLine line = fit.line;
         FittedLine next;
-        if (!principalAxis(x, z, ws.weights.data(), n, next))
+        const auto weight = [&](int i) {
+            const double u = line.distance(x[i], z[i]) / limit;
+            return std::fabs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0.0;
+        };
+        if (!principalAxis(x, z, n, weight, next))
             break;
-        const double change = lineChange(fit.line, next, reach);
         fit.line = next;
-        if (change <= 1e-7 * sigma)
+        if (lineChange(line, next, reach) <= kConverged * sigma)
             break;
     }
     finishLineFit(x, z, n, sigma, false, fit);
@@ -183,7 +207,7 @@ LineFit fitRansac(const double* x, const double* z, int n, FitWorkspace& ws)
     if (n < 2)
         return fit;
     FittedLine all;
-    if (!principalAxis(x, z, nullptr, n, all))
+    if (!principalAxis(x, z, n, all))
         return fit;
     const double extent = 2 * halfExtent(x, z, n, all);
     const double sigma = std::max(noiseOfProfile(z, n, ws.sorted), 1e-9 * extent);
@@ -225,13 +249,12 @@ LineFit fitRansac(const double* x, const double* z, int n, FitWorkspace& ws)
     }
     // Least squares over the consensus, twice: the second pass takes the
     // inliers of the refined line.
-    ws.weights.resize(size_t(n));
     fit.line = best;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 0; k < n; ++k)
-            ws.weights[size_t(k)] = std::fabs(fit.line.distance(x[k], z[k])) <= band ? 1.0 : 0.0;
+        const FittedLine line = fit.line;
         FittedLine refined;
-        if (!principalAxis(x, z, ws.weights.data(), n, refined))
+        if (!principalAxis(
+                x, z, n, [&](int k) { return std::fabs(line.distance(x[k], z[k])) <= band ? 1.0 : 0.0; }, refined))
             break;
         fit.line = refined;
     }
@@ -355,22 +378,25 @@ CircleFit fitCircle(const double* x, const double* z, int n, bool robust, FitWor
     double radius = std::sqrt(r2);
 
     // Geometric refinement: Gauss-Newton on the distances from the circle,
-    // reweighted by Huber's weights each step.
+    // reweighted by Huber's weights each step; the noise estimated again
+    // until it settles, as for lines.
     ws.residuals.resize(size_t(n));
-    ws.weights.resize(size_t(n));
     double sigma = 0;
+    bool settled = false;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        for (int i = 0; i < n; ++i) {
-            const double r = std::hypot(x[i] - mx - a, z[i] - mz - b) - radius;
-            ws.residuals[size_t(i)] = std::fabs(r);
+        if (!settled) {
+            for (int i = 0; i < n; ++i)
+                ws.residuals[size_t(i)] = std::fabs(std::hypot(x[i] - mx - a, z[i] - mz - b) - radius);
+            const double next = std::max(kMadToSigma * median(ws.residuals.data(), n, ws.sorted), 1e-12 * radius);
+            settled = iteration > 0 && std::fabs(next - sigma) <= kScaleSettled * sigma;
+            sigma = next;
         }
-        sigma = kMadToSigma * median(ws.residuals.data(), n, ws.sorted);
-        const double limit = robust ? std::max(kHuber * sigma, 1e-15 * radius) : HUGE_VAL;
+        const double limit = robust ? kHuber * sigma : HUGE_VAL;
         Eigen::Matrix3d jtj = Eigen::Matrix3d::Zero();
         Eigen::Vector3d jtr = Eigen::Vector3d::Zero();
         for (int i = 0; i < n; ++i) {
             const double dx = x[i] - mx - a, dz = z[i] - mz - b;
-            const double d = std::hypot(dx, dz);
+            const double d = std::sqrt(dx * dx + dz * dz);
             if (d <= 0)
                 continue;
             const double r = d - radius;
@@ -388,7 +414,7 @@ CircleFit fitCircle(const double* x, const double* z, int n, bool robust, FitWor
         a += delta[0];
         b += delta[1];
         radius += delta[2];
-        if (delta.norm() <= 1e-10 * radius + 1e-300)
+        if (settled && delta.norm() <= kConverged * sigma)
             break;
     }
     if (!std::isfinite(radius) || radius <= 0)
@@ -445,10 +471,10 @@ ParabolaFit fitParabola(const double* x, const double* z, int n, bool robust, Fi
             const double t = x[i] - xc;
             ws.residuals[size_t(i)] = z[i] - (coefficients[0] + coefficients[1] * t + coefficients[2] * t * t);
         }
-        ws.x2.resize(size_t(n));
+        ws.magnitudes.resize(size_t(n));
         for (int i = 0; i < n; ++i)
-            ws.x2[size_t(i)] = std::fabs(ws.residuals[size_t(i)]);
-        const double sigma = kMadToSigma * median(ws.x2.data(), n, ws.sorted);
+            ws.magnitudes[size_t(i)] = std::fabs(ws.residuals[size_t(i)]);
+        const double sigma = kMadToSigma * median(ws.magnitudes.data(), n, ws.sorted);
         if (!robust || !(sigma > 0) || (iteration > 0 && change <= 1e-9 * (sigma + std::fabs(coefficients[0]))))
             break;
         limit = kHuber * sigma;
@@ -461,6 +487,22 @@ ParabolaFit fitParabola(const double* x, const double* z, int n, bool robust, Fi
     return fit;
 }
 
+namespace {
+
+double median3(double a, double b, double c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// Of five, without sorting: the least of the larger of two pairs and the
+// larger of their least leave the median among three.
+double median5(double a, double b, double c, double d, double e)
+{
+    return median3(e, std::max(std::min(a, b), std::min(c, d)), std::min(std::max(a, b), std::max(c, d)));
+}
+
+} // namespace
+
 void runningMedian(const double* z, int n, int window, std::vector<double>& out)
 {
     out.resize(size_t(std::max(n, 0)));
@@ -469,12 +511,35 @@ void runningMedian(const double* z, int n, int window, std::vector<double>& out)
         std::copy(z, z + n, out.begin());
         return;
     }
+    // The common windows away from the ends: [from, to).
+    const bool small = (half == 1 || half == 2) && n > 2 * half;
+    const int from = small ? half : n;
+    const int to = small ? n - half : n;
+    for (int i = from; i < to; ++i)
+        out[size_t(i)] = half == 1 ? median3(z[i - 1], z[i], z[i + 1])
+                                   : median5(z[i - 2], z[i - 1], z[i], z[i + 1], z[i + 2]);
     std::array<double, 64> piece;
     for (int i = 0; i < n; ++i) {
+        if (i >= from && i < to) {
+            i = to - 1;
+            continue;
+        }
         const int lo = std::max(0, i - half);
         const int hi = std::min(n, i + half + 1);
         const int m = hi - lo;
         std::copy(z + lo, z + hi, piece.begin());
+        if (m <= 9) {
+            // A few values: sorted by insertion, cheaper than a selection.
+            for (int a = 1; a < m; ++a) {
+                const double v = piece[size_t(a)];
+                int b = a;
+                for (; b > 0 && piece[size_t(b - 1)] > v; --b)
+                    piece[size_t(b)] = piece[size_t(b - 1)];
+                piece[size_t(b)] = v;
+            }
+            out[size_t(i)] = m % 2 ? piece[size_t(m / 2)] : 0.5 * (piece[size_t(m / 2 - 1)] + piece[size_t(m / 2)]);
+            continue;
+        }
         const auto middle = piece.begin() + m / 2;
         std::nth_element(piece.begin(), middle, piece.begin() + m);
         out[size_t(i)] = m % 2 ? *middle : 0.5 * (*middle + *std::max_element(piece.begin(), middle));

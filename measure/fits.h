@@ -64,9 +64,8 @@ struct ParabolaFit {
 class FitWorkspace {
 public:
     std::vector<double> residuals;
-    std::vector<double> weights;
     std::vector<double> sorted;
-    std::vector<double> x2, z2;
+    std::vector<double> magnitudes;
 };
 
 // The median of values[0..n) (the mean of the middle two for even n);

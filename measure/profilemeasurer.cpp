@@ -333,11 +333,14 @@ Failure ProfileMeasurer::collect(const ToolRegion& region, int regionNumber, int
 double ProfileMeasurer::pointSpacing()
 {
     if (m_spacing < 0) {
-        const int n = int(m_px.size());
-        m_deviation.resize(size_t(std::max(n - 1, 0)));
-        for (int i = 0; i + 1 < n; ++i)
-            m_deviation[size_t(i)] = m_px[size_t(i + 1)] - m_px[size_t(i)];
-        m_spacing = median(m_deviation.data(), n - 1, m_scratch);
+        // The median of up to 256 gaps spread over the profile: a sensor's
+        // points lie evenly, and a run of missing ones is an exception.
+        const int gaps = int(m_px.size()) - 1;
+        const int stride = std::max(1, gaps / 256);
+        m_deviation.clear();
+        for (int i = 0; i < gaps; i += stride)
+            m_deviation.push_back(m_px[size_t(i + 1)] - m_px[size_t(i)]);
+        m_spacing = median(m_deviation.data(), int(m_deviation.size()), m_scratch);
     }
     return m_spacing;
 }

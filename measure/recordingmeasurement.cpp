@@ -47,10 +47,11 @@ struct Batch {
 
 // Measuring threads over a fixed set of batches: the reader fills a free
 // batch and submits it, and takes the batches back in the order submitted.
+// While it waits for one, it measures a batch no thread has taken yet.
 class MeasuringPool {
 public:
     MeasuringPool(const std::shared_ptr<const ToolSet>& tools, ProfileUnit unit, int threads)
-        : m_unit(unit), m_csv(tools)
+        : m_unit(unit), m_csv(tools), m_helper(tools)
     {
         m_batches.resize(size_t(2 * threads + 2));
         for (Batch& b : m_batches)
@@ -89,17 +90,47 @@ public:
     }
     bool busy() const { return !m_submitted.empty(); }
     // The batch submitted first, once measured; it goes back with release().
+    // Until it is, the reader measures what waits.
     Batch* oldest()
     {
         Batch* b = m_submitted.front();
         m_submitted.pop_front();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_finished.wait(lock, [b] { return b->done; });
-        return b;
+        for (;;) {
+            Batch* waiting = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (b->done)
+                    return b;
+                if (m_queue.empty()) {
+                    m_finished.wait(lock, [b] { return b->done; });
+                    return b;
+                }
+                waiting = m_queue.front();
+                m_queue.pop_front();
+            }
+            measure(m_helper, *waiting);
+        }
     }
     void release(Batch* batch) { m_free.push_back(batch); }
 
 private:
+    void measure(ProfileMeasurer& measurer, Batch& batch)
+    {
+        batch.results.resize(std::max(batch.results.size(), size_t(batch.count)));
+        for (int k = 0; k < batch.count; ++k) {
+            const int from = batch.starts[size_t(k)];
+            const ProfileInput profile{batch.x.data() + from, batch.z.data() + from,
+                                       batch.starts[size_t(k + 1)] - from, m_unit};
+            measurer.measure(profile, batch.results[size_t(k)]);
+            m_csv.appendRow(batch.first + k, batch.results[size_t(k)], batch.rows);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            batch.done = true;
+        }
+        m_finished.notify_all();
+    }
+
     void work(const std::shared_ptr<const ToolSet>& tools)
     {
         ProfileMeasurer measurer(tools);
@@ -113,24 +144,13 @@ private:
                 batch = m_queue.front();
                 m_queue.pop_front();
             }
-            batch->results.resize(size_t(std::max<size_t>(batch->results.size(), size_t(batch->count))));
-            for (int k = 0; k < batch->count; ++k) {
-                const int from = batch->starts[size_t(k)];
-                const ProfileInput profile{batch->x.data() + from, batch->z.data() + from,
-                                           batch->starts[size_t(k + 1)] - from, m_unit};
-                measurer.measure(profile, batch->results[size_t(k)]);
-                m_csv.appendRow(batch->first + k, batch->results[size_t(k)], batch->rows);
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                batch->done = true;
-            }
-            m_finished.notify_all();
+            measure(measurer, *batch);
         }
     }
 
     const ProfileUnit m_unit;
     const MeasurementCsv m_csv;
+    ProfileMeasurer m_helper;          // the reader's
     std::vector<Batch> m_batches;
     std::vector<Batch*> m_free;        // the reader's
     std::deque<Batch*> m_submitted;    // the reader's, oldest first

@@ -141,6 +141,7 @@ class TestMeasureAccuracy : public QObject {
 private slots:
     void knownAnswers_data();
     void knownAnswers();
+    void runningMedianAgainstSorting();
 };
 
 void TestMeasureAccuracy::knownAnswers_data()
@@ -183,6 +184,32 @@ void TestMeasureAccuracy::knownAnswers()
         else if (e.plainFails)
             QVERIFY2(!within(plain[i], e),
                      qPrintable(QStringLiteral("plain %1 holds: %2").arg(e.value).arg(plain[i], 0, 'f', 5)));
+    }
+}
+
+// The filter against guards: every window, at the ends too, against the
+// median of the sorted neighbours.
+void TestMeasureAccuracy::runningMedianAgainstSorting()
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> value(0, 4); // ties
+    std::vector<double> out;
+    for (int window : {1, 3, 5, 7, 11, 51}) {
+        for (int n = 0; n < 40; ++n) {
+            std::vector<double> z(static_cast<size_t>(n));
+            for (double& v : z)
+                v = value(random);
+            runningMedian(z.data(), n, window, out);
+            QCOMPARE(int(out.size()), n);
+            for (int i = 0; i < n; ++i) {
+                std::vector<double> piece(z.begin() + std::max(0, i - window / 2),
+                                          z.begin() + std::min(n, i + window / 2 + 1));
+                std::sort(piece.begin(), piece.end());
+                const size_t m = piece.size();
+                const double expected = m % 2 ? piece[m / 2] : 0.5 * (piece[m / 2 - 1] + piece[m / 2]);
+                QVERIFY2(out[size_t(i)] == expected, qPrintable(QStringLiteral("window %1, n %2, i %3").arg(window).arg(n).arg(i)));
+            }
+        }
     }
 }
 
