@@ -3,30 +3,16 @@
 
 #include "measureoptions.h"
 #include "recordingmeasurement.h"
+#include "signalpipe.h"
 #include "toolfile.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
-#include <atomic>
-#include <csignal>
+#include <clocale>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-// The measurement polls it through its progress callback and ends with no file.
-std::atomic<int> g_signal{0};
-
-void onSignal(int signal)
-{
-    g_signal.store(signal);
-}
-
-void printLine(const QString& line)
-{
-    std::fprintf(stderr, "orvane-measure: %s\n", line.toLocal8Bit().constData());
-}
 
 QString oneLine(QString text)
 {
@@ -77,17 +63,9 @@ int main(int argc, char* argv[])
 
     MeasureOptions options;
     QString message;
-    switch (parseMeasureArguments(QCoreApplication::arguments(), options, message)) {
-    case MeasureArguments::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
-        return MeasureExit::Passed;
-    case MeasureArguments::Error:
-        printLine(message);
-        std::fputs("Try 'orvane-measure --help'.\n", stderr);
-        return MeasureExit::BadArguments;
-    case MeasureArguments::Run:
-        break;
-    }
+    if (const auto status = exitBeforeRun(parseMeasureArguments(QCoreApplication::arguments(), options, message),
+                                          message))
+        return *status;
 
     RecordingMeasurement request;
     request.recording = options.recording;
@@ -97,21 +75,17 @@ int main(int argc, char* argv[])
     QString error;
     request.tools = loadToolFile(options.tools, &error);
     if (!request.tools) {
-        printLine(oneLine(error));
+        printProgramLine(oneLine(error));
         return MeasureExit::ToolsRefused;
     }
     if (request.tools->size() == 0) {
-        printLine(QStringLiteral("%1: holds no tool to measure with").arg(options.tools));
+        printProgramLine(QStringLiteral("%1: holds no tool to measure with").arg(options.tools));
         return MeasureExit::ToolsRefused;
     }
 
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
+    // The measurement asks after every block whether to go on, and ends with
+    // no file.
+    SignalPipe signalPipe;
     const bool terminal = isatty(STDERR_FILENO);
     int shownPercent = -1;
     const RecordingMeasurementResult result = measureRecording(request, [&](qint64 done, qint64 total) {
@@ -123,14 +97,14 @@ int main(int argc, char* argv[])
                 std::fflush(stderr);
             }
         }
-        return g_signal.load() == 0;
+        return SignalPipe::pending() == 0;
     });
     if (terminal && shownPercent >= 0)
         std::fputs("\r\033[K", stderr);
 
     switch (result.status) {
     case RecordingMeasurementResult::Measured:
-        printLine(QStringLiteral("%1 profiles (%2 to %3) measured with %4 tools into %5; %6 with a failed verdict")
+        printProgramLine(QStringLiteral("%1 profiles (%2 to %3) measured with %4 tools into %5; %6 with a failed verdict")
                       .arg(result.profiles)
                       .arg(result.firstProfile)
                       .arg(result.lastProfile)
@@ -140,21 +114,19 @@ int main(int argc, char* argv[])
         printSummary(*request.tools, *result.statistics);
         return result.failedProfiles > 0 ? MeasureExit::Failed : MeasureExit::Passed;
     case RecordingMeasurementResult::BadRequest:
-        printLine(oneLine(result.error));
-        std::fputs("Try 'orvane-measure --help'.\n", stderr);
-        return MeasureExit::BadArguments;
+        return refuseArguments(oneLine(result.error));
     case RecordingMeasurementResult::InputUnreadable:
-        printLine(oneLine(result.error));
+        printProgramLine(oneLine(result.error));
         return MeasureExit::InputUnreadable;
     case RecordingMeasurementResult::ToolsRefused:
-        printLine(QStringLiteral("%1: %2").arg(options.tools, oneLine(result.error)));
+        printProgramLine(QStringLiteral("%1: %2").arg(options.tools, oneLine(result.error)));
         return MeasureExit::ToolsRefused;
     case RecordingMeasurementResult::OutputFailed:
-        printLine(oneLine(result.error));
+        printProgramLine(oneLine(result.error));
         return MeasureExit::OutputFailed;
     case RecordingMeasurementResult::Cancelled:
-        printLine(QStringLiteral("stopped by signal %1; no file written").arg(g_signal.load()));
-        return MeasureExit::interruptedBy(g_signal.load());
+        printProgramLine(QStringLiteral("stopped by signal %1; no file written").arg(SignalPipe::pending()));
+        return MeasureExit::interruptedBy(SignalPipe::pending());
     }
     return MeasureExit::OutputFailed;
 }

@@ -1,6 +1,5 @@
 #include "measureoptions.h"
 
-#include <QCommandLineParser>
 
 namespace {
 
@@ -52,15 +51,11 @@ bool parseRange(const QString& text, qint64& first, qint64& last)
 
 } // namespace
 
-MeasureArguments parseMeasureArguments(const QStringList& arguments, MeasureOptions& options, QString& message)
+CommandLineOutcome parseMeasureArguments(const QStringList& arguments, MeasureOptions& options, QString& message)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("RECORDING"),
-                                 QStringLiteral("The recording (profile_mm_...txt or profile_pixel_...txt)."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+    CommandLine commandLine(description());
+    commandLine.addPositionalArgument(QStringLiteral("RECORDING"),
+                                      QStringLiteral("The recording (profile_mm_...txt or profile_pixel_...txt)."));
     const QCommandLineOption tools(QStringLiteral("tools"), QStringLiteral("The tool file (JSON). Required."),
                                    QStringLiteral("TOOLS.json"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The CSV file of the results."),
@@ -69,40 +64,30 @@ MeasureArguments parseMeasureArguments(const QStringList& arguments, MeasureOpti
                                       QStringLiteral("Only the profiles FIRST to LAST, both included, by their "
                                                      "place in the file from 0; FIRST: runs to the end."),
                                       QStringLiteral("FIRST:LAST"));
-    parser.addOptions({help, tools, out, profiles});
+    commandLine.addOptions({tools, out, profiles});
 
-    if (!parser.parse(arguments)) {
-        message = parser.errorText();
-        return MeasureArguments::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText();
-        return MeasureArguments::Help;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
-        message = QStringLiteral("RECORDING is missing");
-        return MeasureArguments::Error;
-    }
-    if (positional.size() > 1) {
-        message = QStringLiteral("unexpected argument '%1'").arg(positional.at(1));
-        return MeasureArguments::Error;
-    }
-    if (!parser.isSet(tools)) {
-        message = QStringLiteral("--tools is missing: the tool file to measure with");
-        return MeasureArguments::Error;
-    }
+    const auto outcome = [&](CommandLineOutcome result) {
+        message = commandLine.message();
+        return result;
+    };
+    const CommandLineOutcome parsed = commandLine.parse(arguments);
+    if (parsed != CommandLineOutcome::Run)
+        return outcome(parsed);
+    const QStringList positional = commandLine.positionalArguments();
+    if (positional.isEmpty())
+        return outcome(commandLine.fail(QStringLiteral("RECORDING is missing")));
+    if (positional.size() > 1)
+        return outcome(commandLine.fail(QStringLiteral("unexpected argument '%1'").arg(positional.at(1))));
+    if (!commandLine.isSet(tools))
+        return outcome(commandLine.fail(QStringLiteral("--tools is missing: the tool file to measure with")));
     options.recording = positional.at(0);
-    options.tools = parser.value(tools);
-    options.out = parser.value(out);
-    if (parser.isSet(out) && options.out.isEmpty()) {
-        message = QStringLiteral("--out needs a file name");
-        return MeasureArguments::Error;
-    }
-    if (parser.isSet(profiles) && !parseRange(parser.value(profiles), options.firstProfile, options.lastProfile)) {
-        message = QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, not '%1'")
-                      .arg(parser.value(profiles));
-        return MeasureArguments::Error;
-    }
-    return MeasureArguments::Run;
+    if (!commandLine.readFileName(tools, options.tools)
+        || (commandLine.isSet(out) && !commandLine.readFileName(out, options.out)))
+        return outcome(CommandLineOutcome::Error);
+    if (commandLine.isSet(profiles)
+        && !parseRange(commandLine.value(profiles), options.firstProfile, options.lastProfile))
+        return outcome(commandLine.fail(
+            QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, not '%1'")
+                .arg(commandLine.value(profiles))));
+    return outcome(CommandLineOutcome::Run);
 }

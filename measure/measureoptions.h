@@ -1,18 +1,20 @@
 #pragma once
 
+#include "commandline.h"
+
 #include <QString>
 #include <QStringList>
 
 // Exit statuses of orvane-measure, also listed by --help and in the README.
 namespace MeasureExit {
-constexpr int Passed = 0;          // measured, every verdict passed
-constexpr int Failed = 1;          // measured, at least one verdict failed
-constexpr int BadArguments = 2;    // the command line, also a range of profiles not in the recording
+constexpr int Passed = CommandLineExit::Success; // measured, every verdict passed
+constexpr int Failed = 1;                        // measured, at least one verdict failed
+constexpr int BadArguments = CommandLineExit::BadArguments; // also a range of profiles not in the recording
 constexpr int InputUnreadable = 3; // the recording cannot be read, or holds no profile
 constexpr int OutputFailed = 4;    // the results cannot be written
 constexpr int ToolsRefused = 5;    // the tool file cannot be read, is refused, or does not fit the recording
-// Ended by a signal: 128 + its number, as the shell shows it.
-constexpr int interruptedBy(int signal) { return 128 + signal; }
+// Ended by a signal.
+using CommandLineExit::interruptedBy;
 } // namespace MeasureExit
 
 struct MeasureOptions {
@@ -25,5 +27,4 @@ struct MeasureOptions {
 
 // The command line of orvane-measure (arguments[0] is the program). Help:
 // message holds the help text. Error: message says what is wrong, in one line.
-enum class MeasureArguments { Run, Help, Error };
-MeasureArguments parseMeasureArguments(const QStringList& arguments, MeasureOptions& options, QString& message);
+CommandLineOutcome parseMeasureArguments(const QStringList& arguments, MeasureOptions& options, QString& message);

@@ -7,6 +7,7 @@
 #include "recordingwriter.h"
 #include "simulatedsensor.h"
 #include "syntheticprofile.h"
+#include "toolfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace synthetic;
 
@@ -82,6 +85,8 @@ private slots:
     void helpListsTheExitStatuses();
     void exitStatuses_data();
     void exitStatuses();
+    void signalLeavesNoFile_data();
+    void signalLeavesNoFile();
     void simulatorGrooveReadBackWithPython();
 
 private:
@@ -185,6 +190,61 @@ void TestOrvaneMeasure::exitStatuses()
         QCOMPARE(written, QByteArray("older results\n"));
         QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), before);
     }
+}
+
+void TestOrvaneMeasure::signalLeavesNoFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// Mid-way (while the results are being written): the status 128 + N, no
+// results, an older file of that name as it was.
+void TestOrvaneMeasure::signalLeavesNoFile()
+{
+    QFETCH(int, signal);
+    const QString recording = m_folder.filePath(QStringLiteral("profile_mm_20240301-130000.txt"));
+    if (!QFile::exists(recording)) {
+        RecordingWriter writer;
+        QVERIFY(writer.start(recording, 1 << 30));
+        const Profile part = make(partShape, Disturbance());
+        for (int p = 0; p < 2000; ++p)
+            QVERIFY(writer.writeProfile(part.x.data(), part.z.data(), kPoints));
+        writer.stop();
+        ToolSetError error;
+        const auto tools = ToolSet::make(ProfileUnit::Millimetre, tenTools(), &error);
+        QString saveError;
+        QVERIFY2(saveToolFile(*tools, m_folder.filePath(QStringLiteral("ten.json")), &saveError), qPrintable(saveError));
+    }
+    QTemporaryDir out;
+    const QString results = out.filePath(QStringLiteral("results.csv"));
+    writeText(results, "older results\n");
+
+    QProcess process;
+    process.start(fromEnvironment("ORVANE_MEASURE"),
+                  {recording, "--tools", m_folder.filePath(QStringLiteral("ten.json")), "--out", results});
+    QVERIFY(process.waitForStarted(kPatienceMs));
+    // The results are open (a file without a name yet, in their folder).
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    const auto writing = [&] {
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget().startsWith(out.path()))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing(), kPatienceMs);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 128 + signal, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("stopped by signal %1; no file written").arg(signal)), qPrintable(err));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("results.csv")});
+    QFile file(results);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("older results\n"));
 }
 
 void TestOrvaneMeasure::simulatorGrooveReadBackWithPython()
