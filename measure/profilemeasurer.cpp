@@ -441,19 +441,19 @@ Failure ProfileMeasurer::step(const ToolDefinition&, const ToolRegion* regions, 
     return {};
 }
 
-bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, double& edgeX, double& edgeZ)
+bool ProfileMeasurer::findEdge(const Points& points, const EdgeSearch& search, double& edgeX, double& edgeZ)
 {
     const int n = points.size();
-    runningMedian(points.z.data(), n, spec.median, m_filtered);
+    runningMedian(points.z.data(), n, search.median, m_filtered);
     const double* x = points.x.data();
     const double* z = m_filtered.data();
     const auto wanted = [&](bool rising) {
-        return spec.direction == EdgeDirection::Any || rising == (spec.direction == EdgeDirection::Rising);
+        return search.direction == EdgeDirection::Any || rising == (search.direction == EdgeDirection::Rising);
     };
     bool found = false;
 
-    if (spec.method == EdgeMethod::Threshold) {
-        double level = spec.level + m_dz;
+    if (search.method == EdgeMethod::Threshold) {
+        double level = search.level + m_dz;
         if (std::isnan(level)) {
             // Halfway between the region's low and high, which must stand
             // clear of the noise: a flat region has no edge.
@@ -466,7 +466,7 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
         // Runs of points on one side of the level; an edge lies between two
         // runs of at least confirm points on opposite sides, shorter runs
         // (noise, a lone outlier) between them are passed over.
-        const int confirm = spec.confirm;
+        const int confirm = search.confirm;
         const auto above = [&](int i) { return z[i] >= level; };
         int runStart = 0, lastEnd = -1;
         bool haveLast = false, lastAbove = false;
@@ -480,7 +480,7 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
                     edgeX = levelCrossing(x, z, lastEnd, runStart, level);
                     edgeZ = level;
                     found = true;
-                    if (spec.pick == EdgePick::First)
+                    if (search.pick == EdgePick::First)
                         return true;
                 }
                 haveLast = true;
@@ -494,7 +494,7 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
 
     // The derivative: the slope between the means of span points on either
     // side of each gap between neighbours; an edge is a peak of it.
-    const int h = spec.span;
+    const int h = search.span;
     if (n < 2 * h + 1)
         return false;
     m_scratch.assign(size_t(2 * (n + 1)), 0.0);
@@ -513,7 +513,7 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
         g[k] = xr > xl ? (zr - zl) / (xr - xl) : 0.0;
         steepest = std::max(steepest, std::fabs(g[k]));
     }
-    double threshold = spec.slope;
+    double threshold = search.slope;
     if (std::isnan(threshold)) {
         // Half the steepest, which must stand clear of what the noise makes
         // of the slope: sigma sqrt(2 / h) over the distance of the means.
@@ -547,7 +547,7 @@ bool ProfileMeasurer::findEdge(const Points& points, const EdgeSpec& spec, doubl
         edgeX = xe;
         edgeZ = x[j + 1] > x[j] ? z[j] + (z[j + 1] - z[j]) * (xe - x[j]) / (x[j + 1] - x[j]) : z[j];
         found = true;
-        if (spec.pick == EdgePick::First)
+        if (search.pick == EdgePick::First)
             return true;
     }
     return found;

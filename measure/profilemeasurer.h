@@ -163,7 +163,7 @@ private:
     Failure area(const ToolDefinition& def, const ToolRegion* regions, ToolResult& result);
 
     Failure fitRegion(const ToolRegion& region, int regionNumber, Points& points, LineFit& fit);
-    bool findEdge(const Points& points, const EdgeSpec& spec, double& x, double& z);
+    bool findEdge(const Points& points, const EdgeSearch& search, double& x, double& z);
     // Where a surface fitted by fit ends, going from index from in direction
     // step (+1 or -1) over the profile's points up to x limit.
     bool surfaceEnd(const LineFit& fit, int from, int step, double limit, double threshold, int confirm, int hole,

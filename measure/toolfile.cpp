@@ -148,7 +148,7 @@ public:
         return number(array.at(0), field, a) && number(array.at(1), field, b);
     }
 
-    bool edge(const QJsonObject& object, const QString& prefix, EdgeSpec& e)
+    bool edge(const QJsonObject& object, const QString& prefix, EdgeSearch& e)
     {
         QStringList keys;
         for (const char* key : kEdgeKeys)
@@ -401,10 +401,10 @@ QJsonArray pairOf(double a, double b)
     return QJsonArray{a, b};
 }
 
-QJsonObject edgeObject(const EdgeSpec& e)
+QJsonObject edgeObject(const EdgeSearch& e)
 {
     QJsonObject o;
-    const EdgeSpec defaults;
+    const EdgeSearch defaults;
     o.insert(QStringLiteral("direction"), QLatin1String(nameOf(kDirections, e.direction)));
     o.insert(QStringLiteral("pick"), QLatin1String(nameOf(kPicks, e.pick)));
     o.insert(QStringLiteral("method"), QLatin1String(nameOf(kMethods, e.method)));

@@ -75,7 +75,7 @@ ToolSetError checkTool(const ToolDefinition& tool, int index)
             return fail(QStringLiteral("regions[%1].z").arg(r), QStringLiteral("must be [low, high] with low < high"));
     }
 
-    const auto checkEdge = [&](const EdgeSpec& e, const QString& prefix) -> ToolSetError {
+    const auto checkEdge = [&](const EdgeSearch& e, const QString& prefix) -> ToolSetError {
         if (!std::isnan(e.level) && !finite(e.level))
             return fail(prefix + QStringLiteral("level"), QStringLiteral("must be a number"));
         if (!std::isnan(e.slope) && !(finite(e.slope) && e.slope > 0))

@@ -69,7 +69,7 @@ enum class GrooveShape { V, U };
 enum class Baseline { Level, Line };
 
 // How an edge is searched in a region. Rising: z grows with x.
-struct EdgeSpec {
+struct EdgeSearch {
     EdgeDirection direction = EdgeDirection::Any;
     EdgePick pick = EdgePick::First;
     EdgeMethod method = EdgeMethod::Threshold;
@@ -85,7 +85,7 @@ struct EdgeSpec {
 struct ToolParameters {
     PointMode pointMode = PointMode::Highest;
     int median = 1;             // point, area: running median over z (odd)
-    EdgeSpec edge[2];           // edge: [0]; width: one per region
+    EdgeSearch edge[2];           // edge: [0]; width: one per region
     double threshold = kNotSet; // gap: distance from a surface's line that ends it; not set: from its noise
     int confirm = 3;            // gap: points beyond the threshold that make the end
     int hole = 5;               // gap: missing points in a row that end a surface
