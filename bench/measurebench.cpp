@@ -11,6 +11,7 @@
 //      second fit in one core).
 //   build/bench/orvane-measurebench [profiles]
 // The files go to a temporary folder under /tmp and are removed.
+#include "benchsupport.h"
 #include "profilemeasurer.h"
 #include "recordingscanner.h"
 #include "toolfile.h"
@@ -26,14 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -57,44 +51,6 @@ const char* const kTools = R"({ "version": 1, "unit": "mm", "tools": [
     { "name": "tip", "kind": "circle", "regions": [ { "x": [-1, 1] } ], "anchor": { "tool": "bottom", "x": 0 } },
     { "name": "section", "kind": "area", "regions": [ { "x": [-5, 5] }, { "x": [-9, 9] } ],
       "parameters": { "baseline": "line" }, "anchor": { "tool": "bottom", "x": 0 } } ] })";
-
-struct Child {
-    int status = -1;
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    double peakMb = 0;
-};
-
-Child run(const QString& program, const QStringList& arguments)
-{
-    std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString& a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child child;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.peakMb = double(usage.ru_maxrss) / 1024.0;
-    return child;
-}
 
 // The scanner alone: every profile's points gathered as orvane-measure
 // gathers them, nothing measured.
@@ -153,12 +109,6 @@ double threadCpuMicroseconds()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -186,8 +136,8 @@ int main(int argc, char* argv[])
 
     std::printf("Writing the recordings...\n");
     std::fflush(stdout);
-    if (run(makeRecording, {QString::number(profiles), large}).status != 0
-        || run(makeRecording, {"1000", small}).status != 0) {
+    if (runChild(makeRecording, {QString::number(profiles), large}).status != 0
+        || runChild(makeRecording, {"1000", small}).status != 0) {
         std::fprintf(stderr, "orvane-makerecording failed\n");
         return 1;
     }
@@ -198,7 +148,7 @@ int main(int argc, char* argv[])
     std::vector<double> measured, measuredCpu, scanned, peaks;
     qint64 scannedProfiles = 0;
     for (int round = 0; round < 3; ++round) {
-        const Child child = run(measure, {large, "--tools", tools, "--out", csv});
+        const ChildRun child = runChild(measure, {large, "--tools", tools, "--out", csv});
         if (child.status > 1) {
             std::fprintf(stderr, "orvane-measure failed with %d\n", child.status);
             return 1;
@@ -216,7 +166,7 @@ int main(int argc, char* argv[])
                 n += !f.readLine().isEmpty();
         return n - 1;
     }();
-    const Child smallRun = run(measure, {small, "--tools", tools, "--out", csv});
+    const ChildRun smallRun = runChild(measure, {small, "--tools", tools, "--out", csv});
     const double measureTime = median(measured), scanTime = median(scanned);
     std::printf("recording of %d profiles, %.2f GB: %lld rows for %lld profiles\n", profiles,
                 double(QFileInfo(large).size()) / 1e9, rows, scannedProfiles);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -253,38 +254,16 @@ void ProfileMeasurer::measureTool(int tool, ToolResult& result, const ProfileMea
     result.geometry.regionCount = def.regionCount;
 
     if (failure.code == FailureCode::None) {
-        switch (def.kind) {
-        case ToolKind::Point:
-            failure = point(def, regions.data(), result);
-            break;
-        case ToolKind::Line:
-            failure = line(def, regions.data(), result);
-            break;
-        case ToolKind::Step:
-            failure = step(def, regions.data(), result);
-            break;
-        case ToolKind::Edge:
-            failure = edge(def, regions.data(), result);
-            break;
-        case ToolKind::Width:
-            failure = width(def, regions.data(), result);
-            break;
-        case ToolKind::Gap:
-            failure = gap(def, regions.data(), result);
-            break;
-        case ToolKind::Groove:
-            failure = groove(def, regions.data(), result);
-            break;
-        case ToolKind::Intersect:
-            failure = intersection(def, regions.data(), result);
-            break;
-        case ToolKind::Circle:
-            failure = circle(def, regions.data(), result);
-            break;
-        case ToolKind::Area:
-            failure = area(def, regions.data(), result);
-            break;
-        }
+        // One member per kind, in the order of ToolKind.
+        using Measure = Failure (ProfileMeasurer::*)(const ToolDefinition&, const ToolRegion*, ToolResult&);
+        static constexpr Measure kMeasure[] = {
+            &ProfileMeasurer::point, &ProfileMeasurer::line,   &ProfileMeasurer::step,
+            &ProfileMeasurer::edge,  &ProfileMeasurer::width,  &ProfileMeasurer::gap,
+            &ProfileMeasurer::groove, &ProfileMeasurer::intersection, &ProfileMeasurer::circle,
+            &ProfileMeasurer::area,
+        };
+        static_assert(std::size(kMeasure) == kToolKinds, "a member for every kind");
+        failure = (this->*kMeasure[size_t(def.kind)])(def, regions.data(), result);
     }
 
     // A value the tool did not get to fails with the tool; a result that is
@@ -345,13 +324,27 @@ double ProfileMeasurer::pointSpacing()
     return m_spacing;
 }
 
-Failure ProfileMeasurer::fitRegion(const ToolRegion& region, int regionNumber, Points& points, LineFit& fit)
+Failure ProfileMeasurer::fitRegion(const ToolRegion& region, int regionNumber, Points& points, LineFit& fit,
+                                   ToolGeometry* drawn)
 {
     if (Failure f = collect(region, regionNumber, kLinePoints, points); f.code != FailureCode::None)
         return f;
     fit = fitLine(points.x.data(), points.z.data(), points.size(), m_method, m_ws);
     if (!fit.ok)
         return fail(FailureCode::FitFailed, regionNumber);
+    if (drawn) {
+        const GeometrySegment s = segmentOver(fit.line, points.x.data(), points.z.data(), points.size());
+        drawn->addLine(s.from, s.to);
+    }
+    return {};
+}
+
+Failure ProfileMeasurer::fitBoth(const ToolRegion* regions, LineFit* fits, ToolGeometry* drawn)
+{
+    for (int r = 0; r < 2; ++r) {
+        if (Failure f = fitRegion(regions[r], r + 1, m_points[r], fits[r], drawn); f.code != FailureCode::None)
+            return f;
+    }
     return {};
 }
 
@@ -406,9 +399,8 @@ Failure ProfileMeasurer::point(const ToolDefinition& def, const ToolRegion* regi
 
 Failure ProfileMeasurer::line(const ToolDefinition&, const ToolRegion* regions, ToolResult& result)
 {
-    Points& p = m_points[0];
     LineFit fit;
-    if (Failure f = fitRegion(regions[0], 1, p, fit); f.code != FailureCode::None)
+    if (Failure f = fitRegion(regions[0], 1, m_points[0], fit, &result.geometry); f.code != FailureCode::None)
         return f;
     setValue(result, 0, fit.line.slopeDegrees());
     if (fit.line.isVertical())
@@ -418,21 +410,14 @@ Failure ProfileMeasurer::line(const ToolDefinition&, const ToolRegion* regions, 
     setValue(result, 2, fit.rms);
     setValue(result, 3, fit.maxResidual);
     setValue(result, 4, fit.used);
-    const GeometrySegment s = segmentOver(fit.line, p.x.data(), p.z.data(), p.size());
-    result.geometry.addLine(s.from, s.to);
     return {};
 }
 
 Failure ProfileMeasurer::step(const ToolDefinition&, const ToolRegion* regions, ToolResult& result)
 {
     LineFit fits[2];
-    for (int r = 0; r < 2; ++r) {
-        Points& p = m_points[r];
-        if (Failure f = fitRegion(regions[r], r + 1, p, fits[r]); f.code != FailureCode::None)
-            return f;
-        const GeometrySegment s = segmentOver(fits[r].line, p.x.data(), p.z.data(), p.size());
-        result.geometry.addLine(s.from, s.to);
-    }
+    if (Failure f = fitBoth(regions, fits, &result.geometry); f.code != FailureCode::None)
+        return f;
     if (fits[0].line.isVertical() || fits[1].line.isVertical())
         return fail(FailureCode::LineVertical);
     // Between the two levels, halfway between the regions' points.
@@ -621,10 +606,8 @@ bool ProfileMeasurer::surfaceEnd(const LineFit& fit, int from, int step, double 
 Failure ProfileMeasurer::gap(const ToolDefinition& def, const ToolRegion* regions, ToolResult& result)
 {
     LineFit fits[2];
-    for (int r = 0; r < 2; ++r) {
-        if (Failure f = fitRegion(regions[r], r + 1, m_points[r], fits[r]); f.code != FailureCode::None)
-            return f;
-    }
+    if (Failure f = fitBoth(regions, fits, nullptr); f.code != FailureCode::None)
+        return f;
     if (fits[0].line.isVertical() || fits[1].line.isVertical())
         return fail(FailureCode::LineVertical);
     const ToolParameters& p = def.parameters;
@@ -799,13 +782,8 @@ Failure ProfileMeasurer::groove(const ToolDefinition& def, const ToolRegion* reg
 Failure ProfileMeasurer::intersection(const ToolDefinition&, const ToolRegion* regions, ToolResult& result)
 {
     LineFit fits[2];
-    for (int r = 0; r < 2; ++r) {
-        Points& p = m_points[r];
-        if (Failure f = fitRegion(regions[r], r + 1, p, fits[r]); f.code != FailureCode::None)
-            return f;
-        const GeometrySegment s = segmentOver(fits[r].line, p.x.data(), p.z.data(), p.size());
-        result.geometry.addLine(s.from, s.to);
-    }
+    if (Failure f = fitBoth(regions, fits, &result.geometry); f.code != FailureCode::None)
+        return f;
     // As the sensor reports it: the difference of the two directions.
     setValue(result, 2, std::fabs(fits[0].line.directionDegrees() - fits[1].line.directionDegrees()));
     double x = 0, z = 0;

@@ -162,7 +162,11 @@ private:
     Failure circle(const ToolDefinition& def, const ToolRegion* regions, ToolResult& result);
     Failure area(const ToolDefinition& def, const ToolRegion* regions, ToolResult& result);
 
-    Failure fitRegion(const ToolRegion& region, int regionNumber, Points& points, LineFit& fit);
+    // The line through a region's points; drawn into the geometry given.
+    Failure fitRegion(const ToolRegion& region, int regionNumber, Points& points, LineFit& fit,
+                      ToolGeometry* drawn = nullptr);
+    // The lines of both regions, each into m_points of its number.
+    Failure fitBoth(const ToolRegion* regions, LineFit* fits, ToolGeometry* drawn);
     bool findEdge(const Points& points, const EdgeSearch& search, double& x, double& z);
     // Where a surface fitted by fit ends, going from index from in direction
     // step (+1 or -1) over the profile's points up to x limit.
