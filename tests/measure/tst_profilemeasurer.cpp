@@ -24,7 +24,8 @@ thread_local long t_allocations = 0;
 
 } // namespace
 
-// Counts what this thread allocates through new.
+// Counts what this thread allocates through new; every form that frees with
+// free() allocates with malloc() (a sanitizer's own forms would not match).
 void* operator new(std::size_t size)
 {
     ++t_allocations;
@@ -32,11 +33,20 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++t_allocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
