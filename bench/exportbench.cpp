@@ -11,13 +11,13 @@
 //      not grow with the file.
 //   build/bench/orvane-exportbench [profiles]
 // The files (some 1.7 GB) go to a temporary folder under /tmp and are removed.
-#include "benchsupport.h"
+#include "processusage.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +67,12 @@ double plainWrite(const QString& path, qint64 size, bool sync)
     return seconds;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -76,15 +82,15 @@ int main(int argc, char* argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString makeRecording = bin.filePath("orvane-makerecording");
     const QString exporter = bin.filePath("../files/orvane-export");
-    QTemporaryDir folder(QDir::tempPath() + "/orvane-exportbench-XXXXXX");
+    TestFolder folder(QStringLiteral("exportbench"));
     const QString large = folder.filePath("profile_mm_large.txt");
     const QString small = folder.filePath("profile_mm_small.txt");
     const QString ply = folder.filePath("cloud.ply");
 
     std::printf("Writing the recordings...\n");
     std::fflush(stdout);
-    if (runChild(makeRecording, {QString::number(profiles), large}).status != 0
-        || runChild(makeRecording, {"1000", small}).status != 0) {
+    if (runChild(makeRecording, {QString::number(profiles), large}, ChildOutput::Discarded).status != 0
+        || runChild(makeRecording, {"1000", small}, ChildOutput::Discarded).status != 0) {
         std::fprintf(stderr, "orvane-makerecording failed\n");
         return 1;
     }
@@ -93,7 +99,7 @@ int main(int argc, char* argv[])
     std::vector<double> exports, cpu, peaks, reads, writes, syncedWrites;
     qint64 outputBytes = 0;
     for (int round = 0; round < 3; ++round) {
-        const ChildRun child = runChild(exporter, {large, ply});
+        const ChildRun child = runChild(exporter, {large, ply}, ChildOutput::Discarded);
         if (child.status != 0) {
             std::fprintf(stderr, "orvane-export failed with %d\n", child.status);
             return 1;
@@ -107,7 +113,7 @@ int main(int argc, char* argv[])
         syncedWrites.push_back(plainWrite(ply, outputBytes, true));
         writes.push_back(plainWrite(ply, outputBytes, false));
     }
-    const ChildRun smallExport = runChild(exporter, {small, ply});
+    const ChildRun smallExport = runChild(exporter, {small, ply}, ChildOutput::Discarded);
 
     const double exportTime = median(exports);
     const double readTime = median(reads);

@@ -11,9 +11,10 @@
 //      second fit in one core).
 //   build/bench/orvane-measurebench [profiles]
 // The files go to a temporary folder under /tmp and are removed.
-#include "benchsupport.h"
+#include "processusage.h"
 #include "profilemeasurer.h"
 #include "recordingscanner.h"
+#include "testfiles.h"
 #include "toolfile.h"
 
 #include <QCoreApplication>
@@ -21,12 +22,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -102,11 +101,10 @@ std::vector<std::vector<PointLine>> firstProfiles(const QString& path, int count
     return out;
 }
 
-double threadCpuMicroseconds()
+double median(std::vector<double> values)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -118,15 +116,13 @@ int main(int argc, char* argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString makeRecording = bin.filePath("orvane-makerecording");
     const QString measure = bin.filePath("../measure/orvane-measure");
-    QTemporaryDir folder(QDir::tempPath() + "/orvane-measurebench-XXXXXX");
+    TestFolder folder(QStringLiteral("measurebench"));
     const QString large = folder.filePath("profile_mm_large.txt");
     const QString small = folder.filePath("profile_mm_small.txt");
     const QString tools = folder.filePath("tools.json");
     const QString csv = folder.filePath("results.csv");
-    QFile toolFile(tools);
-    if (!toolFile.open(QIODevice::WriteOnly) || toolFile.write(kTools) < 0)
+    if (!putFile(tools, kTools))
         return 1;
-    toolFile.close();
     QString error;
     const auto set = loadToolFile(tools, &error);
     if (!set) {
@@ -136,8 +132,8 @@ int main(int argc, char* argv[])
 
     std::printf("Writing the recordings...\n");
     std::fflush(stdout);
-    if (runChild(makeRecording, {QString::number(profiles), large}).status != 0
-        || runChild(makeRecording, {"1000", small}).status != 0) {
+    if (runChild(makeRecording, {QString::number(profiles), large}, ChildOutput::Discarded).status != 0
+        || runChild(makeRecording, {"1000", small}, ChildOutput::Discarded).status != 0) {
         std::fprintf(stderr, "orvane-makerecording failed\n");
         return 1;
     }
@@ -148,7 +144,7 @@ int main(int argc, char* argv[])
     std::vector<double> measured, measuredCpu, scanned, peaks;
     qint64 scannedProfiles = 0;
     for (int round = 0; round < 3; ++round) {
-        const ChildRun child = runChild(measure, {large, "--tools", tools, "--out", csv});
+        const ChildRun child = runChild(measure, {large, "--tools", tools, "--out", csv}, ChildOutput::Discarded);
         if (child.status > 1) {
             std::fprintf(stderr, "orvane-measure failed with %d\n", child.status);
             return 1;
@@ -166,7 +162,7 @@ int main(int argc, char* argv[])
                 n += !f.readLine().isEmpty();
         return n - 1;
     }();
-    const ChildRun smallRun = runChild(measure, {small, "--tools", tools, "--out", csv});
+    const ChildRun smallRun = runChild(measure, {small, "--tools", tools, "--out", csv}, ChildOutput::Discarded);
     const double measureTime = median(measured), scanTime = median(scanned);
     std::printf("recording of %d profiles, %.2f GB: %lld rows for %lld profiles\n", profiles,
                 double(QFileInfo(large).size()) / 1e9, rows, scannedProfiles);
@@ -205,7 +201,7 @@ int main(int argc, char* argv[])
         for (int pass = 0; pass < 5; ++pass) {
             QElapsedTimer clock;
             clock.start();
-            const double cpuStart = threadCpuMicroseconds();
+            const double cpuStart = threadCpuSeconds();
             for (size_t i = 0; i < xs.size(); ++i) {
                 measurer.measure({xs[i].data(), zs[i].data(), int(xs[i].size()), ProfileUnit::Millimetre}, result);
                 if (pass == 0) {
@@ -217,7 +213,7 @@ int main(int argc, char* argv[])
                 }
             }
             passes.push_back(double(clock.nsecsElapsed()) / 1e3 / double(xs.size()));
-            cpu.push_back((threadCpuMicroseconds() - cpuStart) / double(xs.size()));
+            cpu.push_back((threadCpuSeconds() - cpuStart) * 1e6 / double(xs.size()));
         }
         std::printf("  %-34s %7.1f us  (CPU %6.1f us; %lld of %lld values valid)\n", m.name, median(passes),
                     median(cpu), valid, values);

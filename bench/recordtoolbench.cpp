@@ -6,13 +6,14 @@
 //   build/bench/orvane-recordtoolbench [seconds] [rates...]
 // The recordings (up to some 2 GB) go to a temporary folder under /tmp and
 // are removed.
-#include "benchsupport.h"
+#include "processusage.h"
 #include "simulatedsensor.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,7 @@ int main(int argc, char* argv[])
         rates.push_back(arguments[i].toInt());
     if (rates.empty())
         rates = {400, 2000};
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("../session/orvane-record");
+    const QString program = besideProgram(QStringLiteral("../session/orvane-record"));
 
     std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate\n", seconds);
     std::printf("%8s %10s %10s %10s %8s %8s %9s %9s\n", "rate/s", "sent", "written", "no gap", "whole", "wall s",
@@ -93,10 +94,13 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             return 1;
         }
-        QTemporaryDir folder(QDir::tempPath() + "/orvane-recordtoolbench-XXXXXX");
+        TestFolder folder(QStringLiteral("recordtoolbench"));
         const QString out = folder.filePath("rec.txt");
-        const ChildRun child = runChild(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm",
-                                          "--profiles", QString::number(options.framesPerRun), "--out", out});
+        // Its progress lines would break the table.
+        const ChildRun child =
+            runChild(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm", "--profiles",
+                               QString::number(options.framesPerRun), "--out", out},
+                     ChildOutput::ErrorDiscarded);
         const Profiles profiles = countProfiles(out);
         std::printf("%8d %10llu %10lld %10s %8s %8.1f %9.1f %9.1f%s\n", rate,
                     static_cast<unsigned long long>(sensor.framesSentInRun()), profiles.count,
