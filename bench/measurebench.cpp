@@ -71,10 +71,11 @@ struct Gatherer {
     void otherLine(const LineScanner::Line&) {}
 };
 
-double scanAlone(const QString& path, qint64* profiles)
+double scanAlone(const QString& path, qint64* profiles, double* cpuSeconds)
 {
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuSeconds();
     QString error;
     const auto file = RecordingFile::open(path, &error);
     if (!file)
@@ -83,6 +84,7 @@ double scanAlone(const QString& path, qint64* profiles)
     Gatherer gatherer;
     scanner.run(gatherer);
     *profiles = gatherer.profiles;
+    *cpuSeconds = threadCpuSeconds() - cpuStart;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -141,7 +143,7 @@ int main(int argc, char* argv[])
     // 1. and 2. The program against the scanner alone; first, while this
     // process is small: a spawned child counts its memory until it runs the
     // program.
-    std::vector<double> measured, measuredCpu, scanned, peaks;
+    std::vector<double> measured, measuredCpu, scanned, scannedCpu, peaks;
     qint64 scannedProfiles = 0;
     for (int round = 0; round < 3; ++round) {
         const ChildRun child = runChild(measure, {large, "--tools", tools, "--out", csv}, ChildOutput::Discarded);
@@ -152,7 +154,9 @@ int main(int argc, char* argv[])
         measured.push_back(child.wallSeconds);
         measuredCpu.push_back(child.cpuSeconds);
         peaks.push_back(child.peakMb);
-        scanned.push_back(scanAlone(large, &scannedProfiles));
+        double cpu = 0;
+        scanned.push_back(scanAlone(large, &scannedProfiles, &cpu));
+        scannedCpu.push_back(cpu);
     }
     const qint64 rows = [&] {
         QFile f(csv);
@@ -168,8 +172,9 @@ int main(int argc, char* argv[])
                 double(QFileInfo(large).size()) / 1e9, rows, scannedProfiles);
     std::printf("  orvane-measure   %6.2f s  (CPU %.2f s on %d cores)\n", measureTime, median(measuredCpu),
                 QThread::idealThreadCount());
-    std::printf("  scanner alone    %6.2f s\n", scanTime);
-    std::printf("  ratio            %6.2f  (goal <= 1.25)\n", measureTime / scanTime);
+    std::printf("  scanner alone    %6.2f s  (CPU %.2f s)\n", scanTime, median(scannedCpu));
+    std::printf("  ratio            %6.2f  (goal <= 1.25; CPU %.2f)\n", measureTime / scanTime,
+                median(measuredCpu) / median(scannedCpu));
     std::printf("  peak memory: %.1f MB for %d profiles, %.1f MB for 1,000\n", median(peaks), profiles,
                 smallRun.peakMb);
 
