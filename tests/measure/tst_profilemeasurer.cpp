@@ -77,10 +77,15 @@ const MeasuredValue& valueOf(const ProfileMeasurement& m, const ToolSet& set, co
     return m.tools[size_t(t)].values[size_t(valueIndex(set.tools()[size_t(t)].kind, QLatin1String(value)))];
 }
 
+QString reason(const ProfileMeasurement& m, const ToolSet& set, int t)
+{
+    return failureText(set, m, t, m.tools[size_t(t)].failure);
+}
+
 QString reason(const ProfileMeasurement& m, const ToolSet& set, const char* tool)
 {
     const int t = set.indexOf(QLatin1String(tool));
-    return failureText(set, m, t, m.tools[size_t(t)].failure);
+    return t < 0 ? QStringLiteral("<no tool %1>").arg(tool) : reason(m, set, t);
 }
 
 Disturbance clean()
@@ -208,7 +213,7 @@ void TestProfileMeasurer::anchorsFollowAShiftedPart()
         const ToolDefinition& def = set->tools()[size_t(t)];
         const KindInfo& info = kindInfo(def.kind);
         QVERIFY2(moved.tools[size_t(t)].failure.code == FailureCode::None,
-                 qPrintable(def.name + QStringLiteral(": ") + reason(moved, *set, info.name)));
+                 qPrintable(def.name + QStringLiteral(": ") + reason(moved, *set, t)));
         for (int v = 0; v < info.valueCount; ++v) {
             const char* value = info.values[size_t(v)].name;
             double expected = atRest.tools[size_t(t)].values[size_t(v)].value;
