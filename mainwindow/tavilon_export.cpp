@@ -35,8 +35,8 @@ OperatorMessage exportOutcome(const RecordingExportResult& result, const QString
     case RecordingExportResult::Exported:
         return {OperatorMessage::Information, tr("Orvane"),
                 tr("The point cloud %1 was written.").arg(QDir::toNativeSeparators(target)),
-                tr("%1 points of profiles %2 to %3; %4 points recorded as 0 (outside the sensor's range) were "
-                   "left out.")
+                tr("%1 points of profiles %2 to %3; %4 points recorded as 0 (outside the sensor's range or its "
+                   "region) were left out.")
                     .arg(result.points)
                     .arg(result.firstProfile)
                     .arg(result.lastProfile)
