@@ -75,6 +75,7 @@ void Tavilon::exportSurfaceSelection()
     request.firstPoint = selection.window.firstColumn;
     request.lastPoint = selection.window.lastColumn;
     request.index = &selection.source->summary.index;
+    request.unit = selection.source->summary.unit;
     exportPointCloud(request, selection.source);
 }
 

@@ -56,6 +56,24 @@ void limitFromEnd(int i, QSlider* startSlider, float step, float origin, QValue3
     setAxisRange(axis, s * step + origin, i * step + origin);
 }
 
+// X and the height carry the recording's unit; depth is the profile number.
+void setAxisTitles(Q3DSurface* graph, const QString& unit)
+{
+    const auto titled = [&unit](const char* title) {
+        const QString text = QCoreApplication::translate("Tavilon", title);
+        return unit.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, unit);
+    };
+    graph->axisX()->setTitle(titled(QT_TRANSLATE_NOOP("Tavilon", "X Position")));
+    graph->axisY()->setTitle(titled(QT_TRANSLATE_NOOP("Tavilon", "Z Position")));
+    graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position (profile)"));
+}
+
+QString unitName(ProfileUnit unit)
+{
+    return unit == ProfileUnit::Millimetre ? QCoreApplication::translate("Tavilon", "mm")
+                                           : QCoreApplication::translate("Tavilon", "pixel");
+}
+
 void applyGradient(Q3DSurface* graph, const QLinearGradient& gradient)
 {
     const QList<QSurface3DSeries*> series = graph->seriesList();
@@ -73,9 +91,7 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     m_graph->setAxisX(new QValue3DAxis);
     m_graph->setAxisY(new QValue3DAxis);
     m_graph->setAxisZ(new QValue3DAxis);
-    m_graph->axisX()->setTitle(QCoreApplication::translate("Tavilon", "X Position"));
-    m_graph->axisY()->setTitle(QCoreApplication::translate("Tavilon", "Z Position"));
-    m_graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position"));
+    setAxisTitles(m_graph, QString());
     m_graph->axisX()->setTitleVisible(true);
     m_graph->axisY()->setTitleVisible(true);
     m_graph->axisZ()->setTitleVisible(true);
@@ -135,6 +151,7 @@ SurfaceLoadResult SurfaceGraph::loadDataFile(const SurfaceLoadProgress& progress
     m_heightMaximum = summary.heightMaximum;
     m_rowCount = summary.rowCount;
     m_columnCount = summary.columnCount;
+    setAxisTitles(m_graph, unitName(summary.unit));
     m_shownWindow = data->window;
     m_dataProxy->resetArray(data->rows.release());
     m_zoomLevel = m_graph->scene()->activeCamera()->zoomLevel();

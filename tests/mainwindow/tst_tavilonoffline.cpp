@@ -690,7 +690,7 @@ void TavilonOfflineTest::surfaceOfARecording()
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
     const QString path = t.path("profile_mm_20240101-120000.txt");
-    recordGroove(path, 101, 2048);
+    recordGroove(path, 100, 2048);
     const QCPRange plotRange = ui->customPlot->xAxis->range();
 
     t.display3D(path);
@@ -714,7 +714,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(surface->graph()->axisY()->min(), -52.0f);
     QCOMPARE(surface->graph()->axisY()->max(), -40.0f);
     QCOMPARE(surface->graph()->axisX()->min(), -20.0f);
-    QCOMPARE(surface->graph()->axisZ()->max(), 100.0f);
+    QCOMPARE(surface->graph()->axisZ()->max(), 99.0f); // the last profile is a row too
+    QCOMPARE(surface->graph()->axisX()->title(), QStringLiteral("X Position (mm)"));
     QCOMPARE(statusShown(t), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
     QCOMPARE(ui->customPlot->xAxis->range(), plotRange);
 
@@ -727,8 +728,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     ui->hSAxisMinSliderZ->setFocus();
     QTest::keyClick(ui->hSAxisMinSliderZ, Qt::Key_Right);
     QCOMPARE(ui->hSAxisMaxSliderZ->value(), 2);
-    // 100 rows over the profile numbers 0 to 100.
-    const float rowStep = 100.0f / 99;
+    // 100 rows over the profile numbers 0 to 99.
+    const float rowStep = 1.0f;
     QCOMPARE(surface->graph()->axisZ()->min(), rowStep);
     QCOMPARE(surface->graph()->axisZ()->max(), 2 * rowStep);
 }
@@ -799,16 +800,16 @@ void TavilonOfflineTest::unopenableSurfaceFile()
     QCOMPARE(t.boxes()[1].text, QStringLiteral("No such file or directory"));
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), first);
-    QCOMPARE(surface->rowCount(), 5);
-    QCOMPARE(surface->dataProxy()->rowCount(), 5);
+    QCOMPARE(surface->rowCount(), 6);
+    QCOMPARE(surface->dataProxy()->rowCount(), 6);
     QCOMPARE(sliders(t.ui()), before);
     QCOMPARE(statusShown(t), status);
 
     // The controls still drive the surface shown.
     t.keys(t.ui()->hSAxisMaxSliderZ, Qt::Key_Left, 2);
-    QCOMPARE(t.ui()->hSAxisMaxSliderZ->value(), 2);
-    // Six profiles make five rows over the profile numbers 0 to 5.
-    QCOMPARE(surface->graph()->axisZ()->max(), 2 * 1.25f);
+    QCOMPARE(t.ui()->hSAxisMaxSliderZ->value(), 3);
+    // Six profiles make six rows over the profile numbers 0 to 5.
+    QCOMPARE(surface->graph()->axisZ()->max(), 3.0f);
 }
 
 void TavilonOfflineTest::fewProfiles_data()
@@ -818,10 +819,10 @@ void TavilonOfflineTest::fewProfiles_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<SliderState>("expected");
     QTest::newRow("empty file") << 0 << 0 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("one profile") << 1 << 50 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("two profiles") << 2 << 50 << 1 << SliderState{0, 48, 49, 49, 0, 0, 0, 0};
-    QTest::newRow("three profiles") << 3 << 50 << 2 << SliderState{0, 48, 49, 49, 0, 0, 1, 1};
-    QTest::newRow("one point each") << 3 << 1 << 2 << SliderState{0, 0, 0, 0, 0, 0, 1, 1};
+    QTest::newRow("one profile") << 1 << 50 << 1 << SliderState{0, 48, 49, 49, 0, 0, 0, 0};
+    QTest::newRow("two profiles") << 2 << 50 << 2 << SliderState{0, 48, 49, 49, 0, 0, 1, 1};
+    QTest::newRow("three profiles") << 3 << 50 << 3 << SliderState{0, 48, 49, 49, 0, 1, 2, 2};
+    QTest::newRow("one point each") << 3 << 1 << 3 << SliderState{0, 0, 0, 0, 0, 1, 2, 2};
 }
 
 // Whatever the file holds, the view shows it or stays empty with sliders
@@ -928,12 +929,12 @@ void TavilonOfflineTest::longLoadShowsProgress()
     SurfaceGraph* surface = w.surfaceGraph;
     if (cancel) {
         QCOMPARE(surface->dataFile(), first);
-        QCOMPARE(surface->rowCount(), 3);
+        QCOMPARE(surface->rowCount(), 4);
         QCOMPARE(sliders(ui), before);
         QCOMPARE(statusShown(t), status);
     } else {
         QCOMPARE(surface->dataFile(), large);
-        QCOMPARE(surface->rowCount(), 59);
+        QCOMPARE(surface->rowCount(), 60);
         QCOMPARE(statusShown(t), QStringLiteral("large | background-color: blue"));
     }
 }
@@ -945,7 +946,7 @@ void TavilonOfflineTest::narrowedRowsInFullDetail()
     WindowFixture t;
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
-    recordGroove(t.path("groove.txt"), 201, 2048);
+    recordGroove(t.path("groove.txt"), 200, 2048);
     t.display3D(t.path("groove.txt"));
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(sliders(ui), (SliderState{0, 2046, 2047, 2047, 0, 198, 199, 199}));
@@ -964,7 +965,7 @@ void TavilonOfflineTest::narrowedRowsInFullDetail()
         QCOMPARE(rows.at(r)->first().z(), float(50 + r));
     QCOMPARE(rows.at(99)->at(2047).position(), QVector3D(20.0f, -40.0f, 149.0f));
     // The axis shows the window, as before.
-    QCOMPARE(surface->graph()->axisZ()->min(), 50 * 200.0f / 199);
+    QCOMPARE(surface->graph()->axisZ()->min(), 50.0f);
     QVERIFY(t.boxes().isEmpty());
 }
 
