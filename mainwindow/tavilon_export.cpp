@@ -56,8 +56,8 @@ OperatorMessage exportOutcome(const RecordingExportResult& result, const QString
 void Tavilon::exportRecordingFile()
 {
     RecordingExport request;
-    request.recording = askFileName(
-        {FileDialogRequest::Open, tr("Export recording"), dataDir, tr("Recordings (*.txt);;All files (*)")});
+    request.recording = askFileName({FileDialogRequest::Open, tr("Export recording"), openRecordingOrDataDir(),
+                                     tr("Recordings (*.txt);;All files (*)")});
     if (request.recording.isEmpty())
         return;
     exportPointCloud(request);

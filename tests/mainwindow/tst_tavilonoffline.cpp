@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -138,6 +139,11 @@ QString statusShown(const WindowFixture& t)
     return t.status() + " | " + t.statusStyle();
 }
 
+QString statusBarMessage(const WindowFixture& t)
+{
+    return t.window().statusBar()->currentMessage();
+}
+
 // The plot's legend: "Line: N" for the profile shown.
 QString legend(const WindowFixture& t)
 {
@@ -182,8 +188,8 @@ class TavilonOfflineTest : public QObject {
 private slots:
     // The recording viewer on the profile plot.
     void stepThroughThreeProfiles();
-    void unitFromTheFirstPoint_data();
-    void unitFromTheFirstPoint();
+    void unitOfTheRecording_data();
+    void unitOfTheRecording();
     void profileShapes_data();
     void profileShapes();
     void stepsBeforeAnyOpen();
@@ -195,6 +201,7 @@ private slots:
     void fileChangedWhileOpen();
     void jumpToAnyProfile();
     void playToTheEnd();
+    void dialogsOfferTheOpenRecording();
 
     // The 3D view.
     void surfaceStartState();
@@ -255,43 +262,47 @@ void TavilonOfflineTest::stepThroughThreeProfiles()
     QVERIFY(t.boxes().isEmpty());
 }
 
-void TavilonOfflineTest::unitFromTheFirstPoint_data()
+// The recorder's name decides; any other file is told by its values, so a
+// millimetre recording whose first point was clipped ("0.000; 0; ...") or
+// that lies at positive x is not taken for pixels.
+void TavilonOfflineTest::unitOfTheRecording_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<double>("firstX");
+    QTest::addColumn<double>("laterX"); // the third point's
     QTest::addColumn<int>("unit");
-    QTest::addColumn<QString>("xLabel");
-    QTest::addColumn<QString>("zLabel");
-    QTest::addColumn<QCPRange>("xRange");
-    QTest::addColumn<QCPRange>("zRange");
-    QTest::newRow("millimetres") << -12.5 << int(ProfilePlot::MillimetreUnit) << "x position in mm"
-                                 << "z position in mm" << QCPRange(-30, 30) << QCPRange(0, 60);
-    QTest::newRow("pixels") << 0.0 << int(ProfilePlot::PixelUnit) << "x position in pixel"
-                            << "z position in pixel" << QCPRange(0, 1000) << QCPRange(0, 500);
+    const int mm = ProfilePlot::MillimetreUnit;
+    const int pixel = ProfilePlot::PixelUnit;
+    QTest::newRow("mm name, first point clipped") << "profile_mm_20240101-120000.txt" << 0.0 << 8.0 << mm;
+    QTest::newRow("pixel name") << "profile_pixel_20240101-120000.txt" << 0.0 << -5.0 << pixel;
+    QTest::newRow("renamed, first x negative") << "recording.txt" << -12.0 << 5.0 << mm;
+    QTest::newRow("renamed, a negative x later") << "recording.txt" << 0.0 << -5.0 << mm;
+    QTest::newRow("renamed, a fraction later") << "recording.txt" << 0.0 << 5.25 << mm;
+    QTest::newRow("renamed, columns") << "recording.txt" << 0.0 << 5.0 << pixel;
 }
 
-void TavilonOfflineTest::unitFromTheFirstPoint()
+void TavilonOfflineTest::unitOfTheRecording()
 {
+    QFETCH(QString, name);
     QFETCH(double, firstX);
+    QFETCH(double, laterX);
     QFETCH(int, unit);
-    QFETCH(QString, xLabel);
-    QFETCH(QString, zLabel);
-    QFETCH(QCPRange, xRange);
-    QFETCH(QCPRange, zRange);
     WindowFixture t(kKeptRanges);
     t.goOffline();
-    // Only the first point decides: later ones of either sign change nothing.
     Profile p = ramp(4, firstX, 8.0);
-    p.x[2] = firstX < 0 ? 5.0 : -5.0;
-    record(t.path("recording.txt"), {p, ramp(2, -1.0)});
+    p.x[2] = laterX;
+    record(t.path(name), {p, ramp(2, 1.0, 1.0)});
 
-    t.openData(t.path("recording.txt"));
+    t.openData(t.path(name));
     QCustomPlot* plot = t.ui()->customPlot;
+    const bool mm = unit == ProfilePlot::MillimetreUnit;
     QCOMPARE(t.window().profileUnit(), unit);
-    QCOMPARE(plot->xAxis->label(), xLabel);
-    QCOMPARE(plot->yAxis->label(), zLabel);
-    QCOMPARE(plot->xAxis->range(), xRange);
-    QCOMPARE(plot->yAxis->range(), zRange);
+    QCOMPARE(plot->xAxis->label(), mm ? QStringLiteral("x position in mm") : QStringLiteral("x position in pixel"));
+    QCOMPARE(plot->yAxis->label(), mm ? QStringLiteral("z position in mm") : QStringLiteral("z position in pixel"));
+    QCOMPARE(plot->xAxis->range(), mm ? QCPRange(-30, 30) : QCPRange(0, 1000));
+    QCOMPARE(plot->yAxis->range(), mm ? QCPRange(0, 60) : QCPRange(0, 500));
     QCOMPARE(plotted(t.w()), sorted(shown(p)));
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::profileShapes_data()
@@ -315,7 +326,6 @@ void TavilonOfflineTest::profileShapes_data()
         << QVector<Profile>{ramp(3000, 0.0), ramp(5, 3.0), ramp(3000, 1.0)} << QVector<int>{0, 1, 2, 1} << 0;
     QTest::newRow("product recording: result lines skipped")
         << QVector<Profile>{product0, product1} << QVector<int>{0, 1, 1, 0} << 0;
-    QTest::newRow("empty file") << QVector<Profile>{} << QVector<int>{0, 0, 0, 0} << 0;
 }
 
 void TavilonOfflineTest::profileShapes()
@@ -327,15 +337,10 @@ void TavilonOfflineTest::profileShapes()
     record(t.path("recording.txt"), profiles);
     TavilonTestAccess& w = t.w();
 
-    const auto expected = [&](int n) {
-        if (profiles.isEmpty())
-            return shown(Profile{});
-        return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size())));
-    };
+    const auto expected = [&](int n) { return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size()))); };
     t.openData(t.path("recording.txt"));
     QCOMPARE(legend(t), QStringLiteral("Line: %1").arg(steps[0]));
     QCOMPARE(plotted(w), expected(steps[0]));
-    QCOMPARE(t.window().profileUnit(), int(ProfilePlot::PixelUnit));
     QAction* const actions[] = {w.nextDataAction, w.nextDataAction, w.previousDataAction};
     for (int i = 1; i < steps.size(); ++i) {
         t.click(actions[i - 1]);
@@ -444,6 +449,7 @@ void TavilonOfflineTest::unopenableFile_data()
     bmp.append("\n0;0;0;\n");
     QTest::newRow("an image") << bmp << notARecording;
     QTest::newRow("a blank first line") << QByteArray("\n1.000; 0; 2.000;\n") << notARecording;
+    QTest::newRow("an empty file") << QByteArray("") << "The file %1 is empty: it holds no profile.";
 }
 
 // A file that cannot be opened, or is no recording, is refused with its
@@ -550,8 +556,8 @@ void TavilonOfflineTest::fileChangedWhileOpen()
 }
 
 // The profile number beside the status field: typed, taken on Enter; a
-// profile not visited yet is found by one pass over the file, and once its
-// end is seen the box reaches up to the last profile.
+// profile not visited yet is found by one pass over the file, and one beyond
+// the last profile is refused with the range.
 void TavilonOfflineTest::jumpToAnyProfile()
 {
     WindowFixture t;
@@ -574,11 +580,23 @@ void TavilonOfflineTest::jumpToAnyProfile()
     QCOMPARE(plotted(w), sorted(shown(profiles[250])));
     QCOMPARE(box->maximum(), std::numeric_limits<int>::max()); // the end is not known yet
 
+    // Beyond the end: refused where the operator looks, with the range, and
+    // the box back on the profile shown; no digit is dropped on the way.
     type(box, "100000");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 250"));
+    QCOMPARE(box->value(), 250);
+    QCOMPARE(statusBarMessage(t), QStringLiteral("There is no profile 100000: long has the profiles 0 to 299."));
+    QCOMPARE(box->toolTip(), QStringLiteral("Go to profile (0 to 299)"));
+    type(box, "300");
+    QCOMPARE(box->text(), QStringLiteral("Line: 300"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 250"));
+    QCOMPARE(statusBarMessage(t), QStringLiteral("There is no profile 300: long has the profiles 0 to 299."));
+    type(box, "299");
     QTest::keyClick(box, Qt::Key_Enter);
     QCOMPARE(legend(t), QStringLiteral("Line: 299"));
     QCOMPARE(plotted(w), sorted(shown(profiles[299])));
-    QCOMPARE(box->maximum(), 299);
     QCOMPARE(box->value(), 299);
 
     // Steps and the box follow each other.
@@ -589,6 +607,9 @@ void TavilonOfflineTest::jumpToAnyProfile()
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QTest::keyClick(box, Qt::Key_Up); // past the end: refused
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(box->value(), 299);
     type(box, "7");
     QTest::keyClick(box, Qt::Key_Enter);
     QCOMPARE(legend(t), QStringLiteral("Line: 7"));
@@ -603,6 +624,39 @@ void TavilonOfflineTest::jumpToAnyProfile()
     t.openData(t.path("short.txt"));
     QCOMPARE(box->value(), 0);
     QCOMPARE(box->maximum(), std::numeric_limits<int>::max());
+}
+
+// "3D Display" and "Export recording…" start on the recording the viewer has
+// open, so one Enter takes it; without one, in the data folder; after the 3D
+// view opened another, on that one.
+void TavilonOfflineTest::dialogsOfferTheOpenRecording()
+{
+    WindowFixture t;
+    t.goOffline();
+    TavilonTestAccess& w = t.w();
+    const QString viewed = t.path("viewed.txt");
+    record(viewed, {ramp(3, 1.0), ramp(3, 2.0)});
+    const auto startOf = [&](QAction* action) {
+        t.answers().clear(); // cancelled
+        action->trigger();
+        return t.dialogs().last().startPath;
+    };
+    QCOMPARE(startOf(w.display3DAction), w.dataDir);
+    QCOMPARE(startOf(w.exportRecordingAction), w.dataDir);
+
+    t.openData(viewed);
+    QCOMPARE(startOf(w.display3DAction), viewed);
+    QCOMPARE(startOf(w.exportRecordingAction), viewed);
+    QCOMPARE(startOf(w.openDataAction), w.dataDir);
+
+    const QString surface = t.path("surface.txt");
+    recordGroove(surface, 3, 10);
+    t.display3D(surface);
+    QCOMPARE(startOf(w.exportRecordingAction), viewed); // the viewer's still
+    t.goOnline();
+    t.goOffline();
+    QCOMPARE(startOf(w.exportRecordingAction), w.dataDir);
+    QVERIFY(t.boxes().isEmpty());
 }
 
 // Play steps through the profiles at the chosen rate and stops at the last;
