@@ -21,6 +21,9 @@ bool nothingKeptFor(const ProfileRanges& kept, int unit)
     return std::all_of(kept.begin() + first, kept.begin() + first + 4, [](double value) { return value == 0.0; });
 }
 
+// Long enough to be read, gone before it goes stale.
+constexpr int kRefusedJumpMessageMs = 10000;
+
 int plotUnitOf(ProfileUnit unit)
 {
     return unit == ProfileUnit::Millimetre ? ProfilePlot::MillimetreUnit : ProfilePlot::PixelUnit;
@@ -112,10 +115,12 @@ void Tavilon::goToProfile(int profile)
         statusBar()->showMessage(tr("There is no profile %1: %2 has the profiles 0 to %3.")
                                      .arg(profile)
                                      .arg(OfflineProfileReader::statusName(offlineFile.fileName()))
-                                     .arg(last));
+                                     .arg(last),
+                                 kRefusedJumpMessageMs);
         showOfflinePosition();
         return;
     }
+    statusBar()->clearMessage();
     offlineStep(offlineFile.jumpTo(profile));
     showOfflinePosition();
 }
