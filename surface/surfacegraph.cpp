@@ -15,6 +15,9 @@ namespace {
 
 // The camera's own zoom level before anyone zooms.
 constexpr float kDefaultZoomLevel = 100.0f;
+// The labels grow with their font's size, in proportion to the graph: at the
+// themes' 12 points they were too small to read at the window's start size.
+constexpr qreal kLabelPointSize = 40;
 const float kZoomStep = 1.15f;
 // How long the range sliders rest before their window is read.
 const int kDetailDelayMs = 150;
@@ -74,6 +77,14 @@ QString unitName(ProfileUnit unit)
                                            : QCoreApplication::translate("Tavilon", "pixel");
 }
 
+// Every theme brings its own font: the size goes on after it.
+void setLabelSize(Q3DTheme* theme)
+{
+    QFont font = theme->font();
+    font.setPointSizeF(kLabelPointSize);
+    theme->setFont(font);
+}
+
 void applyGradient(Q3DSurface* graph, const QLinearGradient& gradient)
 {
     const QList<QSurface3DSeries*> series = graph->seriesList();
@@ -102,6 +113,10 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     // frame is drawn in software, and the shadow pass doubles its time; a
     // height map's shadow on the floor tells nothing the surface does not.
     m_graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    setLabelSize(m_graph->activeTheme());
+    // Looking at a point below the middle lifts the graph in the view: the
+    // front view then has room for the labels and title of x under it.
+    m_graph->scene()->activeCamera()->setTarget(QVector3D(0.0f, -0.3f, 0.0f));
 
     m_dataProxy = new QSurfaceDataProxy;
     m_series = new QSurface3DSeries(m_dataProxy, this); // the graph takes it over once added
@@ -333,6 +348,7 @@ void SurfaceGraph::changeTheme(int theme)
     if (theme < Q3DTheme::ThemeQt || theme > Q3DTheme::ThemeIsabelle)
         return;
     m_graph->activeTheme()->setType(Q3DTheme::Theme(theme));
+    setLabelSize(m_graph->activeTheme());
 }
 
 void SurfaceGraph::applyGradientBtoY()

@@ -324,8 +324,12 @@ void SurfaceGraphTest::themeBeforeAnyFile()
     m_window->show();
     QVERIFY(WindowTest::waitExposed(m_window.get()));
     const QImage before = m_surface->renderToImage(0, QSize(64, 64));
+    const qreal labelSize = m_surface->activeTheme()->font().pointSizeF();
     m_controls.themeList->setCurrentIndex(Q3DTheme::ThemeEbony);
     QCOMPARE(m_surface->activeTheme()->type(), Q3DTheme::ThemeEbony);
+    // A theme brings its own font; the labels keep their readable size.
+    QCOMPARE(m_surface->activeTheme()->font().pointSizeF(), labelSize);
+    QVERIFY(labelSize > 2 * QFont().pointSizeF());
     const QImage after = m_surface->renderToImage(0, QSize(64, 64));
     QVERIFY(!before.isNull());
     QVERIFY(before.pixel(2, 2) != after.pixel(2, 2)); // the empty graph's background changed
