@@ -149,7 +149,8 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     const auto progressFrom = [&](qint64 base) -> ScanProgress {
         if (!progress)
             return {};
-        return [&progress, base, total = unitSpan + span](qint64 done, qint64) { return progress(base + done, total); };
+        const qint64 total = unitSpan + span;
+        return [&progress, base, total](qint64 done, qint64) { return progress(base + done, total); };
     };
     ProfileUnit unit = request.unit.value_or(ProfileUnit::Millimetre);
     if (!request.unit) {

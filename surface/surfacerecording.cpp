@@ -74,8 +74,7 @@ struct ProfileRanges {
     explicit ProfileRanges(ProfileUnit unit) : judged(unit) {}
     JudgedProfile judged;
     bool skipFirst = false;
-    PointLine first; // the line skipped, and whether it was measured
-    bool firstValid = false;
+    bool firstValid = false; // whether the line skipped was measured
 
     void begin(bool widenFirst)
     {
@@ -92,7 +91,6 @@ struct ProfileRanges {
         judged.take([&](const PointLine& p, bool valid) {
             if (skipFirst) {
                 skipFirst = false;
-                first = p;
                 firstValid = valid;
                 return;
             }
