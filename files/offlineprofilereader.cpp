@@ -84,12 +84,12 @@ bool OfflineProfileReader::open(const QString& path)
         return false;
     // Shown, an empty file would be a profile of points at (0, 0).
     if (m_file->size() == 0) {
-        m_error = QCoreApplication::translate("Tavilon", "The file %1 is empty: it holds no profile.").arg(path);
+        m_error = QCoreApplication::translate("Files", "The file %1 is empty: it holds no profile.").arg(path);
         close();
         return false;
     }
     if (!beginsWithPointLine(*m_file)) {
-        m_error = QCoreApplication::translate("Tavilon",
+        m_error = QCoreApplication::translate("Files",
                                               "The file %1 is not a recording: its first line is not the point "
                                               "of a profile (x; profile; z;).")
                       .arg(path);
@@ -105,7 +105,7 @@ bool OfflineProfileReader::open(const QString& path)
 
     ProfileScanner scanner(*m_file, PointRule::Lenient, 0);
     if (readProfile(scanner, 0, 0) == ScanEnd::ReadFailed) {
-        lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+        lose(QCoreApplication::translate("Files", "The file could not be read."));
         return false;
     }
     return true;
@@ -123,7 +123,7 @@ OfflineProfileReader::Step OfflineProfileReader::next()
     if (!m_file || !m_hasNext)
         return Step::Unchanged;
     if (fileShrank())
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
 
     // The pending line is where it was found, unless the file changed since;
     // then look for it further on.
@@ -135,7 +135,7 @@ OfflineProfileReader::Step OfflineProfileReader::next()
             break;
     }
     if (!line)
-        return lose(QCoreApplication::translate("Tavilon", "The next profile is no longer in the file."));
+        return lose(QCoreApplication::translate("Files", "The next profile is no longer in the file."));
     scanner.lines().unread();
     const qint64 start = line->offset;
 
@@ -201,7 +201,7 @@ QString OfflineProfileReader::statusName(const QString& path)
 OfflineProfileReader::Step OfflineProfileReader::show(int profile)
 {
     if (fileShrank())
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
     qint64 skip = 0;
     const qint64 from = m_index.entryBefore(profile, &skip);
     ProfileScanner scanner(*m_file, PointRule::Lenient, from);
@@ -227,9 +227,9 @@ ScanEnd OfflineProfileReader::readProfile(ProfileScanner& scanner, qint64 skip, 
 OfflineProfileReader::Step OfflineProfileReader::moved(ScanEnd end)
 {
     if (end == ScanEnd::ReadFailed)
-        return lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+        return lose(QCoreApplication::translate("Files", "The file could not be read."));
     if (!m_profileFound)
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
     return Step::Moved;
 }
 
@@ -244,7 +244,7 @@ bool OfflineProfileReader::fileShrank()
 
 OfflineProfileReader::Step OfflineProfileReader::lose(const QString& reason)
 {
-    m_error = QCoreApplication::translate("Tavilon", "The file %1 changed while it was open:\n%2")
+    m_error = QCoreApplication::translate("Files", "The file %1 changed while it was open:\n%2")
                   .arg(fileName(), reason);
     close();
     return Step::FileChanged;

@@ -1,13 +1,14 @@
 #include "recordingformat.h"
 
 #include "filestamp.h"
+#include "framelayout.h"
 #include "pointlinereader.h"
 
 #include <string>
 
 QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start)
 {
-    const QString prefix = dataMode == 2 ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
+    const QString prefix = dataMode == DataMode::PixelProfile ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
     return dataDir + prefix + fileTimeStamp(start) + QStringLiteral(".txt");
 }
 

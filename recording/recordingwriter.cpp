@@ -26,7 +26,7 @@ bool RecordingWriter::start(const QString& path, int maxProfilesToSave)
     // every line needs. The line end is written as the platform's, so no
     // text-mode translation is wanted either.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_error = QCoreApplication::translate("Tavilon", "The recording file %1 could not be opened:\n%2")
+        m_error = QCoreApplication::translate("Recording", "The recording file %1 could not be opened:\n%2")
                       .arg(path, m_file.errorString());
         return false;
     }
@@ -81,7 +81,7 @@ bool RecordingWriter::fileStillThere()
 {
     if (QFileInfo::exists(m_file.fileName()))
         return true;
-    fail(QCoreApplication::translate("Tavilon", "The file was removed."));
+    fail(QCoreApplication::translate("Recording", "The file was removed."));
     return false;
 }
 
@@ -159,6 +159,6 @@ bool RecordingWriter::writeBytes(const char* data, qint64 size)
 void RecordingWriter::fail(const QString& reason)
 {
     m_failed = true;
-    m_error = QCoreApplication::translate("Tavilon", "Writing the recording file %1 failed:\n%2")
+    m_error = QCoreApplication::translate("Recording", "Writing the recording file %1 failed:\n%2")
                   .arg(m_file.fileName(), reason);
 }

@@ -63,18 +63,18 @@ void limitFromEnd(int i, QSlider* startSlider, float step, float origin, QValue3
 void setAxisTitles(Q3DSurface* graph, const QString& unit)
 {
     const auto titled = [&unit](const char* title) {
-        const QString text = QCoreApplication::translate("Tavilon", title);
+        const QString text = QCoreApplication::translate("Surface", title);
         return unit.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, unit);
     };
-    graph->axisX()->setTitle(titled(QT_TRANSLATE_NOOP("Tavilon", "X Position")));
-    graph->axisY()->setTitle(titled(QT_TRANSLATE_NOOP("Tavilon", "Z Position")));
-    graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position (profile)"));
+    graph->axisX()->setTitle(titled(QT_TRANSLATE_NOOP("Surface", "X Position")));
+    graph->axisY()->setTitle(titled(QT_TRANSLATE_NOOP("Surface", "Z Position")));
+    graph->axisZ()->setTitle(QCoreApplication::translate("Surface", "Y Position (profile)"));
 }
 
 QString unitName(ProfileUnit unit)
 {
-    return unit == ProfileUnit::Millimetre ? QCoreApplication::translate("Tavilon", "mm")
-                                           : QCoreApplication::translate("Tavilon", "pixel");
+    return unit == ProfileUnit::Millimetre ? QCoreApplication::translate("Surface", "mm")
+                                           : QCoreApplication::translate("Surface", "pixel");
 }
 
 // Every theme brings its own font: the size goes on after it.
@@ -402,9 +402,9 @@ QString surfaceFailureText(const SurfaceLoadResult& result)
     case SurfaceLoadStatus::OpenFailed:
         return result.error;
     case SurfaceLoadStatus::OutOfMemory:
-        return QCoreApplication::translate("Tavilon", "There is not enough memory to show %1 in 3D.").arg(name);
+        return QCoreApplication::translate("Surface", "There is not enough memory to show %1 in 3D.").arg(name);
     case SurfaceLoadStatus::ReadFailed:
-        return QCoreApplication::translate("Tavilon", "%1 could not be read.").arg(name);
+        return QCoreApplication::translate("Surface", "%1 could not be read.").arg(name);
     case SurfaceLoadStatus::Loaded:
     case SurfaceLoadStatus::Cancelled:
         break;
