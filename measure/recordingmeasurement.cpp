@@ -1,7 +1,7 @@
 #include "recordingmeasurement.h"
 
 #include "measurementcsv.h"
-#include "recordingexport.h"
+#include "recordingunit.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -287,10 +287,9 @@ RecordingMeasurementResult measureRecording(const RecordingMeasurement& request,
         return failWith(RecordingMeasurementResult::BadRequest,
                         tr("The results would replace the recording %1 they are measured on.").arg(request.recording));
     const ToolSet& tools = *request.tools;
-    const RecordingUnits units = recordingUnitsOf(request.recording);
-    const ProfileUnit unit = units == RecordingUnits::Pixel        ? ProfileUnit::Pixel
-                             : units == RecordingUnits::Millimetre ? ProfileUnit::Millimetre
-                                                                   : tools.unit();
+    // The tool file names its unit, as the export's caller may: only the
+    // recorder's name can contradict it, so no file is read twice for it.
+    const ProfileUnit unit = recordingUnitByName(request.recording).value_or(tools.unit());
     if (unit != tools.unit())
         return failWith(RecordingMeasurementResult::ToolsRefused,
                         tr("The tools measure in %1, but the recording %2 holds %3.")
