@@ -315,6 +315,7 @@ void Tavilon::createActions()
         {QStringLiteral("previousDataAction"), previousDataAction},
         {QStringLiteral("display3DAction"), display3DAction},
         {QStringLiteral("playAction"), playAction},
+        {QStringLiteral("exportRecordingAction"), exportRecordingAction},
     };
 }
 
@@ -383,6 +384,8 @@ void Tavilon::createToolBars()
     actionToolBar->setObjectName(QStringLiteral("actionToolBar"));
     actionToolBar->setIconSize(largeIcons);
     sensorComboBox = new QComboBox(actionToolBar);
+    // The enabling rules find it by this name.
+    sensorComboBox->setObjectName(QStringLiteral("sensorComboBox"));
     sensorComboBox->setMinimumWidth(kSensorComboMinimumWidth);
     actionToolBar->addWidget(sensorComboBox);
     actionToolBar->addAction(connectAction);
