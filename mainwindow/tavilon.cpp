@@ -4,6 +4,7 @@
 #include "groupreflow.h"
 #include "parameterfile.h"
 #include "ui_tavilon.h"
+#include "wheelguard.h"
 #include "windowlayout.h"
 
 #include <QAction>
@@ -24,7 +25,9 @@
 
 namespace {
 
-constexpr int kFileAndActionIconSize = 36;
+// Large, and the four tool bars still fit the start width with room to
+// spare: at 36 the View bar hid "Save image" behind its overflow button.
+constexpr int kFileAndActionIconSize = 32;
 constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
@@ -152,6 +155,8 @@ Tavilon::Tavilon(QWidget* parent)
     checkGUIEnabled();
     sizeTabsByCurrentPage(ui->tabWidget);
     new GroupReflow(ui->scrollArea_3, ui->tabWidget);
+    WheelGuard::guard(ui->dWSettings);
+    WheelGuard::guard(ui->dWProduct);
 
     ui->centralWidget->setMinimumSize(kDisplayMinimum);
     if (!restoreWindowLayout(this, windowLayoutFile(dataDir)))
