@@ -4,7 +4,6 @@
 #include "receiverate.h"
 #include "sensoraddress.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cmath>
@@ -13,18 +12,12 @@ namespace {
 
 constexpr unsigned long kPassPauseMs = 50;
 // A burst of reads ends at the first frame this long after the last hand-over,
-// so a backlog that never runs dry still reaches the window.
+// so a backlog that never runs dry still reaches the receiver.
 constexpr double kHandOverIntervalMs = 200.0;
 
-void registerFrameTypes()
+void registerFrameType()
 {
-    static const bool registered = [] {
-        qRegisterMetaType<unsigned char*>("unsigned char*");
-        qRegisterMetaType<int*>("int*");
-        qRegisterMetaType<short*>("short*");
-        qRegisterMetaType<float*>("float*");
-        return true;
-    }();
+    static const int registered = qRegisterMetaType<FramePtr>("FramePtr");
     Q_UNUSED(registered);
 }
 
@@ -32,7 +25,7 @@ void registerFrameTypes()
 
 TcpThread::TcpThread(QObject* parent) : QThread(parent)
 {
-    registerFrameTypes();
+    registerFrameType();
 }
 
 TcpThread::~TcpThread()
@@ -109,21 +102,35 @@ void TcpThread::start(QThread::Priority priority)
 {
     if (runActive())
         return;
-    // Frames of the stopped run still queued for this thread's objects are
-    // delivered now, while stopFlag tells the slots to drop them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    windowFrame.reset();
+    // Frames of the stopped run still on their way are no longer current.
+    ++runNumber;
     stopFlag = false;
     frameState = 0;
     QThread::start(priority);
 }
 
-bool TcpThread::setRecordingSink(FrameSink* recordingSink)
+bool TcpThread::setSinks(std::vector<FrameSink*> frameSinks)
 {
     if (runActive())
         return false;
-    sink = recordingSink;
+    sinks = std::move(frameSinks);
     return true;
+}
+
+bool TcpThread::isCurrent(const Frame& frame) const
+{
+    // A frame of the run in progress is outstanding until released; this
+    // acquire pairs with the worker's store before it handed the frame over,
+    // so the frame is read only after it was written whole.
+    return frameState.load(std::memory_order_acquire) == 1 && frame.run == runNumber && !stopFlag;
+}
+
+void TcpThread::releaseFrame(const Frame& frame)
+{
+    if (frame.run != runNumber)
+        return;
+    int outstanding = 1;
+    frameState.compare_exchange_strong(outstanding, 0);
 }
 
 void TcpThread::run()
@@ -137,21 +144,20 @@ void TcpThread::runOnce()
     switch (mode) {
     case DataMode::SensorImage:
     case DataMode::BinaryImage:
-        acquire(Frame::Kind::Image, nullptr);
+        acquire(Frame::Kind::Image, {});
         break;
     case DataMode::PixelProfile:
     case DataMode::MillimetreProfile:
-        acquire(Frame::Kind::Profile, sink);
+        acquire(Frame::Kind::Profile, sinks);
         break;
     case DataMode::ProductResult:
-        acquire(Frame::Kind::Product, sink);
+        acquire(Frame::Kind::Product, sinks);
         break;
     default:
         return;
     }
     int idle = 0;
-    if (frameState.compare_exchange_strong(idle, 2))
-        windowFrame.reset(); // otherwise the window may still read it
+    frameState.compare_exchange_strong(idle, 2);
 }
 
 bool TcpThread::receiveInto(Frame& f)
@@ -174,33 +180,20 @@ bool TcpThread::receiveInto(Frame& f)
     return false;
 }
 
-// The signals keep their pointer parameters; they point into the frame,
-// which stays here until the window has released it. The slots only read.
 void TcpThread::handOver(FramePtr frame, float fps)
 {
-    windowFrame = std::move(frame);
-    Frame& f = const_cast<Frame&>(*windowFrame);
     frameState = 1;
-    switch (f.kind) {
-    case Frame::Kind::Image:
-        emit ImageReady(f.pixels.get(), f.width, f.height, fps);
-        break;
-    case Frame::Kind::Profile:
-        emit ProfileReady(f.intX.get(), f.intZ.get(), f.floatX.get(), f.floatZ.get(), f.isInteger, f.points, fps);
-        break;
-    case Frame::Kind::Product:
-        emit ProductReady(f.floatX.get(), f.floatZ.get(), f.points, f.pointBytes.get(), fps);
-        break;
-    }
+    emit frameReady(std::move(frame), fps);
 }
 
 // One acquisition loop. Capturing: pause, then read every frame waiting
-// (unless the window still holds one), count each for the rate, and hand over
+// (unless the receiver still holds one), count each for the rate, and hand over
 // the newest. Recording: for the length of a pause, take every frame as it
-// arrives and give it to the sink, whatever the window does; then hand over
-// the newest, if the window is free for it.
-void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
+// arrives and give it to the sinks, whatever the receiver does; then hand over
+// the newest, if the receiver is free for it.
+void TcpThread::acquire(Frame::Kind kind, const std::vector<FrameSink*>& runSinks)
 {
+    const bool recording = !runSinks.empty();
     FramePool pool(kind);
     std::shared_ptr<Frame> filling;
     FramePtr newest;          // received last and not yet handed over
@@ -214,24 +207,25 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
     double newestAt = 0.0;
 
     // A sensor that has closed the connection sends nothing more: the run
-    // ends, and the window learns it from the end of the run.
+    // ends, and the session learns it from the end of the run.
     const auto linkGone = [&] {
         return camera.connectionLost() && camera.bytesWaiting() < int(MessageHeader::kSize);
     };
     // Reads the frames waiting, until none is (false) or the pass is over
     // (true): the burst has gone on past the hand-over interval while the
-    // window is free for a frame, a recording's pass has run its time while
-    // the window holds one, or a stop is asked for.
+    // receiver is free for a frame, a recording's pass has run its time while
+    // the receiver holds one, or a stop is asked for.
     const auto readWaiting = [&](double passEnd) {
         for (;;) {
             if (!filling)
                 filling = pool.take();
             if (!receiveInto(*filling))
                 return false;
+            filling->run = runNumber;
             filling->sequence = sequence++;
             newest = std::move(filling);
-            if (runSink)
-                runSink->takeFrame(newest);
+            for (FrameSink* sink : runSinks)
+                sink->takeFrame(newest);
             newestAt = now();
             rate.frameReceived(newestAt);
             if (stopFlag)
@@ -242,7 +236,7 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
     };
 
     while (!stopFlag) {
-        if (!runSink) {
+        if (!recording) {
             QThread::msleep(kPassPauseMs);
             if (frameState != 0)
                 continue;

@@ -14,9 +14,9 @@
 #include "processusage.h"
 #include "sensorlink.h"
 #include "sensorparameterset.h"
+#include "sensorsession.h"
 #include "simulatedsensor.h"
 #include "statuscodes.h"
-#include "tcpthread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -202,39 +202,35 @@ void measureAcquisitionThread(double seconds)
 {
     constexpr double kSensorRate = 10000;
     auto sensor = startSensor(kSensorRate, false);
-    TcpThread thread;
+    SensorSession session;
     float lastRate = 0;
     long handedOver = 0;
-    double cpuAtStart = 0, cpuUsed = 0;
-    QObject::connect(&thread, &QThread::started, [&] { cpuAtStart = threadCpuSeconds(); });
-    QObject::connect(&thread, &QThread::finished, [&] { cpuUsed = threadCpuSeconds() - cpuAtStart; });
-    QObject::connect(&thread, &TcpThread::ProfileReady, &thread,
-                     [&](int*, short*, float*, float*, bool, int, float receiveFPS) {
-                         if (!thread.stopFlag) {
-                             lastRate = receiveFPS;
-                             ++handedOver;
-                         }
-                         thread.frameState = 0;
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(&session, &SensorSession::frameReady, [&](const FramePtr&, float receiveFPS) {
+        lastRate = receiveFPS;
+        ++handedOver;
+    });
 
     // 2048 points as 16-bit integers: 4,164 bytes a frame, 42 MB/s, what a
     // gigabit link carries.
-    if (!thread.tcpConnect("127.0.0.1", sensor->port())
-        || thread.camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, settingsText(DataMode::PixelProfile, 2048, 1024))
-               != LinkStatus::Ok)
+    if (session.connectSensor("127.0.0.1", sensor->port()).outcome != SensorConnectResult::Connected)
+        std::exit(1);
+    SensorParameterSet& set = session.sensorParameters();
+    set.LaserMode = 1;
+    set.DataMode = DataMode::PixelProfile;
+    set.ROI_DX_PIX = 2048;
+    set.ROI_DY_PIX = 1024;
+    if (session.writeRunParameters() != LinkStatus::Ok)
         std::exit(1);
     const uint64_t sentBefore = sensor->framesSent();
     QElapsedTimer clock;
     clock.start();
-    thread.tcpSetMode(DataMode::PixelProfile);
-    thread.start();
+    session.startCapture();
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     const double sentRate = double(sensor->framesSent() - sentBefore) / (double(clock.nsecsElapsed()) / 1e9);
-    thread.stop();
-    thread.wait();
+    const double cpuUsed = namedThreadCpuSeconds("TcpThread");
+    session.stop();
     const double wall = double(clock.nsecsElapsed()) / 1e9;
 
     std::printf("3. Acquisition thread, sensor at %.0f profiles/s (DataMode 2, 2048 points), %.1f s\n",

@@ -7,7 +7,7 @@
 #include "processusage.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
-#include "tcpthread.h"
+#include "testframes.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -73,17 +73,16 @@ void settle(int ms)
 
 // A V-groove across the line in millimetres, all inside the sensor's region.
 struct MillimetreProfile {
-    std::vector<float> x, z;
-    MillimetreProfile(int points, int frame)
+    QVector<float> x, z;
+    MillimetreProfile(int points, int frame) : x(points), z(points)
     {
-        x.resize(size_t(points));
-        z.resize(size_t(points));
         for (int i = 0; i < points; ++i) {
             const float xi = -30.0f + 60.0f * float(i) / float(points - 1);
-            x[size_t(i)] = xi;
-            z[size_t(i)] = 50.0f + std::abs(xi) * 0.8f + 0.05f * float((i * 7 + frame) % 11);
+            x[i] = xi;
+            z[i] = 50.0f + std::abs(xi) * 0.8f + 0.05f * float((i * 7 + frame) % 11);
         }
     }
+    FramePtr frame() const { return floatProfileFrame(x, z); }
 };
 
 struct Image {
@@ -94,6 +93,7 @@ struct Image {
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<unsigned char>((i % size_t(w)) / 8 + i / 4096 + size_t(frame) * 40);
     }
+    FramePtr frame() const { return imageFrame(pixels.data(), width, height); }
 };
 
 void measureSlots(WindowFixture& t, int frames)
@@ -111,12 +111,11 @@ void measureSlots(WindowFixture& t, int frames)
     settle(200);
 
     for (int points : {2048, 10000}) {
-        MillimetreProfile profiles[2] = {MillimetreProfile(points, 0), MillimetreProfile(points, 1)};
+        const FramePtr profiles[2] = {MillimetreProfile(points, 0).frame(), MillimetreProfile(points, 1).frame()};
         w.profilePlot->fitFirstProfile = true;
         const QByteArray label = "loadProfile, " + QByteArray::number(points) + " points";
         measure(label.constData(), frames, [&](int i) {
-            MillimetreProfile& p = profiles[i % 2];
-            window.loadProfile(nullptr, nullptr, p.x.data(), p.z.data(), false, points, 49.7f);
+            window.loadProfile(profiles[i % 2], 49.7f);
             ui->customPlot->repaint();
         });
     }
@@ -124,13 +123,13 @@ void measureSlots(WindowFixture& t, int frames)
     ui->tWDisplay->setCurrentIndex(0);
     settle(200);
     for (const QSize size : {QSize(1280, 1024), QSize(2048, 1024)}) {
-        Image images[2] = {Image(size.width(), size.height(), 0), Image(size.width(), size.height(), 1)};
+        const FramePtr images[2] = {Image(size.width(), size.height(), 0).frame(),
+                                    Image(size.width(), size.height(), 1).frame()};
         w.imageDisplay->fitFirstImage = true;
         const QByteArray label =
             "loadImage, " + QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
         measure(label.constData(), frames, [&](int i) {
-            Image& image = images[i % 2];
-            window.loadImage(image.pixels.data(), image.width, image.height, 12.5f);
+            window.loadImage(images[i % 2], 12.5f);
             ui->graphicsView->viewport()->repaint();
         });
     }
@@ -144,7 +143,7 @@ void measureResponsiveness(WindowFixture& t, int modeIndex, int seconds)
     ui->cBSensorMode->setCurrentIndex(modeIndex);
     ui->tWDisplay->setCurrentIndex(modeIndex == 0 ? 0 : 1);
     w.captureAction->trigger();
-    if (!w.tcpThread->isRunning()) {
+    if (!w.session->isRunning()) {
         std::printf("capture did not start\n");
         return;
     }

@@ -10,6 +10,7 @@
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "roitrainer.h"
+#include "testframes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,10 +121,13 @@ int main(int argc, char** argv)
         QLineEdit angleField;
         ProductDisplay display(plot, trainer, &angleField);
         const Profile profile(2048, 0, 0);
-        const QByteArray text = "Phi=44.871 Cx=-0.70612 Cy=0.70809 B=-12.4471 Error=0 "
-                                "Phi=135.203 Cx=0.70461 Cy=0.70959 B=31.0297 Error=0 DiffAngle=90.332 ";
+        const FramePtr product = productFrame(QVector<float>(profile.x.begin(), profile.x.end()),
+                                              QVector<float>(profile.z.begin(), profile.z.end()),
+                                              "Phi=44.871 Cx=-0.70612 Cy=0.70809 B=-12.4471 Error=0 "
+                                              "Phi=135.203 Cx=0.70461 Cy=0.70959 B=31.0297 Error=0 "
+                                              "DiffAngle=90.332 ");
         measure("product frame, 2048 points", frames, [&](int) {
-            display.loadProduct({profile.x.data(), profile.z.data(), 2048, text}, 9, roi, params);
+            display.loadProduct(*product, DataMode::ProductResult, roi, params);
             widget.repaint();
         });
     }

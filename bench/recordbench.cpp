@@ -19,7 +19,6 @@
 #include "recorder.h"
 #include "recordingwriter.h"
 #include "simulatedsensor.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 

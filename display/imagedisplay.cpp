@@ -1,6 +1,7 @@
 #include "imagedisplay.h"
 
 #include "customview.h"
+#include "frame.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -23,6 +24,11 @@ void ImageDisplay::loadImage(const unsigned char* ImgBuf, int Width, int Height)
         view->fitInView(scene->itemsBoundingRect(), Qt::IgnoreAspectRatio);
         fitFirstImage = false;
     }
+}
+
+void ImageDisplay::loadImage(const Frame& frame)
+{
+    loadImage(frame.pixels.get(), frame.width, frame.height);
 }
 
 void ImageDisplay::fitView()

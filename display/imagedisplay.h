@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+struct Frame;
+
 #include <optional>
 
 class CustomView;
@@ -12,8 +14,7 @@ class QLabel;
 // (which then holds that one pixmap item), fits the view, reads gray levels.
 //
 // loadImage reads the caller's buffer only while it runs: the pixmap is a
-// converted copy, so the worker may reuse its buffer as soon as the call
-// returns (before the window resets frameState).
+// converted copy.
 class ImageDisplay {
 public:
     ImageDisplay(CustomView* view, QGraphicsScene* scene);
@@ -25,6 +26,8 @@ public:
     // image is fitted with the aspect ratio ignored; later ones keep the
     // user's zoom and scroll position. A frame without pixels changes nothing.
     void loadImage(const unsigned char* ImgBuf, int Width, int Height);
+    // A received image frame.
+    void loadImage(const Frame& frame);
     // The scene into the view, aspect ratio ignored; zoom factors back to 1.
     void fitView();
 

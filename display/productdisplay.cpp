@@ -1,6 +1,6 @@
 #include "productdisplay.h"
 
-#include "framelayout.h"
+#include "frame.h"
 #include "profileplot.h"
 #include "roitrainer.h"
 
@@ -18,13 +18,13 @@ ProductResult ProductDisplay::loadProduct(const Frame& frame, int dataMode, cons
     const bool productMode = dataMode == DataMode::ProductResult;
     ProductResult result;
     if (productMode) {
-        result = parseProductResult(frame.text);
+        result = parseProductResult(frame.productText());
         if (result.complete)
             trainer.setRoiTrainState(3);
     }
 
     // Any mode other than 2, 4 and 9 gives zeros.
-    const ProfileFrame points{nullptr, nullptr, frame.floatDataX, frame.floatDataZ, false, frame.points};
+    const ProfileFrame points{nullptr, nullptr, frame.floatX.get(), frame.floatZ.get(), false, frame.points};
     plot.showPoints(points, productPointsMode(dataMode), roi);
 
     for (int group = 0; group < 2; ++group) {

@@ -1,7 +1,7 @@
 #include "profileplot.h"
 
 #include "customview.h"
-#include "framelayout.h"
+#include "frame.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -386,4 +386,9 @@ void ProfilePlot::loadProfile(const ProfileFrame& frame, int dataMode, const Mil
     showPoints(frame, dataMode, roi);
     fitFirstFrame(dataMode);
     customPlot->replot();
+}
+
+void ProfilePlot::loadProfile(const Frame& frame, const MillimetreRoi& roi)
+{
+    loadProfile(frame.profile(), frame.pointsMode(), roi);
 }

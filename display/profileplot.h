@@ -7,6 +7,7 @@
 #include <array>
 
 class CustomView;
+struct Frame;
 class QAction;
 class QLabel;
 class QMouseEvent;
@@ -97,6 +98,8 @@ public:
     void fitFirstFrame(int dataMode);
     // A live profile: items collapsed, points, first-frame fit, replot.
     void loadProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi);
+    // A received profile frame, in the data mode it says it is.
+    void loadProfile(const Frame& frame, const MillimetreRoi& roi);
 
 private:
     bool nothingKept(int firstIndex) const;

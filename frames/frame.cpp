@@ -20,6 +20,19 @@ ProfileFrame Frame::profile() const
     return {intX.get(), intZ.get(), floatX.get(), floatZ.get(), isInteger, points};
 }
 
+int Frame::pointsMode() const
+{
+    switch (kind) {
+    case Kind::Profile:
+        return dataMode == DataMode::PixelProfileBytes ? DataMode::PixelProfile : dataMode;
+    case Kind::Product:
+        return DataMode::ProductResult;
+    case Kind::Image:
+        break;
+    }
+    return 0;
+}
+
 QByteArray Frame::productText() const
 {
     return copyProductText(pointBytes.get(), kPointByteCapacity);
@@ -73,6 +86,7 @@ std::shared_ptr<Frame> FramePool::take()
     }
     if (!frame)
         frame = new Frame(m_shelf->kind);
+    frame->run = 0;
     frame->sequence = 0;
     frame->width = frame->height = 0;
     frame->dataMode = 0;

@@ -5,6 +5,7 @@
 #include "profilevalues.h"
 
 #include <QByteArray>
+#include <QMetaType>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct Frame {
     explicit Frame(Kind kind);
 
     Kind kind;
+    uint64_t run = 0;        // the acquisition run it came in, counted from 1
     uint64_t sequence = 0;   // counts the frames of one run from 0
 
     // Image
@@ -49,11 +51,17 @@ struct Frame {
     std::unique_ptr<unsigned char[]> pointBytes;   // DataMode 3 bytes, or the product text
 
     ProfileFrame profile() const;
+    // The data mode the points are shown in, by the frame's own DataMode
+    // word: a pixel profile's (3, with its byte per point, as 2), a
+    // millimetre profile's, a product result's; 0 for an image.
+    int pointsMode() const;
     // A product's result text (copyProductText).
     QByteArray productText() const;
 };
 
+// Frames cross threads as this value, also in queued signals.
 using FramePtr = std::shared_ptr<const Frame>;
+Q_DECLARE_METATYPE(FramePtr)
 
 // The values a received frame is shown and recorded with, for a run in
 // dataMode: a profile's by convertProfile, a product's points by the rule of

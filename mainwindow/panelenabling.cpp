@@ -1,7 +1,6 @@
 #include "panelenabling.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QWidget>
 
 #include <cstring>
@@ -102,8 +101,8 @@ std::vector<EnablingDecision> panelEnabling(const PanelEnablingInput& input)
     return decisions;
 }
 
-void applyPanelEnabling(QWidget* root, const QHash<QString, QAction*>& actions,
-                        const std::vector<EnablingDecision>& decisions)
+void applyEnabling(QWidget* root, const QHash<QString, QAction*>& actions,
+                   const std::vector<EnablingDecision>& decisions)
 {
     for (const EnablingDecision& d : decisions) {
         if (d.state == Enabling::Unchanged)
@@ -116,16 +115,4 @@ void applyPanelEnabling(QWidget* root, const QHash<QString, QAction*>& actions,
             widget->setEnabled(on);
         }
     }
-}
-
-void updatePanelEnabling(QWidget* root, const QHash<QString, QAction*>& actions, bool acquiring, bool connected)
-{
-    PanelEnablingInput input;
-    input.acquiring = acquiring;
-    input.connected = connected;
-    if (auto* exposure = root->findChild<QComboBox*>(QStringLiteral("cBExposureMode")))
-        input.exposureIndex = exposure->currentIndex();
-    if (auto* trigger = root->findChild<QComboBox*>(QStringLiteral("cBTriggerMode")))
-        input.triggerIndex = trigger->currentIndex();
-    applyPanelEnabling(root, actions, panelEnabling(input));
 }

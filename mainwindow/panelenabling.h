@@ -33,8 +33,5 @@ std::vector<EnablingDecision> panelEnabling(const PanelEnablingInput& input);
 
 // Applies decisions to the controls under root (found by object name) and to
 // the actions, which have no object name and come by member name.
-void applyPanelEnabling(QWidget* root, const QHash<QString, QAction*>& actions,
-                        const std::vector<EnablingDecision>& decisions);
-
-// The whole rule: reads the two combo boxes under root, decides and applies.
-void updatePanelEnabling(QWidget* root, const QHash<QString, QAction*>& actions, bool acquiring, bool connected);
+void applyEnabling(QWidget* root, const QHash<QString, QAction*>& actions,
+                   const std::vector<EnablingDecision>& decisions);

@@ -3,7 +3,6 @@
 #include "datadirectory.h"
 #include "groupreflow.h"
 #include "parameterfile.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "wheelguard.h"
 #include "windowlayout.h"
@@ -60,7 +59,13 @@ void sizeTabsByCurrentPage(QTabWidget* tabs)
 
 } // namespace
 
-Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
+Tavilon::Tavilon(QWidget* parent)
+    : QMainWindow(parent),
+      ui(new Ui::Tavilon),
+      session(new SensorSession(this)),
+      sensorParameters(session->sensorParameters()),
+      productParameters(session->productParameters()),
+      recordingFile(session->recorder())
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/images/3D.png")));
@@ -82,12 +87,11 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     defaultProductFile = defaultProductParameterFile(dataDir);
     defaultSettingsFile = defaultSensorSettingsFile(dataDir);
 
-    // Frames come from the worker; the slots draw them on this thread.
-    tcpThread = new TcpThread(this);
-    connect(tcpThread, &TcpThread::ImageReady, this, &Tavilon::loadImage, Qt::QueuedConnection);
-    connect(tcpThread, &TcpThread::ProfileReady, this, &Tavilon::loadProfile, Qt::QueuedConnection);
-    connect(tcpThread, &TcpThread::ProductReady, this, &Tavilon::loadProduct, Qt::QueuedConnection);
-    connect(tcpThread, &QThread::finished, this, &Tavilon::acquisitionEnded, Qt::QueuedConnection);
+    // The session's state is the window's; its frames come drawn by the slots;
+    // a run that ends on its own (the sensor went away) stops as the operator would.
+    connect(session, &SensorSession::stateChanged, this, &Tavilon::sessionStateChanged);
+    connect(session, &SensorSession::frameReady, this, &Tavilon::showFrame);
+    connect(session, &SensorSession::runEndedBySensor, this, &Tavilon::stopImg);
     connect(&recordingFile, &Recorder::writeFailed, this, &Tavilon::recordingFailed, Qt::QueuedConnection);
     // Beside the receive rate, which the frame slots show as messages.
     recordingStatus = new QLabel(this);
@@ -169,11 +173,11 @@ Tavilon::~Tavilon()
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
 
-    tcpThread->stop();
-    tcpThread->wait();
+    // The run ends before anything it hands frames to.
+    disconnect(session, nullptr, this, nullptr);
     disconnect(&recordingFile, nullptr, this, nullptr);
-    recordingFile.stop();
-    tcpThread->setRecordingSink(nullptr);
+    delete session;
+    session = nullptr;
 
     registry.writeRanges(profilePlot->lastProfileRanges);
 }
@@ -316,6 +320,7 @@ void Tavilon::createActions()
         {QStringLiteral("previousDataAction"), previousDataAction},
         {QStringLiteral("display3DAction"), display3DAction},
         {QStringLiteral("playAction"), playAction},
+        {QStringLiteral("exportRecordingAction"), exportRecordingAction},
     };
 }
 
@@ -384,6 +389,8 @@ void Tavilon::createToolBars()
     actionToolBar->setObjectName(QStringLiteral("actionToolBar"));
     actionToolBar->setIconSize(largeIcons);
     sensorComboBox = new QComboBox(actionToolBar);
+    // The enabling rules find it by this name.
+    sensorComboBox->setObjectName(QStringLiteral("sensorComboBox"));
     sensorComboBox->setMinimumWidth(kSensorComboMinimumWidth);
     actionToolBar->addWidget(sensorComboBox);
     actionToolBar->addAction(connectAction);

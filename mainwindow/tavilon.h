@@ -15,6 +15,7 @@
 #include "roitrainer.h"
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
+#include "sensorsession.h"
 #include "windowstate.h"
 
 #include <QElapsedTimer>
@@ -40,23 +41,23 @@ class QSpinBox;
 class QTimer;
 class QToolBar;
 class SurfaceGraph;
-class TcpThread;
 enum class ConnectionStatus;
 
 namespace Ui {
 class Tavilon;
 }
 
-// The main window: owns the form, the acquisition thread, the parameter sets
-// and the registry, and wires them together. Slots stay thin: the rules live
-// in the logic beside this class (registry, panel transfers, enabling rules,
-// file routines); a slot calls them and shows the outcome.
+// The main window: owns the form, the sensor session (the acquisition thread,
+// the parameter sets, the recorder and the run's lifecycle) and the registry,
+// and wires them together. Slots stay thin: the rules live in the logic
+// beside this class (session, registry, panel transfers, enabling rules, file
+// routines); a slot calls them and shows the outcome.
 //
 // The definitions are split by concern: tavilon.cpp (construction, actions,
 // about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
 // tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
 // tavilon_live.cpp (connection, capture, recording, parameter exchange),
-// tavilon_frames.cpp (the slots that draw the acquisition thread's frames) and
+// tavilon_frames.cpp (the slots that draw the session's frames) and
 // tavilon_training.cpp (the ROI training on the plot).
 class Tavilon : public QMainWindow {
     Q_OBJECT
@@ -146,11 +147,10 @@ public slots:
     void importProductFile();
     void exportProductFile();
     void writeToSensor();
-    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS);
-    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
-                     int points, float receiveFPS);
-    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
-                     float receiveFPS);
+    // A frame of the run in progress, drawn; the data mode is the frame's.
+    void loadImage(const FramePtr& frame, float receiveFPS);
+    void loadProfile(const FramePtr& frame, float receiveFPS);
+    void loadProduct(const FramePtr& frame, float receiveFPS);
     void mousePressKS(QMouseEvent* event);
     void mouseReleaseKS(QMouseEvent* event);
     void mouseMoveKS(QMouseEvent* event);
@@ -172,11 +172,8 @@ private:
     void showProductData();
     void takeProductData();
 
-    // Parameter exchange with the connected sensor, on the acquisition
-    // thread's camera; only while no acquisition runs. The read's status is
-    // the link's code (0 on success); the write returns 0 or the code of the
-    // first exchange that failed and then leaves the thread's mode alone.
-    bool readDataFromSensor(int* status = nullptr);
+    // The panels and the chosen data mode written for a run (the session's
+    // writeRunParameters): 0, or the code of the first exchange that failed.
     int writeDataToSensor();
 
     // The plot operations other parts of the window call.
@@ -186,6 +183,11 @@ private:
 
     // State, in the order the window holds it.
     Ui::Tavilon* ui = nullptr;
+    // The sensor and its runs; the parameter sets and the recorder are its.
+    SensorSession* session = nullptr;
+    SensorParameterSet& sensorParameters;
+    ProductParameterSet& productParameters;
+    Recorder& recordingFile;
     // The profile plot with its items and kept ranges, the ROI training on it
     // and the product results drawn on it.
     std::unique_ptr<ProfilePlot> profilePlot;
@@ -195,8 +197,6 @@ private:
     WindowMode currentMode = WindowMode::Disconnected;
     // Offline: the recording on display, named by the status field.
     QString shownFile;
-    SensorParameterSet sensorParameters;
-    ProductParameterSet productParameters;
     QString dataDir;
     QString defaultProductFile;
     QString defaultSettingsFile;
@@ -242,11 +242,7 @@ private:
     QComboBox* sensorComboBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
-    // Writes every profile of a recording on a thread of its own; the
-    // acquisition thread hands it the frames.
-    Recorder recordingFile;
     OfflineProfileReader offlineFile;
-    TcpThread* tcpThread = nullptr;
     QGraphicsScene* imageScene = nullptr;
     // The image in imageScene: the current image and the first-image fit.
     std::unique_ptr<ImageDisplay> imageDisplay;
@@ -303,14 +299,19 @@ private:
     // The one way the state changes: the mode set, and every action, tab,
     // the status field and the panels made to follow (checkGUIEnabled()).
     void setMode(WindowMode mode);
+    // The session's state is the window's while online.
+    static WindowMode windowModeFor(SensorSession::State state);
+    void sessionStateChanged(SensorSession::State state);
+    // The session's frames to the view that shows their kind.
+    void showFrame(const FramePtr& frame, float receiveFPS);
 
     // The connection and capture flows.
-    int resetSensor();
     // "Sensor "name" at address, port n", for the boxes of a connect.
     QString chosenSensorText(const SensorEntryAddress& entry) const;
     void refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure);
     bool writeForAcquisition();
-    void startAcquisition(WindowMode mode);
+    // The plot unit, the tab and the rate of a run just started.
+    void showAcquisition();
     // The recording's line in the status bar: progress while it runs, the
     // summary after the stop.
     RecordingProgress recordingProgress() const;
@@ -320,12 +321,8 @@ private:
     void recordingFailed(const QString& message);
     // Both panels to the sensor, for the flash.
     int writePanelsToSensor();
-    // The end of a disconnect: the link closed, the rate cleared, "Disconnected".
-    void closeConnection();
     // The ROI frames and fitted lines of a live product measurement.
     void clearProductOverlays();
-    // Queued from the worker when its run has ended.
-    void acquisitionEnded();
 
     QLabel* recordingStatus = nullptr;
     QTimer* recordingTimer = nullptr;

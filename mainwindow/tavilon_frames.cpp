@@ -1,74 +1,47 @@
 #include "tavilon.h"
 
 #include "fpstext.h"
-#include "framelayout.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 
 #include <QStatusBar>
 
-namespace {
-
-// Gives the frame back to the worker when the slot is done with it, on every
-// path: until then the worker reads nothing from the sensor.
-class FrameRelease {
-public:
-    explicit FrameRelease(TcpThread& thread) : thread(thread) {}
-    ~FrameRelease() { thread.frameState = 0; }
-    FrameRelease(const FrameRelease&) = delete;
-    FrameRelease& operator=(const FrameRelease&) = delete;
-
-private:
-    TcpThread& thread;
-};
-
-} // namespace
-
-void Tavilon::loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS)
+// The session hands over only frames of the run in progress, and takes each
+// back when this returns; while recording, the recorder writes every frame on
+// its own thread, and these slots only draw.
+void Tavilon::showFrame(const FramePtr& frame, float receiveFPS)
 {
-    const FrameRelease release(*tcpThread);
-    // A frame of a run being stopped is dropped unread.
-    if (tcpThread->stopFlag)
-        return;
+    switch (frame->kind) {
+    case Frame::Kind::Image:
+        loadImage(frame, receiveFPS);
+        break;
+    case Frame::Kind::Profile:
+        loadProfile(frame, receiveFPS);
+        break;
+    case Frame::Kind::Product:
+        loadProduct(frame, receiveFPS);
+        break;
+    }
+}
+
+void Tavilon::loadImage(const FramePtr& frame, float receiveFPS)
+{
     const bool first = imageDisplay->currentImage.isNull();
-    imageDisplay->loadImage(ImgBuf, Width, Height);
+    imageDisplay->loadImage(*frame);
     ui->statusBar->showMessage(fpsText(receiveFPS));
     // Now there is an image to save.
     if (first)
         checkGUIEnabled();
 }
 
-// While recording, the recorder writes every frame on its own thread; this
-// slot and the next only draw.
-void Tavilon::loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
-                          int points, float receiveFPS)
+void Tavilon::loadProfile(const FramePtr& frame, float receiveFPS)
 {
-    {
-        const FrameRelease release(*tcpThread);
-        if (tcpThread->stopFlag)
-            return;
-        const int dataMode = sensorParameters.DataMode;
-        profilePlot->collapseItems();
-        profilePlot->showPoints({intDataX, intDataZ, floatDataX, floatDataZ, isInteger, points}, dataMode,
-                                MillimetreRoi::of(sensorParameters));
-        profilePlot->fitFirstFrame(dataMode);
-        ui->customPlot->replot();
-        ui->statusBar->showMessage(fpsText(receiveFPS));
-    }
+    profilePlot->loadProfile(*frame, MillimetreRoi::of(sensorParameters));
+    ui->statusBar->showMessage(fpsText(receiveFPS));
 }
 
-void Tavilon::loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes,
-                          float receiveFPS)
+void Tavilon::loadProduct(const FramePtr& frame, float receiveFPS)
 {
-    {
-        const FrameRelease release(*tcpThread);
-        if (tcpThread->stopFlag)
-            return;
-        // The text lies in the worker's frame, which is handed back at the end.
-        const QByteArray text = copyProductText(ProductRes, Frame::kPointByteCapacity);
-        productDisplay->loadProduct({floatDataX, floatDataZ, points, text}, sensorParameters.DataMode,
-                                    MillimetreRoi::of(sensorParameters), productParameters,
-                                    [this] { takeProductData(); });
-        ui->statusBar->showMessage(fpsText(receiveFPS));
-    }
+    productDisplay->loadProduct(*frame, frame->pointsMode(), MillimetreRoi::of(sensorParameters), productParameters,
+                                [this] { takeProductData(); });
+    ui->statusBar->showMessage(fpsText(receiveFPS));
 }

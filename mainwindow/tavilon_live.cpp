@@ -3,11 +3,9 @@
 #include "framelayout.h"
 #include "recordingformat.h"
 #include "recordingstatus.h"
-#include "sensorparameterlink.h"
 #include "sensorsession.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "waitcursor.h"
 
@@ -28,41 +26,43 @@ int profileUnitFor(int dataMode)
 
 } // namespace
 
-bool Tavilon::readDataFromSensor(int* status)
-{
-    WaitCursor wait;
-    const int result = SensorParameterLink(tcpThread->camera).readSensorData(sensorParameters);
-    if (status)
-        *status = result;
-    return result == 0;
-}
-
 int Tavilon::writeDataToSensor()
 {
     takeSensorData();
-    sensorParameters.AutoTriggerError = 0;
     sensorParameters.DataMode = dataModeForSensorModeIndex(ui->cBSensorMode->currentIndex());
     if (sensorParameters.DataMode == DataMode::ProductResult)
         takeProductData();
-
     WaitCursor wait;
-    const int status = SensorParameterLink(tcpThread->camera).writeParameters(sensorParameters, productParameters);
-    if (status < 0)
-        return status;
-    tcpThread->tcpSetMode(sensorParameters.DataMode);
-    return 0;
-}
-
-int Tavilon::resetSensor()
-{
-    WaitCursor wait;
-    return SensorParameterLink(tcpThread->camera).reset();
+    return session->writeRunParameters();
 }
 
 void Tavilon::setMode(WindowMode mode)
 {
     currentMode = mode;
     checkGUIEnabled();
+}
+
+WindowMode Tavilon::windowModeFor(SensorSession::State state)
+{
+    switch (state) {
+    case SensorSession::State::Disconnected:
+        return WindowMode::Disconnected;
+    case SensorSession::State::Connected:
+        return WindowMode::Connected;
+    case SensorSession::State::Capturing:
+        return WindowMode::Capturing;
+    case SensorSession::State::Recording:
+        return WindowMode::Recording;
+    }
+    return WindowMode::Disconnected;
+}
+
+void Tavilon::sessionStateChanged(SensorSession::State state)
+{
+    // The last rate belongs to a sensor that is gone.
+    if (state == SensorSession::State::Disconnected)
+        ui->statusBar->clearMessage();
+    setMode(windowModeFor(state));
 }
 
 QString Tavilon::chosenSensorText(const SensorEntryAddress& entry) const
@@ -95,8 +95,7 @@ void Tavilon::connectSensor()
     SensorConnectResult connected;
     {
         WaitCursor wait;
-        connected = connectSensorSession(*tcpThread, entry.address, entry.port.toInt(), sensorParameters,
-                                         productParameters);
+        connected = session->connectSensor(entry.address, entry.port.toInt());
     }
     if (connected.outcome == SensorConnectResult::NotConnected) {
         refuseConnection(entry, connected.failure);
@@ -108,7 +107,8 @@ void Tavilon::connectSensor()
         return;
     }
     showSensorData();
-    setMode(WindowMode::Connected);
+    // The panel's rules read the modes just shown.
+    checkGUIEnabled();
 }
 
 void Tavilon::disconnectSensor()
@@ -116,18 +116,8 @@ void Tavilon::disconnectSensor()
     if (!isConnectedMode(currentMode))
         return;
     stopImg();
-    if (isConnectedMode(currentMode))
-        closeConnection();
-}
-
-void Tavilon::closeConnection()
-{
-    sensorParameters.LibVersion = 0;
-    sensorParameters.CameraSNR = 0;
-    tcpThread->tcpDisconnect();
-    // The last rate belongs to the sensor that is gone.
-    ui->statusBar->clearMessage();
-    setMode(WindowMode::Disconnected);
+    // The stop may have found the connection gone and closed it already.
+    session->disconnectSensor();
 }
 
 bool Tavilon::writeForAcquisition()
@@ -140,10 +130,9 @@ bool Tavilon::writeForAcquisition()
     return false;
 }
 
-void Tavilon::startAcquisition(WindowMode mode)
+// Once the session's run is on.
+void Tavilon::showAcquisition()
 {
-    tcpThread->start();
-    setMode(mode);
     setProfileUnit(profileUnitFor(sensorParameters.DataMode));
     // What the run delivers is what the operator looks at.
     ui->tWDisplay->setCurrentIndex(displayTabForDataMode(sensorParameters.DataMode));
@@ -155,28 +144,28 @@ void Tavilon::captureImg()
 {
     if (currentMode != WindowMode::Connected || !writeForAcquisition())
         return;
-    tcpThread->setRecordingSink(nullptr);
+    session->startCapture();
     showRecordingStatus(QString());
-    startAcquisition(WindowMode::Capturing);
+    showAcquisition();
 }
 
 void Tavilon::recordImg()
 {
     if (currentMode != WindowMode::Connected || !writeForAcquisition())
         return;
-    // The file is open before the first frame can arrive; a recording that
-    // cannot be written does not start at all.
     const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
-    if (!recordingFile.start(path, ui->sBMaxNoProfileSave->value(), sensorParameters.DataMode,
-                             MillimetreRoi::of(sensorParameters))) {
-        // The sensor streams since its parameters were written.
-        resetSensor();
+    bool started = false;
+    {
+        // A file that cannot be opened: the session resets the sensor.
+        WaitCursor wait;
+        started = session->startRecording(path, ui->sBMaxNoProfileSave->value());
+    }
+    if (!started) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
         return;
     }
-    tcpThread->setRecordingSink(&recordingFile);
     recordingClock.start();
-    startAcquisition(WindowMode::Recording);
+    showAcquisition();
     showRecordingProgress();
     recordingTimer->start();
 }
@@ -217,51 +206,26 @@ void Tavilon::stopImg()
 {
     if (!isConnectedMode(currentMode))
         return;
-    bool lost = false;
+    const bool recorded = recordingFile.isRecording();
+    SensorStopResult stopped;
     {
         WaitCursor wait;
-        tcpThread->stop();
-        tcpThread->wait();
-        tcpThread->frameState = 0;
-        if (!tcpThread->camera.connectionLost())
-            SensorParameterLink(tcpThread->camera).reset();
-        // The reset may be what finds the connection gone.
-        lost = tcpThread->camera.connectionLost();
-    }
-    if (recordingFile.isRecording()) {
-        // What is still queued goes to the file before it is closed.
-        WaitCursor wait;
         recordingTimer->stop();
-        recordingFile.stop();
-        showRecordingStatus(recordingSummaryText(recordingProgress()));
+        stopped = session->stop();
     }
+    if (recorded)
+        showRecordingStatus(recordingSummaryText(recordingProgress()));
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
 
-    // A window that goes on as connected would fail at the next command.
-    if (lost) {
-        closeConnection();
+    if (stopped.connectionLost) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), tr("The connection to the sensor was lost."),
                      statusCodeMeaning(LinkStatus::MarkerNotFound)});
         return;
     }
-    setMode(WindowMode::Connected);
-
     // In the automatic modes the panel shows what the sensor worked out.
-    if (sensorParameters.TriggerMode < 0 || sensorParameters.ExposureMode == 1) {
-        const int dataMode = sensorParameters.DataMode;
-        readDataFromSensor();
-        sensorParameters.DataMode = dataMode;
+    if (stopped.readBack)
         showSensorData();
-    }
-}
-
-void Tavilon::acquisitionEnded()
-{
-    // Runs end on their own only when the sensor has closed the connection.
-    // A stale notice (the operator stopped first, or a new run is on) is ignored.
-    if (isAcquiringMode(currentMode) && !tcpThread->isRunning() && tcpThread->camera.connectionLost())
-        stopImg();
 }
 
 void Tavilon::updateOnline()
@@ -289,10 +253,9 @@ void Tavilon::updateOnline()
 int Tavilon::writePanelsToSensor()
 {
     takeSensorData();
-    sensorParameters.AutoTriggerError = 0;
     takeProductData();
     WaitCursor wait;
-    return SensorParameterLink(tcpThread->camera).writeAll(sensorParameters, productParameters);
+    return session->writeAllParameters();
 }
 
 // The flash keeps what the sensor holds, so the panels' values go to the
@@ -320,7 +283,7 @@ void Tavilon::writeToSensor()
     int flashed = 0;
     {
         WaitCursor wait;
-        flashed = SensorParameterLink(tcpThread->camera).flash();
+        flashed = session->flash();
     }
     if (flashed == 0)
         showMessage({OperatorMessage::Information, tr("Orvane"),

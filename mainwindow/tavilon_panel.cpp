@@ -5,6 +5,7 @@
 #include "productpanel.h"
 #include "settingspanel.h"
 #include "statusfield.h"
+#include "surfacegraph.h"
 #include "windowstate.h"
 #include "ui_tavilon.h"
 
@@ -95,18 +96,16 @@ void Tavilon::checkGUIEnabled()
     // The image view comes after the panel at construction.
     input.hasImage = imageDisplay && !imageDisplay->currentImage.isNull();
     input.shownFile = shownFile;
+    // The 3D view comes after the panel at construction.
+    input.surfaceShown = surfaceGraph && surfaceGraph->selection().source != nullptr;
+    input.exposureIndex = ui->cBExposureMode->currentIndex();
+    input.triggerIndex = ui->cBTriggerMode->currentIndex();
     const WindowControls controls = windowControls(input);
 
-    for (const WindowControls::Action& rule : controls.actions) {
-        if (QAction* action = actionsByName.value(QLatin1String(rule.name)))
-            action->setEnabled(rule.enabled);
-    }
-    sensorComboBox->setEnabled(controls.sensorChoice);
+    // The one place the rules take effect.
+    applyEnabling(this, actionsByName, controls.enabling);
     ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
-    profileSpinBox->setEnabled(controls.offlineViewer);
-    playRateSpinBox->setEnabled(controls.offlineViewer);
     applyStatusField(statusLineEdit, controls.status);
-    updatePanelEnabling(this, actionsByName, controls.acquiring, controls.connected);
 }
 
 void Tavilon::clearProductOverlays()

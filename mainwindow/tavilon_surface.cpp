@@ -27,9 +27,11 @@ void Tavilon::setUpSurfaceView()
     surfaceGraph = ::setUpSurfaceView(ui->hzLayout3D, controls, this);
     // Under the theme and gradients: there is room, and it acts on the view.
     exportSelectionButton = new QPushButton(tr("Export selection…"), ui->groupBox_5);
+    // The enabling rules find it by this name; there is a selection once a
+    // recording is shown.
+    exportSelectionButton->setObjectName(QStringLiteral("exportSelectionButton"));
     exportSelectionButton->setToolTip(
         tr("Export the rows and columns the range sliders select as a point cloud (PLY, PCD or CSV)"));
-    exportSelectionButton->setEnabled(false);
     ui->gridLayout_22->addWidget(exportSelectionButton, 2, 0, 1, 2);
     connect(exportSelectionButton, &QPushButton::clicked, this, &Tavilon::exportSurfaceSelection);
     // A narrowed window that could not be read; the surface shown stays.
@@ -63,7 +65,6 @@ void Tavilon::display3D()
     surfaceGraph->setAxisSliders(ui->hSAxisMinSliderX, ui->hSAxisMaxSliderX, ui->hSAxisMinSliderZ,
                                  ui->hSAxisMaxSliderZ);
     surfaceGraph->showSurface(true);
-    exportSelectionButton->setEnabled(surfaceGraph->selection().source != nullptr);
     shownFile = path;
     checkGUIEnabled();
     // What was asked for is what the operator sees.

@@ -3,29 +3,43 @@
 #include "framelayout.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
 constexpr size_t kModes = 5;
 
-struct ActionRule {
-    const char* action;
+// What the mode alone decides.
+struct ModeRule {
+    const char* name;
+    bool isAction;
     // Offline, Disconnected, Connected, Capturing, Recording
     std::array<bool, kModes> enabledIn;
 };
 
-const ActionRule kActionRules[] = {
-    {"connectAction", {false, true, false, false, false}},
-    {"disconnectAction", {false, false, true, false, false}},
-    {"captureAction", {false, false, true, false, false}},
-    {"recordAction", {false, false, true, false, false}},
-    {"stopAction", {false, false, false, true, true}},
-    {"openDataAction", {true, false, false, false, false}},
-    {"nextDataAction", {true, false, false, false, false}},
-    {"previousDataAction", {true, false, false, false, false}},
-    {"display3DAction", {true, false, false, false, false}},
-    {"playAction", {true, false, false, false, false}},
+const ModeRule kModeRules[] = {
+    {"connectAction", true, {false, true, false, false, false}},
+    {"disconnectAction", true, {false, false, true, false, false}},
+    {"captureAction", true, {false, false, true, false, false}},
+    {"recordAction", true, {false, false, true, false, false}},
+    {"stopAction", true, {false, false, false, true, true}},
+    {"openDataAction", true, {true, false, false, false, false}},
+    {"nextDataAction", true, {true, false, false, false, false}},
+    {"previousDataAction", true, {true, false, false, false, false}},
+    {"display3DAction", true, {true, false, false, false, false}},
+    {"playAction", true, {true, false, false, false, false}},
+    // An export reads a recording and writes a file beside anything else.
+    {"exportRecordingAction", true, {true, true, true, true, true}},
+    // The sensor Connect uses is chosen while there is no connection.
+    {"sensorComboBox", false, {false, true, false, false, false}},
+    {"sBGoToProfile", false, {true, false, false, false, false}},
+    {"sBPlayRate", false, {true, false, false, false, false}},
 };
+
+Enabling enabledIf(bool on)
+{
+    return on ? Enabling::Enabled : Enabling::Disabled;
+}
 
 ConnectionStatus statusOf(WindowMode mode)
 {
@@ -59,24 +73,39 @@ bool isAcquiringMode(WindowMode mode)
 WindowControls windowControls(const WindowStateInput& input)
 {
     WindowControls controls;
+    std::vector<EnablingDecision>& enabling = controls.enabling;
     const size_t mode = size_t(input.mode);
-    for (const ActionRule& rule : kActionRules)
-        controls.actions.push_back({rule.action, rule.enabledIn[mode]});
+    for (const ModeRule& rule : kModeRules)
+        enabling.push_back({rule.name, rule.isAction, enabledIf(rule.enabledIn[mode])});
 
     // What "Save image" saves is what the tab shows: the sensor image once
     // there is one, the plot always; the 3D view is not saved.
     const bool somethingToSave = input.displayTab == ProfileTab || (input.displayTab == SensorImageTab && input.hasImage);
-    controls.actions.push_back({"saveImageAction", somethingToSave && !isAcquiringMode(input.mode)});
+    enabling.push_back({"saveImageAction", true, enabledIf(somethingToSave && !isAcquiringMode(input.mode))});
+    enabling.push_back({"exportSelectionButton", false, enabledIf(input.surfaceShown)});
 
-    controls.sensorChoice = input.mode == WindowMode::Disconnected;
+    PanelEnablingInput panels;
+    panels.acquiring = isAcquiringMode(input.mode);
+    panels.connected = isConnectedMode(input.mode);
+    panels.exposureIndex = input.exposureIndex;
+    panels.triggerIndex = input.triggerIndex;
+    for (const EnablingDecision& d : panelEnabling(panels))
+        enabling.push_back(d);
+
     controls.offlineSettingsTab = input.mode == WindowMode::Offline;
-    controls.offlineViewer = input.mode == WindowMode::Offline;
     controls.status = input.mode == WindowMode::Offline && !input.shownFile.isEmpty()
                           ? statusFieldForFile(input.shownFile)
                           : statusFieldLook(statusOf(input.mode));
-    controls.acquiring = isAcquiringMode(input.mode);
-    controls.connected = isConnectedMode(input.mode);
     return controls;
+}
+
+Enabling WindowControls::stateOf(const char* name) const
+{
+    for (const EnablingDecision& d : enabling) {
+        if (std::strcmp(d.name, name) == 0)
+            return d.state;
+    }
+    return Enabling::Unchanged;
 }
 
 int displayTabForDataMode(int dataMode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panelenabling.h"
 #include "statusfield.h"
 
 #include <QString>
@@ -7,7 +8,8 @@
 #include <vector>
 
 // The one state of the window. Everything the operator can use follows from
-// it (windowControls()); nothing else decides enabling.
+// it (windowControls(), which calls the panels' rules); nothing else decides
+// enabling, and the window applies the decisions in one place.
 //   Offline       no connection; recordings can be opened
 //   Disconnected  online, no connection
 //   Connected     a sensor is connected and idle
@@ -21,25 +23,25 @@ enum DisplayTab { SensorImageTab = 0, ProfileTab = 1, SurfaceTab = 2 };
 struct WindowStateInput {
     WindowMode mode = WindowMode::Disconnected;
     int displayTab = SensorImageTab;
-    bool hasImage = false;   // a sensor image has been drawn
-    QString shownFile;       // offline: the recording on display, if any
+    bool hasImage = false;      // a sensor image has been drawn
+    QString shownFile;          // offline: the recording on display, if any
+    bool surfaceShown = false;  // the 3D view holds a recording, whose selection can be exported
+    int exposureIndex = -1;     // cBExposureMode; -1: none selected
+    int triggerIndex = -1;      // cBTriggerMode
 };
 
 struct WindowControls {
-    struct Action {
-        const char* name;    // member name of the action
-        bool enabled;
-    };
-    // The control actions, the offline actions and "Save image"; the file
-    // actions and the flash follow the panel's rules (panelenabling.h).
-    std::vector<Action> actions;
-    bool sensorChoice = false;        // the tool bar's sensor list
-    bool offlineSettingsTab = false;  // the settings tab "3D Display"
-    bool offlineViewer = false;       // the viewer's jump and play rate boxes
+    // Every action and control the window switches, by name (member names of
+    // actions, object names of widgets): the control and offline actions,
+    // "Save image", the export of recordings, the tool bar's sensor list
+    // (sensorComboBox), the viewer's jump and play rate boxes, the 3D view's
+    // export button (exportSelectionButton), then the panels' rules.
+    std::vector<EnablingDecision> enabling;
+    bool offlineSettingsTab = false;  // the settings tab "3D Display", a tab and no widget
     StatusFieldLook status;
-    // What the panel's rules take.
-    bool acquiring = false;
-    bool connected = false;
+
+    // The decision on name; Unchanged for a name not decided.
+    Enabling stateOf(const char* name) const;
 };
 
 WindowControls windowControls(const WindowStateInput& input);

@@ -1,13 +1,9 @@
 #include "recordrun.h"
 
 #include "parameterfile.h"
-#include "profilevalues.h"
 #include "recordingformat.h"
-#include "sensorparameterlink.h"
-#include "sensorsession.h"
 #include "statuscodes.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -61,9 +57,6 @@ QString signalName(int signal)
 RecordRun::RecordRun(const RecordOptions& options, Report report, QObject* parent)
     : QObject(parent), m_options(options), m_report(std::move(report))
 {
-    m_sensor.setDefaults();
-    m_product.setDefaults();
-
     m_progressTimer.setInterval(kProgressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &RecordRun::reportProgress);
     m_countTimer.setInterval(kCountCheckMs);
@@ -72,29 +65,25 @@ RecordRun::RecordRun(const RecordOptions& options, Report report, QObject* paren
     m_timeLimit.setTimerType(Qt::PreciseTimer);
     connect(&m_timeLimit, &QTimer::timeout, this, [this] { finish(RecordExit::Success); });
 
-    // Nobody draws the frames: release each at once, so the thread goes on
-    // handing over (the recorder gets every frame either way).
-    const auto release = [this] { m_thread.frameState = 0; };
-    connect(&m_thread, &TcpThread::ProfileReady, this, release);
-    connect(&m_thread, &TcpThread::ProductReady, this, release);
-    connect(&m_thread, &QThread::finished, this, &RecordRun::threadEnded);
-    connect(&m_recorder, &Recorder::writeFailed, this,
+    // Runs end on their own only when the sensor has closed the connection.
+    connect(&m_session, &SensorSession::runEndedBySensor, this, [this] {
+        finish(RecordExit::ConnectFailed,
+               oneLine(tr("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
+    });
+    connect(&m_session.recorder(), &Recorder::writeFailed, this,
             [this](const QString& message) { finish(RecordExit::FileError, message); }, Qt::QueuedConnection);
 }
 
-RecordRun::~RecordRun()
-{
-    m_thread.tcpDisconnect();
-    m_recorder.stop();
-}
+// The session stops a run still on and closes the link.
+RecordRun::~RecordRun() = default;
 
 int RecordRun::fail(int exitStatus, const QString& text, bool sensorStreams)
 {
     if (!text.isEmpty())
         m_report(text);
     if (sensorStreams)
-        SensorParameterLink(m_thread.camera).reset();
-    m_thread.tcpDisconnect();
+        m_session.resetSensor();
+    m_session.disconnectSensor();
     return exitStatus;
 }
 
@@ -104,8 +93,7 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const QString sensor = QStringLiteral("%1:%2").arg(m_options.address).arg(m_options.port);
 
     m_report(QStringLiteral("connecting to %1").arg(sensor));
-    const SensorConnectResult connected =
-        connectSensorSession(m_thread, m_options.address, m_options.port, m_sensor, m_product);
+    const SensorConnectResult connected = m_session.connectSensor(m_options.address, m_options.port);
     // The window's texts, with the address and the cause on the same line.
     if (connected.outcome == SensorConnectResult::NotConnected)
         return fail(RecordExit::ConnectFailed,
@@ -120,33 +108,31 @@ int RecordRun::start(const std::function<int()>& interrupted)
     if (const int signal = stopped())
         return fail(RecordExit::interruptedBy(signal), QString(), false);
 
+    SensorParameterSet& sensorSet = m_session.sensorParameters();
     QString error;
-    if (!m_options.settingsFile.isEmpty() && !loadSensorSettingsFile(m_options.settingsFile, m_sensor, &error))
+    if (!m_options.settingsFile.isEmpty() && !loadSensorSettingsFile(m_options.settingsFile, sensorSet, &error))
         return fail(RecordExit::FileError, oneLine(error), false);
-    if (!m_options.productFile.isEmpty() && !loadProductParameterFile(m_options.productFile, m_product, &error))
+    if (!m_options.productFile.isEmpty()
+        && !loadProductParameterFile(m_options.productFile, m_session.productParameters(), &error))
         return fail(RecordExit::FileError, oneLine(error), false);
 
-    m_sensor.DataMode = m_options.dataMode;
-    m_sensor.AutoTriggerError = 0;
-    const int written = SensorParameterLink(m_thread.camera).writeParameters(m_sensor, m_product);
+    sensorSet.DataMode = m_options.dataMode;
+    const int written = m_session.writeRunParameters();
     if (written < 0)
         return fail(RecordExit::SensorError,
                     oneLine(tr("Error %1 in writing sensor parameter").arg(written), statusCodeMeaning(written)),
                     false);
-    m_thread.tcpSetMode(m_sensor.DataMode);
     // From here on the sensor streams until it is reset.
     if (const int signal = stopped())
         return fail(RecordExit::interruptedBy(signal), QString(), true);
 
-    const QString path = m_options.outFile.isEmpty() ? newRecordingFile(m_sensor.DataMode) : m_options.outFile;
+    const QString path = m_options.outFile.isEmpty() ? newRecordingFile(sensorSet.DataMode) : m_options.outFile;
     const int limit = m_options.profiles > 0 ? int(m_options.profiles) : std::numeric_limits<int>::max();
-    if (!m_recorder.start(path, limit, m_sensor.DataMode, MillimetreRoi::of(m_sensor)))
-        return fail(RecordExit::FileError, oneLine(m_recorder.errorString()), true);
-
-    m_thread.setRecordingSink(&m_recorder);
+    // A file that cannot be opened: the session has reset the sensor.
+    if (!m_session.startRecording(path, limit))
+        return fail(RecordExit::FileError, oneLine(m_session.recorder().errorString()), false);
     m_recording = true;
     m_clock.start();
-    m_thread.start();
     m_report(QStringLiteral("recording to %1").arg(QDir::toNativeSeparators(path)));
     m_progressTimer.start();
     if (m_options.profiles > 0)
@@ -167,28 +153,20 @@ void RecordRun::interrupt(int signal)
 void RecordRun::reportProgress()
 {
     const qint64 now = m_clock.elapsed();
-    const qint64 received = m_recorder.framesReceived();
+    const qint64 received = m_session.recorder().framesReceived();
     const double rate = now > m_tickAt ? double(received - m_receivedAtTick) * 1000.0 / double(now - m_tickAt) : 0.0;
     m_receivedAtTick = received;
     m_tickAt = now;
     m_report(QStringLiteral("%1 s: %2 profiles written, %3 profiles/s")
                  .arg(now / 1000)
-                 .arg(m_recorder.savedProfileCount())
+                 .arg(m_session.recorder().savedProfileCount())
                  .arg(rate, 0, 'f', 1));
 }
 
 void RecordRun::checkCount()
 {
-    if (m_recorder.savedProfileCount() >= m_options.profiles)
+    if (m_session.recorder().savedProfileCount() >= m_options.profiles)
         finish(RecordExit::Success);
-}
-
-void RecordRun::threadEnded()
-{
-    // Runs end on their own only when the sensor has closed the connection.
-    if (m_recording && m_thread.camera.connectionLost())
-        finish(RecordExit::ConnectFailed,
-               oneLine(tr("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
 }
 
 void RecordRun::finish(int exitStatus, const QString& text)
@@ -204,23 +182,19 @@ void RecordRun::finish(int exitStatus, const QString& text)
     if (m_signal)
         m_report(QStringLiteral("stopping: %1").arg(signalName(m_signal)));
 
-    m_thread.stop();
-    m_thread.wait();
-    m_thread.frameState = 0;
-    if (!m_thread.camera.connectionLost())
-        SensorParameterLink(m_thread.camera).reset();
-    // What is still queued goes to the file before it is closed.
-    m_recorder.stop();
-    m_thread.tcpDisconnect();
-    if (m_recorder.hasFailed() && exitStatus == RecordExit::Success) {
-        m_report(oneLine(m_recorder.errorString()));
+    // The session's stop: the sensor reset unless it has gone, what is queued
+    // written, the file closed; then the link.
+    m_session.disconnectSensor();
+    const Recorder& recorder = m_session.recorder();
+    if (recorder.hasFailed() && exitStatus == RecordExit::Success) {
+        m_report(oneLine(recorder.errorString()));
         exitStatus = RecordExit::FileError;
     }
 
     m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received)")
-                 .arg(m_recorder.savedProfileCount())
-                 .arg(QDir::toNativeSeparators(m_recorder.fileName()))
+                 .arg(recorder.savedProfileCount())
+                 .arg(QDir::toNativeSeparators(recorder.fileName()))
                  .arg(double(m_clock.elapsed()) / 1000.0, 0, 'f', 1)
-                 .arg(m_recorder.framesReceived()));
+                 .arg(recorder.framesReceived()));
     emit finished(exitStatus);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "productparameterset.h"
-#include "recorder.h"
 #include "recordoptions.h"
-#include "sensorparameterset.h"
-#include "tcpthread.h"
+#include "sensorsession.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,11 +9,11 @@
 
 #include <functional>
 
-// One recording of orvane-record: the window's connect sequence, the
-// parameter files, the parameter write, then every profile of the run into
-// the file through the acquisition thread and the recorder, as the window's
+// One recording of orvane-record on the window's sensor session: its connect
+// sequence, the parameter files, the parameter write, then every profile of
+// the run into the file through the session's recorder, as the window's
 // Record does; it ends at the count, the time, a signal, a lost connection
-// or a failed write, always through the same stop: the run stopped, the
+// or a failed write, always through the session's stop: the run stopped, the
 // sensor reset, what is queued written, the file closed.
 //
 // Texts for the operator go to report, one line each; the rate and count
@@ -37,7 +34,7 @@ public:
     // A signal: the recording ends through the stop path.
     void interrupt(int signal);
 
-    QString fileName() const { return m_recorder.fileName(); }
+    QString fileName() const { return m_session.recorder().fileName(); }
 
 signals:
     // Once, from the event loop, when the recording has ended.
@@ -48,14 +45,10 @@ private:
     void finish(int exitStatus, const QString& text = QString());
     void reportProgress();
     void checkCount();
-    void threadEnded();
 
     RecordOptions m_options;
     Report m_report;
-    SensorParameterSet m_sensor;
-    ProductParameterSet m_product;
-    TcpThread m_thread;
-    Recorder m_recorder;
+    SensorSession m_session;
     QTimer m_progressTimer;
     QTimer m_countTimer;
     QTimer m_timeLimit;

@@ -1,32 +1,188 @@
 #include "sensorsession.h"
 
+#include "framelayout.h"
 #include "sensorparameterlink.h"
-#include "tcpthread.h"
 
-SensorConnectResult connectSensorSession(TcpThread& thread, const QString& address, int port,
-                                         SensorParameterSet& sensor, ProductParameterSet& product)
+SensorSession::SensorSession(QObject* parent) : QObject(parent)
+{
+    m_sensor.setDefaults();
+    m_product.setDefaults();
+    connect(&m_thread, &TcpThread::frameReady, this, &SensorSession::deliver, Qt::QueuedConnection);
+    connect(&m_thread, &QThread::finished, this, &SensorSession::workerFinished, Qt::DirectConnection);
+    connect(&m_thread, &QThread::finished, this, &SensorSession::threadFinished, Qt::QueuedConnection);
+}
+
+SensorSession::~SensorSession()
+{
+    // The worker must be gone before the recorder it may hand frames to.
+    m_thread.stop();
+    m_thread.waitForRunEnd();
+    m_thread.setSinks({});
+    m_recorder.stop();
+}
+
+void SensorSession::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+SensorConnectResult SensorSession::connectSensor(const QString& address, int port)
 {
     SensorConnectResult result;
-    if (!thread.tcpConnect(address, port)) {
-        result.failure = thread.connectFailure();
+    if (isConnected())
+        return result;
+    if (!m_thread.tcpConnect(address, port)) {
+        result.failure = m_thread.connectFailure();
         return result;
     }
-    SensorParameterLink link(thread.camera);
+    CCamera& camera = m_thread.connection();
+    SensorParameterLink link(camera);
     link.reset();
-    if (thread.camera.connectionLost() || !thread.camera.lastCommandAnswered()) {
-        result.failure = {thread.camera.connectionLost() ? ConnectFailure::ClosedBySensor : ConnectFailure::NoReply};
-        thread.tcpDisconnect();
+    if (camera.connectionLost() || !camera.lastCommandAnswered()) {
+        result.failure = {camera.connectionLost() ? ConnectFailure::ClosedBySensor : ConnectFailure::NoReply};
+        m_thread.tcpDisconnect();
         return result;
     }
-    const SensorParameterSet before = sensor;
-    result.status = link.readSensorData(sensor);
+    const SensorParameterSet before = m_sensor;
+    result.status = link.readSensorData(m_sensor);
     if (result.status != 0) {
-        sensor = before;
-        thread.tcpDisconnect();
+        m_sensor = before;
+        m_thread.tcpDisconnect();
         result.outcome = SensorConnectResult::ParametersNotRead;
         return result;
     }
-    link.readProductData(product);
+    link.readProductData(m_product);
     result.outcome = SensorConnectResult::Connected;
+    setState(State::Connected);
     return result;
+}
+
+void SensorSession::closeLink()
+{
+    m_thread.tcpDisconnect();
+    m_sensor.LibVersion = 0;
+    m_sensor.CameraSNR = 0;
+    setState(State::Disconnected);
+}
+
+void SensorSession::disconnectSensor()
+{
+    if (!isConnected())
+        return;
+    if (isRunning())
+        endRun();
+    closeLink();
+}
+
+int SensorSession::resetSensor()
+{
+    return SensorParameterLink(m_thread.connection()).reset();
+}
+
+int SensorSession::readSensorParameters()
+{
+    return SensorParameterLink(m_thread.connection()).readSensorData(m_sensor);
+}
+
+int SensorSession::writeRunParameters()
+{
+    m_sensor.AutoTriggerError = 0;
+    const int status = SensorParameterLink(m_thread.connection()).writeParameters(m_sensor, m_product);
+    if (status < 0)
+        return status;
+    m_thread.tcpSetMode(m_sensor.DataMode);
+    return 0;
+}
+
+int SensorSession::writeAllParameters()
+{
+    m_sensor.AutoTriggerError = 0;
+    return SensorParameterLink(m_thread.connection()).writeAll(m_sensor, m_product);
+}
+
+int SensorSession::flash()
+{
+    return SensorParameterLink(m_thread.connection()).flash();
+}
+
+void SensorSession::startRun(State state, std::vector<FrameSink*> sinks)
+{
+    m_thread.setSinks(std::move(sinks));
+    m_thread.start();
+    setState(state);
+}
+
+void SensorSession::startCapture()
+{
+    if (m_state != State::Connected)
+        return;
+    startRun(State::Capturing, {});
+}
+
+bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
+{
+    if (m_state != State::Connected)
+        return false;
+    // The file is open before the first frame can arrive; a recording that
+    // cannot be written does not start at all.
+    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor))) {
+        resetSensor();
+        return false;
+    }
+    startRun(State::Recording, {&m_recorder});
+    return true;
+}
+
+bool SensorSession::endRun()
+{
+    m_thread.stop();
+    m_thread.waitForRunEnd();
+    m_thread.setSinks({});
+    if (!connectionLost())
+        resetSensor();
+    // What is still queued goes to the file before it is closed.
+    if (m_recorder.isRecording())
+        m_recorder.stop();
+    // The reset may be what finds the connection gone.
+    return connectionLost();
+}
+
+SensorStopResult SensorSession::stop()
+{
+    SensorStopResult result;
+    if (!isConnected())
+        return result;
+    result.connectionLost = endRun();
+    // A session that went on as connected would fail at the next command.
+    if (result.connectionLost) {
+        closeLink();
+        return result;
+    }
+    setState(State::Connected);
+    if (m_sensor.TriggerMode < 0 || m_sensor.ExposureMode == 1) {
+        const int dataMode = m_sensor.DataMode;
+        readSensorParameters();
+        m_sensor.DataMode = dataMode;
+        result.readBack = true;
+    }
+    return result;
+}
+
+void SensorSession::deliver(const FramePtr& frame, float receiveFPS)
+{
+    if (!frame || !m_thread.isCurrent(*frame))
+        return;
+    emit frameReady(frame, receiveFPS);
+    m_thread.releaseFrame(*frame);
+}
+
+void SensorSession::threadFinished()
+{
+    // Runs end on their own only when the sensor has closed the connection.
+    // A stale notice (stopped first, or a new run is on) is ignored.
+    if (isRunning() && !m_thread.isRunning() && connectionLost())
+        emit runEndedBySensor();
 }

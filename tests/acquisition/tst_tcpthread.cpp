@@ -26,11 +26,12 @@ namespace {
 // starved machine, and only ever spent when the test fails.
 constexpr int kPatienceMs = 20000;
 
-// Stands in for the window: the three slots, which read a frame only while no
-// stop is requested and release it (frameState 0) unless told to hold it. It
-// also notes every emission on the worker's side, when it happens, with the
-// frames the sensor had sent by then, so timing and rates are judged against
-// what the machine actually did rather than against fixed waits.
+// Stands in for the session: takes the frames handed over, reads a frame only
+// while it is current (of the run in progress, no stop asked for) and
+// releases it unless told to hold it. It also notes every emission on the
+// worker's side, when it happens, with the frames the sensor had sent by
+// then, so timing and rates are judged against what the machine actually did
+// rather than against fixed waits.
 class WindowSlots : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +42,7 @@ public:
     };
     struct Delivery {
         qint64 atMs = 0;
-        bool drawn = false;  // false: dropped because a stop was requested
+        bool drawn = false;  // false: dropped, not current
         int width = 0, height = 0, points = 0;
         bool isInteger = false;
         float fps = 0;
@@ -53,21 +54,22 @@ public:
     WindowSlots(TcpThread& thread, const SimulatedSensor* sensor) : thread(thread), sensor(sensor)
     {
         clock.start();
-        connect(&thread, &TcpThread::ImageReady, this, &WindowSlots::loadImage, Qt::QueuedConnection);
-        connect(&thread, &TcpThread::ProfileReady, this, &WindowSlots::loadProfile, Qt::QueuedConnection);
-        connect(&thread, &TcpThread::ProductReady, this, &WindowSlots::loadProduct, Qt::QueuedConnection);
-        connect(&thread, &TcpThread::ImageReady, this,
-                [this](unsigned char*, int, int, float fps) { noteEmission(fps); }, Qt::DirectConnection);
-        connect(&thread, &TcpThread::ProfileReady, this,
-                [this](int*, short*, float*, float*, bool, int, float fps) { noteEmission(fps); },
-                Qt::DirectConnection);
-        connect(&thread, &TcpThread::ProductReady, this,
-                [this](float*, float*, int, unsigned char*, float fps) { noteEmission(fps); },
+        connect(&thread, &TcpThread::frameReady, this, &WindowSlots::deliver, Qt::QueuedConnection);
+        connect(&thread, &TcpThread::frameReady, this, [this](const FramePtr&, float fps) { noteEmission(fps); },
                 Qt::DirectConnection);
     }
 
     bool hold = false;
     QVector<Delivery> deliveries;
+
+    // Lets go of the frame held, as the window does when it has drawn it.
+    void releaseHeld()
+    {
+        hold = false;
+        if (held)
+            thread.releaseFrame(*held);
+        held.reset();
+    }
 
     qint64 nowMs() const { return clock.elapsed(); }
     QVector<Emission> emissions() const
@@ -122,58 +124,46 @@ public:
         return double(to.fps) / sentPerSecond;
     }
 
-public slots:
-    void loadImage(unsigned char* ImgBuf, int Width, int Height, float receiveFPS)
-    {
-        Delivery d = begin(receiveFPS);
-        if (d.drawn) {
-            d.width = Width;
-            d.height = Height;
-            for (int i = 0; i < Width * Height; i += 97)
-                d.checksum += ImgBuf[i];
-        }
-        finish(d);
-    }
-    void loadProfile(int* intDataX, short* intDataZ, float* floatDataX, float* floatDataZ, bool isInteger,
-                     int points, float receiveFPS)
-    {
-        Delivery d = begin(receiveFPS);
-        if (d.drawn) {
-            d.points = points;
-            d.isInteger = isInteger;
-            if (!isInteger && points > 0)
-                d.firstX = floatDataX[0];
-            for (int i = 0; i < points; ++i)
-                d.checksum += isInteger ? intDataX[i] + intDataZ[i] : long(floatDataX[i]) + long(floatDataZ[i] == floatDataZ[i]);
-        }
-        finish(d);
-    }
-    void loadProduct(float* floatDataX, float* floatDataZ, int points, unsigned char* ProductRes, float receiveFPS)
-    {
-        Delivery d = begin(receiveFPS);
-        if (d.drawn) {
-            d.points = points;
-            d.text = QByteArray(reinterpret_cast<const char*>(ProductRes));
-            for (int i = 0; i < points; ++i)
-                d.checksum += long(floatDataX[i] == floatDataX[i]) + long(floatDataZ[i] == floatDataZ[i]);
-        }
-        finish(d);
-    }
-
 private:
-    Delivery begin(float fps)
+    void deliver(const FramePtr& frame, float fps)
     {
         Delivery d;
         d.atMs = clock.elapsed();
-        d.drawn = !thread.stopFlag;
+        d.drawn = thread.isCurrent(*frame);
         d.fps = fps;
-        return d;
-    }
-    void finish(const Delivery& d)
-    {
+        if (d.drawn) {
+            const Frame& f = *frame;
+            switch (f.kind) {
+            case Frame::Kind::Image:
+                d.width = f.width;
+                d.height = f.height;
+                for (int i = 0; i < f.width * f.height; i += 97)
+                    d.checksum += f.pixels[size_t(i)];
+                break;
+            case Frame::Kind::Profile:
+                d.points = f.points;
+                d.isInteger = f.isInteger;
+                if (!f.isInteger && f.points > 0)
+                    d.firstX = f.floatX[0];
+                for (int i = 0; i < f.points; ++i)
+                    d.checksum += f.isInteger ? f.intX[i] + f.intZ[i]
+                                              : long(f.floatX[i]) + long(f.floatZ[i] == f.floatZ[i]);
+                break;
+            case Frame::Kind::Product:
+                d.points = f.points;
+                d.text = f.productText();
+                for (int i = 0; i < f.points; ++i)
+                    d.checksum += long(f.floatX[i] == f.floatX[i]) + long(f.floatZ[i] == f.floatZ[i]);
+                break;
+            }
+        }
         deliveries.append(d);
-        if (!d.drawn || !hold)
-            thread.frameState = 0;
+        if (!d.drawn)
+            return;
+        if (hold)
+            held = frame;
+        else
+            thread.releaseFrame(*frame);
     }
 
     // On the worker's thread, as it emits.
@@ -186,6 +176,7 @@ private:
 
     TcpThread& thread;
     const SimulatedSensor* sensor;
+    FramePtr held;
     QElapsedTimer clock;
     // A standard mutex: the toolkit's own locks in its library are invisible
     // to ThreadSanitizer.
@@ -296,7 +287,7 @@ struct Rig {
         set.ROI_DY_PIX = 256;
         QString text;
         SensorParameterExchange(set, 2, text, false);
-        return thread.camera.SendStringCommand(CAM_CMD_SET_SENSOR_DATA, text) == LinkStatus::Ok;
+        return thread.connection().SendStringCommand(CAM_CMD_SET_SENSOR_DATA, text) == LinkStatus::Ok;
     }
     void run(int mode)
     {
@@ -326,7 +317,7 @@ struct ScriptedRig {
     bool connect() { return thread.tcpConnect("127.0.0.1", peer.port()); }
     void record(FrameSink* sink)
     {
-        thread.setRecordingSink(sink);
+        thread.setSinks({sink});
         thread.tcpSetMode(4);
         thread.start();
     }
@@ -379,7 +370,7 @@ void TcpThreadTest::framesEvery10msArriveEvery50ms()
     RecordingSink sink;
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(4, -1, 512));
-    rig.thread.setRecordingSink(recording ? &sink : nullptr);
+    rig.thread.setSinks(recording ? std::vector<FrameSink*>{&sink} : std::vector<FrameSink*>{});
     rig.run(4);
     // Two rate windows closed: the second lies between two observed emissions.
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2, kPatienceMs);
@@ -412,7 +403,7 @@ void TcpThreadTest::endlessBacklogHandsOverEvery200ms()
     // Tiny profiles: the simulator batches them and sends them faster than they can be read.
     QVERIFY(rig.stream(2, -1, 16));
     sink.keep = false;
-    rig.thread.setRecordingSink(recording ? &sink : nullptr);
+    rig.thread.setSinks(recording ? std::vector<FrameSink*>{&sink} : std::vector<FrameSink*>{});
     rig.run(2);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.rateChanges().size() >= 2 && rig.sink.emissions().size() >= 10, kPatienceMs);
     QVERIFY(rig.stopRun());
@@ -460,12 +451,11 @@ void TcpThreadTest::heldFrameBlocksReading()
     QVERIFY(rig.sensor->waitForFramesSent(rig.sensor->framesSent() + 60, kPatienceMs));
     QTest::qWait(100); // for any frame wrongly emitted meanwhile to arrive
     QCOMPARE(rig.sink.deliveries.size(), 1);
-    QCOMPARE(rig.thread.frameState.load(), 1);
+    QCOMPARE(rig.thread.handOverState(), 1);
     // The sensor's frames wait in the connection; the worker does not touch it now.
-    QVERIFY(rig.thread.camera.bytesWaiting() > 0);
+    QVERIFY(rig.thread.connection().bytesWaiting() > 0);
 
-    rig.sink.hold = false;
-    rig.thread.frameState = 0;
+    rig.sink.releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.deliveries.size() >= 2, kPatienceMs);
 }
 
@@ -485,7 +475,7 @@ void TcpThreadTest::modesWithoutAcquisitionReturnAtOnce()
     QVERIFY(rig.stream(3, -1, 256));
     rig.run(mode);
     QVERIFY(rig.thread.wait(2000));
-    QCOMPARE(rig.thread.frameState.load(), 0);
+    QCOMPARE(rig.thread.handOverState(), 0);
     QTest::qWait(100);
     QVERIFY(rig.sink.deliveries.isEmpty());
 }
@@ -497,7 +487,7 @@ void TcpThreadTest::stopWithoutFramesLeavesState2()
     rig.run(4);
     QTest::qWait(200);
     QVERIFY(rig.stopRun());
-    QCOMPARE(rig.thread.frameState.load(), 2);
+    QCOMPARE(rig.thread.handOverState(), 2);
     QVERIFY(rig.sink.deliveries.isEmpty());
 }
 
@@ -543,7 +533,7 @@ void TcpThreadTest::runModeSelectsFrames()
     for (;;) {
         QTest::qWait(kFrames * 50);
         QVERIFY(rig.stopRun());
-        left = rig.thread.camera.bytesWaiting();
+        left = rig.thread.connection().bytesWaiting();
         if (left == 0 || clock.elapsed() > kPatienceMs)
             break;
         rig.run(runMode);
@@ -563,7 +553,7 @@ void TcpThreadTest::imagesAndProducts()
     QCOMPARE(rig.sink.deliveries.last().width, 640);
     QCOMPARE(rig.sink.deliveries.last().height, 256);
     QVERIFY(rig.sink.deliveries.last().checksum > 0);
-    QCOMPARE(rig.thread.camera.SendStringCommand(CAM_CMD_RESET), LinkStatus::Ok);
+    QCOMPARE(rig.thread.connection().SendStringCommand(CAM_CMD_RESET), LinkStatus::Ok);
 
     rig.sink.deliveries.clear();
     QVERIFY(rig.stream(9, -1, 512));
@@ -584,7 +574,6 @@ void TcpThreadTest::stopAndRestartRepeatedly()
         rig.run(2);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() > before, kPatienceMs);
         QVERIFY(rig.stopRun());
-        rig.thread.frameState = 0; // as the window does after a stop
     }
 }
 
@@ -597,7 +586,6 @@ void TcpThreadTest::stopRightAfterStartIsNotLost()
         rig.run(4);
         rig.thread.stop();
         QVERIFY(rig.thread.wait(3000));
-        rig.thread.frameState = 0;
     }
 }
 
@@ -610,19 +598,19 @@ void TcpThreadTest::lateFrameOfStoppedRunIsDropped()
     // No event loop here: the worker's frame stays queued, unread.
     QElapsedTimer clock;
     clock.start();
-    while (rig.thread.frameState != 1 && clock.elapsed() < kPatienceMs)
+    while (rig.thread.handOverState() != 1 && clock.elapsed() < kPatienceMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    QCOMPARE(rig.thread.frameState.load(), 1);
+    QCOMPARE(rig.thread.handOverState(), 1);
     QVERIFY(rig.stopRun());
-    QCOMPARE(rig.thread.frameState.load(), 1); // still outstanding after the run
+    QCOMPARE(rig.thread.handOverState(), 1); // still outstanding after the run
     QVERIFY(rig.sink.deliveries.isEmpty());
 
-    // The next run starts while that frame is still queued; it must be dropped,
-    // not read from buffers the new run reuses or has freed.
+    // The next run starts while that frame is still queued; it is no longer
+    // current and is dropped, whatever the new run does meanwhile.
     rig.run(4);
-    QCOMPARE(rig.sink.deliveries.size(), 1);
-    QVERIFY(!rig.sink.deliveries[0].drawn);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sink.drawnCount() >= 2, kPatienceMs);
+    QVERIFY(!rig.sink.deliveries[0].drawn);
+    QCOMPARE(rig.sink.deliveries.size(), rig.sink.drawnCount() + 1);
     QCOMPARE(rig.sink.deliveries.last().points, 2048);
 }
 
@@ -637,7 +625,7 @@ void TcpThreadTest::badAddressFailsWithoutConnecting()
     QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidPort);
     QVERIFY(!thread.tcpConnect("127.0.0.1", 70000));
     QCOMPARE(thread.connectFailure().cause, ConnectFailure::InvalidPort);
-    QVERIFY(!thread.camera.isConnected());
+    QVERIFY(!thread.connection().isConnected());
     QVERIFY(thread.tcpDisconnect());
 
     // Nothing listens on the port a closed listener had.
@@ -663,20 +651,20 @@ void TcpThreadTest::cameraIsLeftAloneWhileARunIsActive()
     const size_t commands = rig.sensor->receivedCommands().size();
 
     QVERIFY(!rig.thread.tcpSetMode(9));
-    QCOMPARE(rig.thread.mode, 4);
+    QCOMPARE(rig.thread.dataMode(), 4);
     QVERIFY(!rig.thread.tcpSendFlash());
     QVERIFY(!rig.thread.tcpConnect("127.0.0.1", rig.sensor->port()));
     QVERIFY(rig.thread.isRunning());
-    QVERIFY(rig.thread.camera.isConnected());
+    QVERIFY(rig.thread.connection().isConnected());
     QCOMPARE(rig.sensor->receivedCommands().size(), commands); // no flash command went out
 
     // Disconnect ends the run first, then closes the connection.
     QVERIFY(rig.thread.tcpDisconnect());
     QVERIFY(rig.thread.isFinished());
-    QVERIFY(!rig.thread.camera.isConnected());
+    QVERIFY(!rig.thread.connection().isConnected());
 
     QVERIFY(rig.thread.tcpSetMode(2));
-    QCOMPARE(rig.thread.mode, 2);
+    QCOMPARE(rig.thread.dataMode(), 2);
     QVERIFY(rig.thread.tcpConnect("127.0.0.1", rig.sensor->port()));
 }
 
@@ -689,7 +677,7 @@ void TcpThreadTest::recordingTakesEveryFrameTheSensorSent()
     RecordingSink sink;
     QVERIFY(rig.connect());
     QVERIFY(rig.stream(4, kFrames, 2048));
-    rig.thread.setRecordingSink(&sink);
+    rig.thread.setSinks({&sink});
     const qint64 startedAt = rig.sink.nowMs();
     rig.run(4);
     // The window's slots run meanwhile.
@@ -727,10 +715,9 @@ void TcpThreadTest::recordingGoesOnWhileTheWindowHoldsItsFrame()
     QTest::qWait(100);
     QCOMPARE(rig.window.deliveries.size(), 1);
     QCOMPARE(rig.window.deliveries[0].firstX, 0.0f);
-    QCOMPARE(rig.thread.frameState.load(), 1);
+    QCOMPARE(rig.thread.handOverState(), 1);
 
-    rig.window.hold = false;
-    rig.thread.frameState = 0;
+    rig.window.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.deliveries.size(), 2, kPatienceMs);
     QCOMPARE(rig.window.deliveries[1].firstX, 40.0f);
 }
@@ -805,7 +792,7 @@ void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass()
     if (backlog)
         QVERIFY(rig.stream(2, -1, 16));
     rig.sink.hold = true;
-    rig.thread.setRecordingSink(&sink);
+    rig.thread.setSinks({&sink});
     rig.run(2);
     QTest::qWait(300);
     if (backlog)
@@ -815,7 +802,7 @@ void TcpThreadTest::stopWhileRecordingIsSeenWithinAPass()
     rig.thread.stop();
     QVERIFY(rig.thread.wait(kPatienceMs));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.thread.frameState.load(), backlog ? 1 : 2);
+    QCOMPARE(rig.thread.handOverState(), backlog ? 1 : 2);
 }
 
 void TcpThreadTest::sinkIsLeftAloneWhileARunIsActive()
@@ -824,11 +811,11 @@ void TcpThreadTest::sinkIsLeftAloneWhileARunIsActive()
     RecordingSink first, second;
     QVERIFY(rig.connect());
     rig.record(&first);
-    QVERIFY(!rig.thread.setRecordingSink(&second));
-    QCOMPARE(rig.thread.recordingSink(), &first);
+    QVERIFY(!rig.thread.setSinks({&second}));
+    QCOMPARE(rig.thread.frameSinks(), std::vector<FrameSink*>{&first});
     rig.thread.stop();
     QVERIFY(rig.thread.wait(kPatienceMs));
-    QVERIFY(rig.thread.setRecordingSink(nullptr));
+    QVERIFY(rig.thread.setSinks({}));
 }
 
 QTEST_GUILESS_MAIN(TcpThreadTest)

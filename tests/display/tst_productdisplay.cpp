@@ -4,6 +4,7 @@
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "roitrainer.h"
+#include "testframes.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -39,7 +40,7 @@ struct Product {
     }
     ProductResult draw(const QByteArray& text, int dataMode = 9, const std::function<void()>& take = {})
     {
-        return display.loadProduct({x.data(), z.data(), x.size(), text}, dataMode, roi, params, take);
+        return display.loadProduct(*productFrame(x, z, text), dataMode, roi, params, take);
     }
     QPair<QPointF, QPointF> line(int j) const
     {

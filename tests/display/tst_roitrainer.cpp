@@ -5,6 +5,7 @@
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "roitrainer.h"
+#include "testframes.h"
 #include "widgetinput.h"
 
 #include <QLineEdit>
@@ -192,7 +193,7 @@ void RoiTrainerTest::endingAnArmedTrainingRestoresRangeDrag()
         t.press(-5, 12);
     if (endedBy == "product frame") {
         const QByteArray text = "Phi=1 Cx=0 Cy=1 B=5 Error=0 Phi=2 Cx=1 Cy=0 B=3 Error=0 DiffAngle=90 ";
-        display.loadProduct({nullptr, nullptr, 0, text}, 9, {}, t.params);
+        display.loadProduct(*productFrame({}, {}, text), 9, {}, t.params);
     } else {
         t.trainer.setRoiTrainState(3);   // as the product file import does
     }

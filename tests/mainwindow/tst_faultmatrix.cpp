@@ -6,7 +6,6 @@
 #include "recordingformat.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -274,7 +273,7 @@ void FaultMatrixTest::faultDuringRun()
         QCOMPARE(t.status(), QStringLiteral("Connected"));
         QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
     }
-    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.session->isRunning());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());
     outcome.statuses = t.statusSeen().join(" > ");
@@ -322,9 +321,9 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     // The GUI thread takes no events from here until the click.
     QElapsedTimer held;
     held.start();
-    while (w.tcpThread->frameState != 1 && held.elapsed() < kPatienceMs)
+    while (!w.session->frameOutstanding() && held.elapsed() < kPatienceMs)
         QThread::msleep(2);
-    QCOMPARE(w.tcpThread->frameState.load(), 1);
+    QVERIFY(w.session->frameOutstanding());
     t.sensor()->stop();
     QThread::msleep(100);
     QElapsedTimer stopClock;
@@ -338,7 +337,7 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
     QCOMPARE(t.boxes()[0].text, kLostText);
-    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(!w.session->linkOpen());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());
     // The end of the run, queued meanwhile, changes nothing.

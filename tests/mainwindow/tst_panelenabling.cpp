@@ -53,6 +53,14 @@ Enabling expectedFor(const QString& name, const PanelEnablingInput& in)
     return Enabling::Enabled;
 }
 
+// As the window applies the rules: the two combo boxes read, decided, applied.
+void applyPanelRules(QWidget* root, const QHash<QString, QAction*>& actions, bool acquiring, bool connected)
+{
+    const PanelEnablingInput input{acquiring, connected, root->findChild<QComboBox*>("cBExposureMode")->currentIndex(),
+                                   root->findChild<QComboBox*>("cBTriggerMode")->currentIndex()};
+    applyEnabling(root, actions, panelEnabling(input));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PanelEnablingInput)
@@ -112,7 +120,7 @@ void PanelEnablingTest::appliedToWidgetsAndActions()
     // Connected and idle, automatic exposure, a manual trigger.
     exposure->setCurrentIndex(1);
     trigger->setCurrentIndex(4);
-    updatePanelEnabling(root.get(), actions, false, true);
+    applyPanelRules(root.get(), actions, false, true);
     QVERIFY(!get<QSpinBox>(root.get(), "sBShutter")->isEnabled());
     QVERIFY(get<QSlider>(root.get(), "hSAutoShMax")->isEnabled());
     QVERIFY(!get<QSlider>(root.get(), "hSDoubleShutter1")->isEnabled());
@@ -124,7 +132,7 @@ void PanelEnablingTest::appliedToWidgetsAndActions()
     // Acquiring: everything of the docks off, the registry buttons left as they were.
     readout->setEnabled(false);
     add->setEnabled(true);
-    updatePanelEnabling(root.get(), actions, true, true);
+    applyPanelRules(root.get(), actions, true, true);
     QVERIFY(!get<QComboBox>(root.get(), "cBMedianFilter")->isEnabled());
     QVERIFY(!get<QPushButton>(root.get(), "pBACTrainROI2")->isEnabled());
     QVERIFY(add->isEnabled());
@@ -135,7 +143,7 @@ void PanelEnablingTest::appliedToWidgetsAndActions()
     // Stopped and disconnected, fixed exposure, automatic trigger.
     exposure->setCurrentIndex(0);
     trigger->setCurrentIndex(2);
-    updatePanelEnabling(root.get(), actions, false, false);
+    applyPanelRules(root.get(), actions, false, false);
     QVERIFY(get<QSlider>(root.get(), "hSShutter")->isEnabled());
     QVERIFY(!get<QSpinBox>(root.get(), "sBLaserValue")->isEnabled());
     QVERIFY(get<QSpinBox>(root.get(), "sBAutoTriggerPeriode")->isEnabled());

@@ -7,7 +7,6 @@
 #include "paneltips.h"
 #include "sensorparametertable.h"
 #include "tavilon.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -578,8 +577,8 @@ void TavilonTest::startState()
     QCOMPARE(t.window().roiTrainState(), 0);
     QCOMPARE(t.window().profileUnit(), 0);
     QVERIFY(t.window().fitFirstImage() && t.window().fitFirstProfile());
-    QVERIFY(!w.tcpThread->isRunning());
-    QCOMPARE(w.tcpThread->parent(), &t.window());
+    QVERIFY(!w.session->isRunning());
+    QCOMPARE(w.session->parent(), &t.window());
     QCOMPARE(w.dataDir, t.folder());
     QCOMPARE(w.defaultSettingsFile, t.path("OrvanePar.txt"));
     QCOMPARE(w.defaultProductFile, t.path("ProdPar.txt"));

@@ -12,7 +12,7 @@
 #include "simulatedsensor.h"
 #include "statuscodes.h"
 #include "tavilon.h"
-#include "tcpthread.h"
+#include "testframes.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -87,8 +87,8 @@ private slots:
     void flashFailures();
     void keptRangesAcrossCapturesAndRestart();
     void onlineAndOffline();
-    void framesOfAStoppedRun_data();
-    void framesOfAStoppedRun();
+    void framesAreDrawnWithTheirRate_data();
+    void framesAreDrawnWithTheirRate();
 };
 
 void TavilonLiveTest::connectReadsTheSensor()
@@ -128,7 +128,7 @@ void TavilonLiveTest::connectReadsTheSensor()
     QCOMPARE(t.status(), QStringLiteral("Disconnected"));
     QCOMPARE(t.statusStyle(), QStringLiteral("background-color: red"));
     QCOMPARE(t.controls(), QStringLiteral("10000"));
-    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(!w.session->linkOpen());
     QVERIFY(ui->rBOffline->isEnabled());
     // No image was drawn: nothing to save on the image tab.
     QVERIFY(!w.saveImageAction->isEnabled());
@@ -183,7 +183,7 @@ void TavilonLiveTest::parameterReadFailure()
     QCOMPARE(t.status(), QStringLiteral("Disconnected"));
     QCOMPARE(t.ui()->sBShutter->value(), shutterBefore);
     QVERIFY(t.ui()->rBOffline->isEnabled());
-    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(!w.session->linkOpen());
     QTRY_COMPARE(t.sensor()->connections(), 1);
 
     // The next try finds the sensor answering again.
@@ -228,8 +228,8 @@ void TavilonLiveTest::captureEachMode()
     t.click(w.captureAction);
     QCOMPARE(parIds(t.commands(), mark), commands);
     QVERIFY(QString::fromStdString(t.commands()[mark].text).contains(QStringLiteral("DataMode=%1\n").arg(dataMode)));
-    QVERIFY(w.tcpThread->isRunning());
-    QCOMPARE(w.tcpThread->mode, dataMode);
+    QVERIFY(w.session->isRunning());
+    QCOMPARE(w.session->runMode(), dataMode);
     QCOMPARE(w.isAcquiring(), 1);
     QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.status(), QStringLiteral("Capturing..."));
@@ -263,7 +263,7 @@ void TavilonLiveTest::captureEachMode()
     }
 
     t.click(w.stopAction);
-    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.session->isRunning());
     QCOMPARE(t.status(), QStringLiteral("Connected"));
     QCOMPARE(t.controls(), QStringLiteral("01110"));
     QVERIFY(w.saveImageAction->isEnabled());
@@ -293,7 +293,7 @@ void TavilonLiveTest::writeDataToSensorTexts()
     QCOMPARE(lines.size(), 31);
     for (const char* expected : {"DataMode=4", "TriggerMode=-3", "ReflexionFilter=0", "AutoTriggerError=0"})
         QVERIFY2(lines.contains(QLatin1String(expected)), expected);
-    QCOMPARE(w.tcpThread->mode, 4);
+    QCOMPARE(w.session->runMode(), 4);
 
     t.chooseMode(ProductAngle);
     mark = t.mark();
@@ -303,13 +303,13 @@ void TavilonLiveTest::writeDataToSensorTexts()
     lines = QString::fromStdString(t.commands()[mark + 1].text).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 29);
     QVERIFY(lines.filter(QRegularExpression("^J00_TargetAngle=88\\.5")).size() == 1);
-    QCOMPARE(w.tcpThread->mode, 9);
+    QCOMPARE(w.session->runMode(), 9);
 
     // A write that fails leaves the thread's mode alone.
     t.chooseMode(PixelProfile);
     t.sensor()->injectFault(Fault::NoReply);
     QCOMPARE(t.w().writeDataToSensor(), LinkStatus::ReplyBothDiffer);
-    QCOMPARE(w.tcpThread->mode, 9);
+    QCOMPARE(w.session->runMode(), 9);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
@@ -337,7 +337,7 @@ void TavilonLiveTest::parameterWriteFailure()
     QCOMPARE(t.boxes()[0].text, QStringLiteral("Error -1124 in writing sensor parameter"));
     QCOMPARE(t.boxes()[0].informativeText, statusCodeMeaning(-1124));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
-    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.session->isRunning());
     QCOMPARE(w.isAcquiring(), 0);
     QCOMPARE(w.isRecording(), 0);
     QCOMPARE(t.status(), QStringLiteral("Connected"));
@@ -373,7 +373,7 @@ void TavilonLiveTest::stop()
     // stop request orders the window's cursor change before this).
     std::atomic<size_t> commandsAtRunEnd{0};
     std::atomic<bool> waitCursorAtRunEnd{false};
-    connect(w.tcpThread, &QThread::finished, &t, [&] {
+    connect(w.session, &SensorSession::workerFinished, &t, [&] {
         commandsAtRunEnd = t.sensor()->receivedCommands().size();
         waitCursorAtRunEnd = QGuiApplication::overrideCursor() != nullptr;
     }, Qt::DirectConnection);
@@ -389,7 +389,10 @@ void TavilonLiveTest::stop()
     QCOMPARE(parIds(t.commands(), mark), expected);
     QCOMPARE(commandsAtRunEnd.load(), mark + 1);
     QVERIFY(waitCursorAtRunEnd);
-    QCOMPARE(w.tcpThread->frameState.load(), 0);
+    // Nothing of the stopped run is drawn after it.
+    const int drawn = t.drawn();
+    QTest::qWait(200);
+    QCOMPARE(t.drawn(), drawn);
     QCOMPARE(ui->cBSensorMode->currentIndex(), int(MillimetreProfile));
     QCOMPARE(w.sensorParameters.DataMode, 4);
     if (reread)
@@ -540,7 +543,7 @@ void TavilonLiveTest::recordingFileCannotBeOpened()
     QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
     QVERIFY2(t.boxes()[0].text.contains(t.folder() + "/profile_mm_"), qPrintable(t.boxes()[0].text));
     QVERIFY(!t.boxUnderWaitCursor()[0]);
-    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.session->isRunning());
     QCOMPARE(w.isRecording(), 0);
     QCOMPARE(w.isAcquiring(), 0);
     QCOMPARE(t.status(), QStringLiteral("Connected"));
@@ -641,9 +644,9 @@ void TavilonLiveTest::disconnectDuringRecording()
     QCOMPARE(statusSeen, QStringList({"Connected", "Disconnected"}));
     QCOMPARE(t.statusStyle(), QStringLiteral("background-color: red"));
     QCOMPARE(parIds(t.commands(), mark), QStringList({"0"}));
-    QVERIFY(!w.tcpThread->isRunning());
+    QVERIFY(!w.session->isRunning());
     QVERIFY(!w.recordingFile.isRecording());
-    QVERIFY(!w.tcpThread->camera.isConnected());
+    QVERIFY(!w.session->linkOpen());
     QCOMPARE(t.controls(), QStringLiteral("10000"));
     QCOMPARE(w.isConnected(), 0);
     QCOMPARE(w.sensorParameters.LibVersion, 0);
@@ -791,7 +794,7 @@ void TavilonLiveTest::keptRangesAcrossCapturesAndRestart()
     // Closed while capturing.
     const ProfileRanges kept = t.window().lastProfileRanges();
     bool runEnded = false;
-    connect(t.w().tcpThread, &QThread::finished, &t, [&] { runEnded = true; }, Qt::DirectConnection);
+    connect(t.w().session, &SensorSession::workerFinished, &t, [&] { runEnded = true; }, Qt::DirectConnection);
     t.w().quitAction->trigger();
     t.close();
     QVERIFY(runEnded);
@@ -842,7 +845,7 @@ void TavilonLiveTest::onlineAndOffline()
     QCOMPARE(t.window().lastProfileRanges()[MillimetreUpperX], 4.0);
 }
 
-void TavilonLiveTest::framesOfAStoppedRun_data()
+void TavilonLiveTest::framesAreDrawnWithTheirRate_data()
 {
     QTest::addColumn<QString>("slot");
     QTest::newRow("loadImage") << "image";
@@ -850,41 +853,31 @@ void TavilonLiveTest::framesOfAStoppedRun_data()
     QTest::newRow("loadProduct") << "product";
 }
 
-// While a stop is requested a frame is dropped unread, and still given back
-// to the worker; without the stop it is drawn and given back.
-void TavilonLiveTest::framesOfAStoppedRun()
+// A frame of a run that has been stopped never reaches the slots: the session
+// drops it (tst_sensorsession). One that reaches a slot is drawn, in the data
+// mode it says it is, and its rate shown.
+void TavilonLiveTest::framesAreDrawnWithTheirRate()
 {
     QFETCH(QString, slot);
     WindowFixture t(registryFor(1));
     TavilonTestAccess& w = t.w();
-    w.sensorParameters.DataMode = slot == "profile" ? 4 : 9;
     w.sensorParameters.ROI_X_MM = -100;
     w.sensorParameters.ROI_DX_MM = 200;
-    unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
-    float x[2] = {1, 2};
-    float z[2] = {3, 4};
-    unsigned char text[] = "Phi=1";
-    const auto deliver = [&](float fps) {
-        w.tcpThread->frameState = 1;
-        if (slot == "image")
-            t.window().loadImage(pixels, 3, 2, fps);
-        else if (slot == "profile")
-            t.window().loadProfile(nullptr, nullptr, x, z, false, 2, fps);
-        else
-            t.window().loadProduct(x, z, 2, text, fps);
-        QCOMPARE(w.tcpThread->frameState.load(), 0);
-    };
+    const unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
+    const QVector<float> x{1, 2};
+    const QVector<float> z{3, 4};
     const auto drawn = [&] {
         return slot == "image" ? !t.window().currentImage().isNull() : t.ui()->customPlot->graph(0)->dataCount() > 0;
     };
-
-    w.tcpThread->stopFlag = true;
-    deliver(12.46f);
     QVERIFY(!drawn());
     QCOMPARE(t.fpsText(), QString());
 
-    w.tcpThread->stopFlag = false;
-    deliver(12.46f);
+    if (slot == "image")
+        t.window().loadImage(imageFrame(pixels, 3, 2), 12.46f);
+    else if (slot == "profile")
+        t.window().loadProfile(floatProfileFrame(x, z), 12.46f);
+    else
+        t.window().loadProduct(productFrame(x, z, "Phi=1"), 12.46f);
     QVERIFY(drawn());
     QCOMPARE(t.fpsText(), QStringLiteral("12.5 FPS"));
 }

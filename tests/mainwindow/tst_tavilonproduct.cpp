@@ -7,7 +7,7 @@
 #include "scriptedpeer.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
-#include "tcpthread.h"
+#include "testframes.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -81,18 +81,15 @@ Qt::Orientations rangeDrag(const WindowFixture& t)
     return plot(t)->axisRect()->rangeDrag();
 }
 
-// A frame handed to a slot the way the worker hands it.
-void deliverProfile(WindowFixture& t, QVector<float> x, QVector<float> z)
+// A frame handed to a slot the way the session hands it.
+void deliverProfile(WindowFixture& t, const QVector<float>& x, const QVector<float>& z)
 {
-    t.w().tcpThread->frameState = 1;
-    t.window().loadProfile(nullptr, nullptr, x.data(), z.data(), false, x.size(), 10);
+    t.window().loadProfile(floatProfileFrame(x, z), 10);
 }
 
-void deliverProduct(WindowFixture& t, QVector<float> x, QVector<float> z, QByteArray text)
+void deliverProduct(WindowFixture& t, const QVector<float>& x, const QVector<float>& z, const QByteArray& text)
 {
-    t.w().tcpThread->frameState = 1;
-    text.append('\0');
-    t.window().loadProduct(x.data(), z.data(), x.size(), reinterpret_cast<unsigned char*>(text.data()), 10);
+    t.window().loadProduct(productFrame(x, z, text), 10);
 }
 
 using Segment = QPair<QPointF, QPointF>;
@@ -185,7 +182,6 @@ void TavilonProductTest::liveProfileWhileDrawing()
     t.clickVisible(t.ui()->pBACTrainROI1);
     t.plotPress(QPointF(-5, 12));
     deliverProfile(t, {1, 2, 3}, {4, 5, 6});
-    QCOMPARE(w.tcpThread->frameState.load(), 0);
     QCOMPARE(rect(t, 0), Segment());
     t.plotMove(QPointF(0, 20));
     t.plotRelease(QPointF(8, 30));

@@ -8,7 +8,6 @@
 #include "productresult.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 

@@ -7,7 +7,6 @@
 #include "simulatedsensor.h"
 #include "statuscodes.h"
 #include "tavilon.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -162,7 +161,7 @@ void TavilonStateTest::stateAfterEachAction()
                               + on(ui->pBAddSensor->isEnabled()) + on(ui->rBOffline->isEnabled())
                               + on(w.sensorComboBox->isEnabled());
     QCOMPARE(panelSeen, panel);
-    QCOMPARE(w.tcpThread->camera.isConnected(), open);
+    QCOMPARE(w.session->linkOpen(), open);
     QCOMPARE(w.isConnected(), open ? 1 : 0);
     if (rig.peer)
         QVERIFY(rig.peer->waitScriptDone());
@@ -229,7 +228,7 @@ void TavilonStateTest::connectFailuresSayWhy()
     QVERIFY(!QGuiApplication::overrideCursor());
     // Nothing of a failed connect stays: not the connection, not a value read.
     QCOMPARE(t.status(), QStringLiteral("Disconnected"));
-    QVERIFY(!t.w().tcpThread->camera.isConnected());
+    QVERIFY(!t.w().session->linkOpen());
     QCOMPARE(t.w().sensorParameters.LibVersion, before.LibVersion);
     QCOMPARE(t.w().sensorParameters.ROI_X_PIXMax, before.ROI_X_PIXMax);
     QCOMPARE(t.ui()->sBShutter->value(), shutter);

@@ -8,11 +8,7 @@ namespace {
 
 bool enabled(const WindowControls& controls, const char* action)
 {
-    for (const WindowControls::Action& a : controls.actions) {
-        if (QByteArray(a.name) == action)
-            return a.enabled;
-    }
-    return false;
+    return controls.stateOf(action) == Enabling::Enabled;
 }
 
 } // namespace
@@ -25,6 +21,8 @@ private slots:
     void statusField_data();
     void statusField();
     void displayTabOfEachDataMode();
+    void oneFunctionDecidesEveryControl_data();
+    void oneFunctionDecidesEveryControl();
 };
 
 void WindowStateTest::saveImageNeedsSomethingToSave_data()
@@ -90,6 +88,44 @@ void WindowStateTest::displayTabOfEachDataMode()
     QCOMPARE(displayTabForDataMode(2), int(ProfileTab));
     QCOMPARE(displayTabForDataMode(4), int(ProfileTab));
     QCOMPARE(displayTabForDataMode(9), int(ProfileTab));
+}
+
+// Beside the mode's actions, the function decides the export of recordings,
+// the sensor list, the viewer's boxes, the 3D view's export button and,
+// through the panels' rules, the docks and the file actions.
+void WindowStateTest::oneFunctionDecidesEveryControl_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("surfaceShown");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("state");
+    const int on = int(Enabling::Enabled), off = int(Enabling::Disabled), kept = int(Enabling::Unchanged);
+    QTest::newRow("export recording, recording") << int(WindowMode::Recording) << false << "exportRecordingAction" << on;
+    QTest::newRow("export recording, offline") << int(WindowMode::Offline) << false << "exportRecordingAction" << on;
+    QTest::newRow("sensor list, disconnected") << int(WindowMode::Disconnected) << false << "sensorComboBox" << on;
+    QTest::newRow("sensor list, connected") << int(WindowMode::Connected) << false << "sensorComboBox" << off;
+    QTest::newRow("jump box, offline") << int(WindowMode::Offline) << false << "sBGoToProfile" << on;
+    QTest::newRow("play rate, online") << int(WindowMode::Disconnected) << false << "sBPlayRate" << off;
+    QTest::newRow("3D export, nothing shown") << int(WindowMode::Offline) << false << "exportSelectionButton" << off;
+    QTest::newRow("3D export, a recording shown") << int(WindowMode::Offline) << true << "exportSelectionButton" << on;
+    QTest::newRow("flash, connected") << int(WindowMode::Connected) << false << "writeAction" << on;
+    QTest::newRow("flash, capturing") << int(WindowMode::Capturing) << false << "writeAction" << off;
+    QTest::newRow("registry, recording") << int(WindowMode::Recording) << false << "pBAddSensor" << kept;
+    QTest::newRow("a dock control, capturing") << int(WindowMode::Capturing) << false << "sBGainVal" << off;
+}
+
+void WindowStateTest::oneFunctionDecidesEveryControl()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, surfaceShown);
+    QFETCH(QString, name);
+    QFETCH(int, state);
+    WindowStateInput input;
+    input.mode = WindowMode(mode);
+    input.surfaceShown = surfaceShown;
+    input.exposureIndex = 0;
+    input.triggerIndex = 3;
+    QCOMPARE(int(windowControls(input).stateOf(name.toLatin1().constData())), state);
 }
 
 QTEST_GUILESS_MAIN(WindowStateTest)

@@ -1,8 +1,8 @@
 // Screenshots of the main window for a look by eye, not a test:
 //   xvfb-run -a -s "-screen 0 1700x1100x24" orvane-windowshots OUTDIR [WIDTHxHEIGHT]
 // writes window-*.png: the start, every settings tab, the menus opened, the
-// two about boxes, and a recording from a simulated sensor as it runs, at its
-// limit and after the stop, at the form's size or the one given. The window
+// two about boxes, a capture and a recording from a simulated sensor as it
+// runs, at its limit and after the stop, at the form's size or the one given. The window
 // runs in a temporary folder with a small registry.
 #include "tavilon.h"
 #include "ui_tavilon.h"
@@ -39,8 +39,8 @@ QPixmap screenArea(const QRect& area)
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
 }
 
-// A recording from a simulated sensor at 400 profiles a second: the status
-// bar while it runs, at its limit, and after the stop.
+// A capture, then a recording from a simulated sensor at 400 profiles a
+// second: the status bar while it runs, at its limit, and after the stop.
 void recordingShots(const QString& out)
 {
     WindowFixture t(WindowTest::simulatedSensor(400));
@@ -50,6 +50,11 @@ void recordingShots(const QString& out)
     t.w().connectAction->trigger();
     t.chooseMode(WindowTest::MillimetreProfile);
     t.ui()->tWDisplay->setCurrentIndex(1);
+    t.w().captureAction->trigger();
+    settle(1500);
+    save(window.grab(), out, QStringLiteral("capturing"));
+    t.w().stopAction->trigger();
+    settle(300);
     t.ui()->sBMaxNoProfileSave->setValue(1000);
     t.w().recordAction->trigger();
     settle(1500);

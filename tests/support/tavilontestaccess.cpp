@@ -48,7 +48,7 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       dataDir(w.dataDir),
       defaultProductFile(w.defaultProductFile),
       defaultSettingsFile(w.defaultSettingsFile),
-      tcpThread(w.tcpThread),
+      session(w.session),
       recordingFile(w.recordingFile),
       offlineFile(w.offlineFile),
       imageScene(w.imageScene),

@@ -75,7 +75,7 @@ struct TavilonTestAccess {
     const QString& defaultProductFile;
     const QString& defaultSettingsFile;
 
-    TcpThread* const tcpThread;
+    SensorSession* const session;
     Recorder& recordingFile;
     OfflineProfileReader& offlineFile;
     QGraphicsScene* const imageScene;

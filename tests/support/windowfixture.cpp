@@ -2,7 +2,6 @@
 
 #include "opengldriver.h"
 #include "simulatedsensor.h"
-#include "tcpthread.h"
 #include "ui_tavilon.h"
 
 #include <QAction>
@@ -101,16 +100,11 @@ void WindowFixture::open()
     });
     connect(m_access->statusLineEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_statusSeen << text; });
-    // Queued after the window's own slots, so a frame counted here has been
-    // drawn (and written, when recording) already.
-    TcpThread* thread = m_access->tcpThread;
-    connect(thread, &TcpThread::ImageReady, this, [this] { counted(0, false); }, Qt::QueuedConnection);
-    connect(thread, &TcpThread::ProfileReady, this,
-            [this](int*, short*, float*, float*, bool, int points, float) { counted(points, false); },
-            Qt::QueuedConnection);
-    connect(thread, &TcpThread::ProductReady, this,
-            [this](float*, float*, int points, unsigned char*, float) { counted(points, true); },
-            Qt::QueuedConnection);
+    // After the window's own slot, so a frame counted here has been drawn
+    // (and written, when recording) already.
+    connect(m_access->session, &SensorSession::frameReady, this, [this](const FramePtr& frame, float) {
+        counted(frame->points, frame->kind == Frame::Kind::Product);
+    });
     m_window->show();
     m_exposed = waitExposed(m_window.get());
     if (!m_exposed)
@@ -134,8 +128,6 @@ std::vector<ReceivedCommand> WindowFixture::commands() const
 // A product result is recorded even without points.
 void WindowFixture::counted(int points, bool product)
 {
-    if (m_access->tcpThread->stopFlag)
-        return;
     ++m_drawn;
     if (m_notePoints && (points > 0 || product))
         m_pointsDrawn << points;
