@@ -117,6 +117,29 @@ bool CommandLine::readFileName(const QCommandLineOption& option, QString& value)
     return true;
 }
 
+bool CommandLine::readProfileRange(const QCommandLineOption& option, qint64& first, qint64& last)
+{
+    const QString text = value(option);
+    const auto refused = [&] {
+        return refuse(option, QStringLiteral("FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:"));
+    };
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return refused();
+    bool ok = true;
+    const QString from = text.left(colon).trimmed();
+    const QString to = text.mid(colon + 1).trimmed();
+    const qint64 start = from.isEmpty() ? 0 : from.toLongLong(&ok);
+    if (!ok || start < 0)
+        return refused();
+    const qint64 end = to.isEmpty() ? -1 : to.toLongLong(&ok);
+    if (!ok || (end < 0 ? !to.isEmpty() : end < start))
+        return refused();
+    first = start;
+    last = end;
+    return true;
+}
+
 void printProgramLine(const QString& line)
 {
     std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),

@@ -48,6 +48,9 @@ public:
                     const std::function<bool(double)>& accept = {});
     // The file named by an option given; an empty name is refused.
     bool readFileName(const QCommandLineOption& option, QString& value);
+    // A range of profiles FIRST:LAST (both included) or FIRST: (last = -1,
+    // to the end); a range that runs backwards is refused.
+    bool readProfileRange(const QCommandLineOption& option, qint64& first, qint64& last);
 
     // A refusal of the program's own: keeps the message, returns Error.
     CommandLineOutcome fail(const QString& message);

@@ -43,21 +43,6 @@ QString description()
         "  orvane-export profile_mm_20240301-101500.txt part.ply --pitch 0.25");
 }
 
-bool parseRange(const QString& text, qint64& first, qint64& last)
-{
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    bool ok = true;
-    const QString from = text.left(colon).trimmed();
-    const QString to = text.mid(colon + 1).trimmed();
-    first = from.isEmpty() ? 0 : from.toLongLong(&ok);
-    if (!ok || first < 0)
-        return false;
-    last = to.isEmpty() ? -1 : to.toLongLong(&ok);
-    return ok && (last < 0 ? to.isEmpty() : last >= first);
-}
-
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -101,10 +86,8 @@ int main(int argc, char* argv[])
                                    [](double mm) { return mm > 0; }))
         return refuseArguments(commandLine.message());
     if (commandLine.isSet(profiles)
-        && !parseRange(commandLine.value(profiles), request.firstProfile, request.lastProfile))
-        return refuseArguments(QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, "
-                                           "not '%1'")
-                                .arg(commandLine.value(profiles)));
+        && !commandLine.readProfileRange(profiles, request.firstProfile, request.lastProfile))
+        return refuseArguments(commandLine.message());
     if (!cloudFormatFor(request.target, nullptr))
         return refuseArguments(QStringLiteral("OUTPUT must end in .ply, .pcd or .csv: '%1'").arg(request.target));
 

@@ -34,21 +34,6 @@ QString description()
         "  orvane-measure profile_mm_20240301-101500.txt --tools groove.json");
 }
 
-bool parseRange(const QString& text, qint64& first, qint64& last)
-{
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    bool ok = true;
-    const QString from = text.left(colon).trimmed();
-    const QString to = text.mid(colon + 1).trimmed();
-    first = from.isEmpty() ? 0 : from.toLongLong(&ok);
-    if (!ok || first < 0)
-        return false;
-    last = to.isEmpty() ? -1 : to.toLongLong(&ok);
-    return ok && (last < 0 ? to.isEmpty() : last >= first);
-}
-
 } // namespace
 
 CommandLineOutcome parseMeasureArguments(const QStringList& arguments, MeasureOptions& options, QString& message)
@@ -85,9 +70,7 @@ CommandLineOutcome parseMeasureArguments(const QStringList& arguments, MeasureOp
         || (commandLine.isSet(out) && !commandLine.readFileName(out, options.out)))
         return outcome(CommandLineOutcome::Error);
     if (commandLine.isSet(profiles)
-        && !parseRange(commandLine.value(profiles), options.firstProfile, options.lastProfile))
-        return outcome(commandLine.fail(
-            QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, not '%1'")
-                .arg(commandLine.value(profiles))));
+        && !commandLine.readProfileRange(profiles, options.firstProfile, options.lastProfile))
+        return outcome(CommandLineOutcome::Error);
     return outcome(CommandLineOutcome::Run);
 }

@@ -70,6 +70,14 @@ void TestCommandLine::readers_data()
     QTest::newRow("decimal, not a number") << "decimal" << "nan" << "";
     QTest::newRow("file") << "file" << "a.txt" << "a.txt";
     QTest::newRow("file, empty") << "file" << "" << "";
+    QTest::newRow("range") << "range" << "2:7" << "2:7";
+    QTest::newRow("range of one") << "range" << " 3 : 3 " << "3:3";
+    QTest::newRow("range to the end") << "range" << "4:" << "4:-1";
+    QTest::newRow("range from the start") << "range" << ":9" << "0:9";
+    QTest::newRow("range backwards") << "range" << "9:5" << "";
+    QTest::newRow("range, negative start") << "range" << "-1:5" << "";
+    QTest::newRow("range, no colon") << "range" << "7" << "";
+    QTest::newRow("range, a word") << "range" << "2:many" << "";
 }
 
 void TestCommandLine::readers()
@@ -98,6 +106,11 @@ void TestCommandLine::readers()
         double value = 5;
         ok = commandLine.readNumber(option, what, value, [](double d) { return d > 0; });
         read = QString::number(value);
+    } else if (reader == QLatin1String("range")) {
+        qint64 first = 5;
+        qint64 last = 5;
+        ok = commandLine.readProfileRange(option, first, last);
+        read = ok || first != 5 || last != 5 ? QStringLiteral("%1:%2").arg(first).arg(last) : QStringLiteral("5");
     } else {
         read = QStringLiteral("5");
         ok = commandLine.readFileName(option, read);
@@ -107,6 +120,9 @@ void TestCommandLine::readers()
     if (!ok) {
         QCOMPARE(commandLine.message(), reader == QLatin1String("file")
                                             ? QStringLiteral("--value needs a file name")
+                                        : reader == QLatin1String("range")
+                                            ? QStringLiteral("--value must be FIRST:LAST with 0 <= FIRST <= LAST, or "
+                                                             "FIRST:, not '%1'").arg(text)
                                             : QStringLiteral("--value must be what is wanted, not '%1'").arg(text));
     }
 }
