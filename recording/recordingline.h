@@ -20,3 +20,10 @@ inline constexpr int kMaxPointLineSize = 2 * 320 + 16 + 8;
 // are those of printf's "%.3f; %d; %.3f;" in the C locale, without the
 // locale, the allocation or printf's cost.
 int formatPointLine(char* buffer, double x, int profileNumber, double z);
+
+// The number a point line holds for value: value rounded to three decimals
+// as formatPointLine rounds it, as the double nearest to that decimal, with
+// value's sign (so "-0.000" stays -0). Formatted again it gives the same
+// text. Values from 2^43 on (where doubles lie more than a thousandth apart),
+// infinities and NaN as they are.
+double recordedValue(double value);

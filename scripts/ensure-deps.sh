@@ -9,8 +9,10 @@ ORVANE_PACKAGES=(
   xvfb xauth libxcb1-dev
   ccache
   imagemagick ghostscript
+  # HDF5 recordings: the C library, and h5py as the tests' independent reader.
+  libhdf5-dev
   # The tests read exported point clouds back with an independent reader.
-  python3-open3d
+  python3-open3d python3-h5py
 )
 
 orvane_ensure_deps() {
