@@ -229,6 +229,7 @@ void TcpThread::acquire(Frame::Kind kind, FrameSink* runSink)
             if (!receiveInto(*filling))
                 return false;
             filling->sequence = sequence++;
+            filling->receivedNs = hostTimeNs();
             newest = std::move(filling);
             if (runSink)
                 runSink->takeFrame(newest);

@@ -32,6 +32,7 @@ struct Frame {
 
     Kind kind;
     uint64_t sequence = 0;   // counts the frames of one run from 0
+    int64_t receivedNs = 0;  // the host's receive time (hostTimeNs); 0 not stamped
 
     // Image
     int width = 0;
@@ -54,6 +55,11 @@ struct Frame {
 };
 
 using FramePtr = std::shared_ptr<const Frame>;
+
+// The host's wall clock in nanoseconds since the epoch (UTC), which stamps
+// each frame as it is received: recordings of sensors side by side line up
+// by it.
+int64_t hostTimeNs();
 
 // The values a received frame is shown and recorded with, for a run in
 // dataMode: a profile's by convertProfile, a product's points by the rule of
