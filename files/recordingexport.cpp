@@ -1,5 +1,6 @@
 #include "recordingexport.h"
 
+#include "hdf5recording.h"
 #include "pointcloudwriter.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,8 @@ struct CloudVisitor {
     void otherLine(const LineScanner::Line&) {}
 };
 
+} // namespace
+
 bool samePath(const QString& a, const QString& b)
 {
     const QFileInfo first(a);
@@ -83,8 +86,6 @@ bool samePath(const QString& a, const QString& b)
         return first.canonicalFilePath() == second.canonicalFilePath();
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
-
-} // namespace
 
 RecordingUnits recordingUnitsOf(const QString& path)
 {
@@ -126,6 +127,11 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     const std::shared_ptr<const RecordingFile> file = RecordingFile::open(request.recording, &error);
     if (!file)
         return failWith(RecordingExportResult::InputUnreadable, readError(request.recording, error));
+    if (Hdf5Recording::isHdf5File(request.recording))
+        return failWith(RecordingExportResult::InputUnreadable,
+                        tr("The file %1 is an HDF5 recording; point clouds are made from text recordings only "
+                           "for now (orvane-export converts it to text).")
+                            .arg(request.recording));
 
     const std::unique_ptr<PointCloudWriter> writer = PointCloudWriter::create(format);
     const QStringList comments = {
