@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,21 +87,50 @@ Handle createDataset(hid_t file, const char* name, hid_t type, int rank, const h
     return Handle(hdf5::kept(H5Dcreate2(file, name, type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT)));
 }
 
-// Writes rows [first, first + rows) and columns [0, columns) from data, then
-// flushes the dataset, so that what it holds is in the file before anything
-// written after it.
-bool writeRows(hid_t dataset, hid_t memoryType, hsize_t first, hsize_t rows, hsize_t columns, int rank,
+// Writes rows [first, first + rows) and columns [0, columns) from data
+// through the library.
+bool writeSlab(hid_t dataset, hid_t memoryType, hsize_t first, hsize_t rows, hsize_t columns, int rank,
                const void* data)
 {
-    if (rank == 2 && columns == 0)
-        return hdf5::kept(H5Dflush(dataset)) >= 0;
+    if (rows == 0 || (rank == 2 && columns == 0))
+        return true;
     const Handle fileSpace(H5Dget_space(dataset));
     const hsize_t start[2] = {first, 0};
     const hsize_t count[2] = {rows, columns};
     const Handle memorySpace(H5Screate_simple(rank, count, nullptr));
     return fileSpace && memorySpace
            && H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
-           && hdf5::kept(H5Dwrite(dataset, memoryType, memorySpace.get(), fileSpace.get(), H5P_DEFAULT, data)) >= 0
+           && hdf5::kept(H5Dwrite(dataset, memoryType, memorySpace.get(), fileSpace.get(), H5P_DEFAULT, data)) >= 0;
+}
+
+// The same, then flushes the dataset, so that what it holds is in the file
+// before anything written after it.
+bool writeRows(hid_t dataset, hid_t memoryType, hsize_t first, hsize_t rows, hsize_t columns, int rank,
+               const void* data)
+{
+    return writeSlab(dataset, memoryType, first, rows, columns, rank, data) && hdf5::kept(H5Dflush(dataset)) >= 0;
+}
+
+// Rows of floats, the whole chunks among them handed to the file as they
+// are (a row of the block is a row of a chunk when both are as wide as the
+// dataset): the library's copy of them into its chunk cache cost as much as
+// the rounding of the values.
+bool writeFloatRows(hid_t dataset, hsize_t first, hsize_t rows, hsize_t columns, hsize_t chunkRows,
+                    const float* data)
+{
+    hsize_t head = std::min(rows, (chunkRows - first % chunkRows) % chunkRows);
+    const hsize_t whole = (rows - head) / chunkRows * chunkRows;
+    if (!writeSlab(dataset, H5T_NATIVE_FLOAT, first, head, columns, 2, data))
+        return false;
+    for (hsize_t row = head; row < head + whole; row += chunkRows) {
+        const hsize_t offset[2] = {first + row, 0};
+        if (hdf5::kept(H5Dwrite_chunk(dataset, H5P_DEFAULT, 0, offset, size_t(chunkRows * columns * sizeof(float)),
+                                      data + row * columns))
+            < 0)
+            return false;
+    }
+    return writeSlab(dataset, H5T_NATIVE_FLOAT, first + head + whole, rows - head - whole, columns, 2,
+                     data + (head + whole) * columns)
            && hdf5::kept(H5Dflush(dataset)) >= 0;
 }
 
@@ -145,6 +175,8 @@ struct Hdf5RecordingWriter::File {
     hsize_t columns = 0; // of x and z in the file
 
     // Held back: rows of width values each, NaN after a profile's points.
+    hsize_t chunkRows = 0;
+    hsize_t chunkColumns = 0;
     int blockRows = 0;
     int held = 0;
     hsize_t width = 0;
@@ -165,8 +197,9 @@ struct Hdf5RecordingWriter::File {
 // no object can be added.
 bool Hdf5RecordingWriter::File::createDatasets(hsize_t chunkColumns, QString* reason)
 {
-    chunkColumns = std::min<hsize_t>(std::max<hsize_t>(chunkColumns, 1), hsize_t(kMaxProfilePoints));
-    const hsize_t chunkRows = std::max<hsize_t>(1, kChunkBytes / (chunkColumns * sizeof(float)));
+    this->chunkColumns = std::min<hsize_t>(std::max<hsize_t>(chunkColumns, 1), hsize_t(kMaxProfilePoints));
+    chunkColumns = this->chunkColumns;
+    chunkRows = std::max<hsize_t>(1, kChunkBytes / (chunkColumns * sizeof(float)));
     const hsize_t chunk2[2] = {chunkRows, chunkColumns};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int32_t unwritten = hdf5layout::kUnwrittenPoints;
@@ -240,8 +273,15 @@ bool Hdf5RecordingWriter::File::writeHeld(QString* reason)
     bool written = extend(x, extent2) && extend(z, extent2) && extend(points, &newRows)
                    && extend(receiveTime, &newRows) && extend(sequence, &newRows) && extend(result, &newRows);
     const hsize_t count = hsize_t(held);
-    written = written && writeRows(x.get(), H5T_NATIVE_FLOAT, rows, count, width, 2, x0.data())
-              && writeRows(z.get(), H5T_NATIVE_FLOAT, rows, count, width, 2, z0.data())
+    // Stored as they are in memory: uncompressed, little-endian floats as
+    // wide as the chunk.
+    const bool direct = compression == 0 && width == chunkColumns && newColumns == chunkColumns
+                        && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    const auto floats = [&](const Handle& dataset, const std::vector<float>& values) {
+        return direct ? writeFloatRows(dataset.get(), rows, count, width, chunkRows, values.data())
+                      : writeRows(dataset.get(), H5T_NATIVE_FLOAT, rows, count, width, 2, values.data());
+    };
+    written = written && floats(x, x0) && floats(z, z0)
               && (!result || writeRows(result.get(), resultType.get(), rows, count, 0, 1, result0.data()))
               && writeRows(receiveTime.get(), H5T_NATIVE_INT64, rows, count, 0, 1, receiveTime0.data())
               && writeRows(sequence.get(), H5T_NATIVE_INT64, rows, count, 0, 1, sequence0.data())
@@ -347,10 +387,8 @@ bool Hdf5RecordingWriter::appendProfile(const ProfileRecord& record, int, QStrin
     const size_t row = size_t(f.held);
     float* x = f.x0.data() + row * f.width;
     float* z = f.z0.data() + row * f.width;
-    for (int i = 0; i < points; ++i) {
-        x[i] = float(recordedValue(record.x[i]));
-        z[i] = float(recordedValue(record.z[i]));
-    }
+    recordedFloats(record.x, x, points);
+    recordedFloats(record.z, z, points);
     std::fill(x + points, x + f.width, std::numeric_limits<float>::quiet_NaN());
     std::fill(z + points, z + f.width, std::numeric_limits<float>::quiet_NaN());
     f.points0[row] = points;

@@ -332,7 +332,8 @@ void Hdf5RecordingTest::textHdf5TextGivesTheSameBytes()
     const QString text = path(name);
     int profiles = 0;
     if (dataMode == 4 && !name.endsWith("502.txt")) {
-        profiles = 40;
+        // Whole chunks of 54 profiles and a part of one.
+        profiles = 400;
         QVERIFY(writeGrooveRecording(text, profiles, 300));
     } else {
         RecordingWriter writer;

@@ -202,7 +202,9 @@ void TestRecordingWriter::recordedValueIsTheLinesNumber()
 {
     int differing = 0;
     QString first;
+    std::vector<double> all;
     const auto check = [&](double value) {
+        all.push_back(value);
         const double held = recordedValue(value);
         const QByteArray line = formattedLine(value, 0, value);
         PointLine point;
@@ -238,6 +240,19 @@ void TestRecordingWriter::recordedValueIsTheLinesNumber()
         check(any);
     }
     QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " values differ, first: " + first));
+
+    // Many at once, as the HDF5 writer takes them: the same floats, bit for
+    // bit, in runs of every length and with the odd value among plain ones.
+    std::vector<float> floats(all.size());
+    for (size_t from = 0, length = 1; from < all.size(); from += length, length = length % 11 + 1) {
+        const size_t n = std::min(length, all.size() - from);
+        recordedFloats(all.data() + from, floats.data() + from, int(n));
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const float want = float(recordedValue(all[i]));
+        if (std::memcmp(&floats[i], &want, sizeof want) != 0 && !(std::isnan(want) && std::isnan(floats[i])))
+            QFAIL(qPrintable(QString::number(all[i], 'g', 17) + " gives " + QString::number(floats[i], 'g', 9)));
+    }
 }
 
 void TestRecordingWriter::fileName_data()
