@@ -2,37 +2,24 @@
 // window's, or as a recording in the other format. --help lists the options
 // and the exit statuses.
 
+#include "commandline.h"
 #include "pointcloudwriter.h"
 #include "recordingconversion.h"
 #include "recordingexport.h"
 #include "recordingformat.h"
+#include "signalpipe.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 
-#include <atomic>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 namespace ExportExit {
-constexpr int Success = 0;
-constexpr int BadArguments = 2;
 constexpr int InputUnreadable = 3;
 constexpr int OutputFailed = 4;
 } // namespace ExportExit
-
-// The export polls it through its progress callback and ends with no file.
-std::atomic<int> g_signal{0};
-
-void onSignal(int signal)
-{
-    g_signal.store(signal);
-}
 
 QString description()
 {
@@ -80,11 +67,6 @@ bool parseRange(const QString& text, qint64& first, qint64& last)
     return ok && (last < 0 ? to.isEmpty() : last >= first);
 }
 
-void printLine(const QString& line)
-{
-    std::fprintf(stderr, "orvane-export: %s\n", line.toLocal8Bit().constData());
-}
-
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -97,14 +79,11 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane-export"));
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("RECORDING"), QStringLiteral("The recording to export."));
-    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
-                                 QStringLiteral("The point cloud file: .ply, .pcd or .csv; or a recording: .txt or .h5."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+    CommandLine commandLine(description());
+    commandLine.addPositionalArgument(QStringLiteral("RECORDING"), QStringLiteral("The recording to export."));
+    commandLine.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                      QStringLiteral("The point cloud file: .ply, .pcd or .csv; or a recording: "
+                                                     ".txt or .h5."));
     const QCommandLineOption pitch(QStringLiteral("pitch"),
                                    QStringLiteral("Distance from one profile to the next in mm, as the part's "
                                                   "speed over the sensor's profile rate sets it (default 1)."),
@@ -113,57 +92,40 @@ int main(int argc, char* argv[])
                                       QStringLiteral("Only the profiles FIRST to LAST, both included, by their "
                                                      "place in the file from 0; FIRST: runs to the end."),
                                       QStringLiteral("FIRST:LAST"));
-    parser.addOptions({help, pitch, profiles});
+    commandLine.addOptions({pitch, profiles});
 
-    const auto badArguments = [](const QString& message) {
-        printLine(message);
-        std::fputs("Try 'orvane-export --help'.\n", stderr);
-        return ExportExit::BadArguments;
-    };
-    if (!parser.parse(QCoreApplication::arguments()))
-        return badArguments(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        return ExportExit::Success;
-    }
-    const QStringList positional = parser.positionalArguments();
+    if (const auto status = exitBeforeRun(commandLine.parse(QCoreApplication::arguments()), commandLine.message()))
+        return *status;
+    const QStringList positional = commandLine.positionalArguments();
     if (positional.size() < 2)
-        return badArguments(positional.isEmpty() ? QStringLiteral("RECORDING and OUTPUT are missing")
+        return refuseArguments(positional.isEmpty() ? QStringLiteral("RECORDING and OUTPUT are missing")
                                                  : QStringLiteral("OUTPUT is missing"));
     if (positional.size() > 2)
-        return badArguments(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+        return refuseArguments(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
 
     RecordingExport request;
     request.recording = positional.at(0);
     request.target = positional.at(1);
-    if (parser.isSet(pitch)) {
-        bool ok = false;
-        request.pitch = parser.value(pitch).toDouble(&ok);
-        if (!ok || !std::isfinite(request.pitch) || request.pitch <= 0)
-            return badArguments(QStringLiteral("--pitch must be a number of millimetres above 0, not '%1'")
-                                    .arg(parser.value(pitch)));
-    }
-    if (parser.isSet(profiles)
-        && !parseRange(parser.value(profiles), request.firstProfile, request.lastProfile))
-        return badArguments(QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, "
+    if (commandLine.isSet(pitch)
+        && !commandLine.readNumber(pitch, QStringLiteral("a number of millimetres above 0"), request.pitch,
+                                   [](double mm) { return mm > 0; }))
+        return refuseArguments(commandLine.message());
+    if (commandLine.isSet(profiles)
+        && !parseRange(commandLine.value(profiles), request.firstProfile, request.lastProfile))
+        return refuseArguments(QStringLiteral("--profiles must be FIRST:LAST with 0 <= FIRST <= LAST, or FIRST:, "
                                            "not '%1'")
-                                .arg(parser.value(profiles)));
+                                .arg(commandLine.value(profiles)));
     const bool conversion = recordingFormatFor(request.target, nullptr);
     if (!conversion && !cloudFormatFor(request.target, nullptr))
-        return badArguments(QStringLiteral("OUTPUT must end in .ply, .pcd or .csv, or in .txt or .h5 for a recording: "
-                                           "'%1'")
-                                .arg(request.target));
-    if (conversion && (parser.isSet(pitch) || parser.isSet(profiles)))
-        return badArguments(QStringLiteral("--pitch and --profiles are for point clouds; a recording is converted "
-                                           "whole"));
+        return refuseArguments(
+            QStringLiteral("OUTPUT must end in .ply, .pcd or .csv, or in .txt or .h5 for a recording: '%1'")
+                .arg(request.target));
+    if (conversion && (commandLine.isSet(pitch) || commandLine.isSet(profiles)))
+        return refuseArguments(
+            QStringLiteral("--pitch and --profiles are for point clouds; a recording is converted whole"));
 
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
+    // The export asks after every block whether to go on, and ends with no file.
+    SignalPipe signalPipe;
     const bool terminal = isatty(STDERR_FILENO);
     int shownPercent = -1;
     const auto progress = [&](qint64 done, qint64 total) {
@@ -175,7 +137,7 @@ int main(int argc, char* argv[])
                 std::fflush(stderr);
             }
         }
-        return g_signal.load() == 0;
+        return SignalPipe::pending() == 0;
     };
     const auto endProgress = [&] {
         if (terminal && shownPercent >= 0)
@@ -186,31 +148,31 @@ int main(int argc, char* argv[])
         endProgress();
         switch (converted.status) {
         case RecordingConversionResult::Converted:
-            printLine(QStringLiteral("%1 profiles written to %2").arg(converted.profiles).arg(request.target));
+            printProgramLine(QStringLiteral("%1 profiles written to %2").arg(converted.profiles).arg(request.target));
             if (converted.renumbered > 0)
-                printLine(QStringLiteral("%1 profiles were numbered otherwise than by their place in the text; "
-                                         "the output numbers them by their place")
-                              .arg(converted.renumbered));
+                printProgramLine(QStringLiteral("%1 profiles were numbered otherwise than by their place in the "
+                                                "text; the output numbers them by their place")
+                                     .arg(converted.renumbered));
             if (converted.inexactValues > 0)
-                printLine(QStringLiteral("%1 values are not held to their three decimals (more decimals, or too "
-                                         "large for a float)")
-                              .arg(converted.inexactValues));
+                printProgramLine(QStringLiteral("%1 values are not held to their three decimals (more decimals, "
+                                                "or too large for a float)")
+                                     .arg(converted.inexactValues));
             if (converted.droppedLines > 0)
-                printLine(QStringLiteral("%1 text lines were left out or cut (texts of profiles in a recording "
-                                         "whose first profile has none, or over 2000 bytes)")
-                              .arg(converted.droppedLines));
-            return ExportExit::Success;
+                printProgramLine(QStringLiteral("%1 text lines were left out or cut (texts of profiles in a "
+                                                "recording whose first profile has none, or over 2000 bytes)")
+                                     .arg(converted.droppedLines));
+            return CommandLineExit::Success;
         case RecordingConversionResult::BadRequest:
-            return badArguments(oneLine(converted.error));
+            return refuseArguments(oneLine(converted.error));
         case RecordingConversionResult::InputUnreadable:
-            printLine(oneLine(converted.error));
+            printProgramLine(oneLine(converted.error));
             return ExportExit::InputUnreadable;
         case RecordingConversionResult::OutputFailed:
-            printLine(oneLine(converted.error));
+            printProgramLine(oneLine(converted.error));
             return ExportExit::OutputFailed;
         case RecordingConversionResult::Cancelled:
-            printLine(QStringLiteral("stopped by signal %1; no file written").arg(g_signal.load()));
-            return 128 + g_signal.load();
+            printProgramLine(QStringLiteral("stopped by signal %1; no file written").arg(SignalPipe::pending()));
+            return CommandLineExit::interruptedBy(SignalPipe::pending());
         }
         return ExportExit::OutputFailed;
     }
@@ -219,24 +181,25 @@ int main(int argc, char* argv[])
 
     switch (result.status) {
     case RecordingExportResult::Exported:
-        printLine(QStringLiteral("%1 points of profiles %2 to %3 written to %4 (%5 points recorded as 0 left out)")
-                      .arg(result.points)
-                      .arg(result.firstProfile)
-                      .arg(result.lastProfile)
-                      .arg(request.target)
-                      .arg(result.zeroPoints));
-        return ExportExit::Success;
+        printProgramLine(
+            QStringLiteral("%1 points of profiles %2 to %3 written to %4 (%5 points recorded as 0 left out)")
+                .arg(result.points)
+                .arg(result.firstProfile)
+                .arg(result.lastProfile)
+                .arg(request.target)
+                .arg(result.zeroPoints));
+        return CommandLineExit::Success;
     case RecordingExportResult::BadRequest:
-        return badArguments(oneLine(result.error));
+        return refuseArguments(oneLine(result.error));
     case RecordingExportResult::InputUnreadable:
-        printLine(oneLine(result.error));
+        printProgramLine(oneLine(result.error));
         return ExportExit::InputUnreadable;
     case RecordingExportResult::OutputFailed:
-        printLine(oneLine(result.error));
+        printProgramLine(oneLine(result.error));
         return ExportExit::OutputFailed;
     case RecordingExportResult::Cancelled:
-        printLine(QStringLiteral("stopped by signal %1; no file written").arg(g_signal.load()));
-        return 128 + g_signal.load();
+        printProgramLine(QStringLiteral("stopped by signal %1; no file written").arg(SignalPipe::pending()));
+        return CommandLineExit::interruptedBy(SignalPipe::pending());
     }
     return ExportExit::OutputFailed;
 }

@@ -1,6 +1,7 @@
 // orvane-record: records a sensor's profiles without a window (see
 // recordrun.h); --help lists the options and the exit statuses.
 
+#include "commandline.h"
 #include "recordoptions.h"
 #include "recordrun.h"
 #include "signalpipe.h"
@@ -12,12 +13,6 @@
 namespace {
 
 bool g_verbose = false;
-
-void printLine(const QString& line)
-{
-    std::fprintf(stderr, "orvane-record: %s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
 
 // The parameter decoders log every key they read; on the command line that
 // is wanted only with --verbose.
@@ -38,23 +33,15 @@ int main(int argc, char* argv[])
 
     RecordOptions options;
     QString message;
-    switch (parseRecordArguments(QCoreApplication::arguments(), options, message)) {
-    case RecordArguments::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
-        return RecordExit::Success;
-    case RecordArguments::Error:
-        printLine(message);
-        std::fputs("Try 'orvane-record --help'.\n", stderr);
-        return RecordExit::BadArguments;
-    case RecordArguments::Run:
-        break;
-    }
+    if (const auto status = exitBeforeRun(parseRecordArguments(QCoreApplication::arguments(), options, message),
+                                          message))
+        return *status;
     g_verbose = options.verbose;
 
     // Before any thread starts, so a signal from now on ends the recording
     // through its stop path.
     SignalPipe signalPipe;
-    RecordRun run(options, printLine);
+    RecordRun run(options, printProgramLine);
     const int status = run.start(&SignalPipe::pending);
     if (status >= 0)
         return status;

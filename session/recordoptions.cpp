@@ -1,11 +1,9 @@
 #include "recordoptions.h"
 
+#include "commandline.h"
 #include "framelayout.h"
 #include "sensoraddress.h"
 
-#include <QCommandLineParser>
-
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -67,12 +65,9 @@ bool parseHostPort(const QString& text, RecordOptions& options, QString& message
 
 RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions& options, QString& message)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The sensor, such as 192.168.100.1:1096."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+    CommandLine commandLine(description());
+    commandLine.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                      QStringLiteral("The sensor, such as 192.168.100.1:1096."));
     const QCommandLineOption mode(QStringLiteral("mode"),
                                   QStringLiteral("Data mode: pixel (uncalibrated profiles), mm (calibrated "
                                                  "profiles) or product (points and result of the angle "
@@ -94,87 +89,58 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                  QStringLiteral("FILE"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    parser.addOptions({help, mode, settings, product, profiles, seconds, out, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, verbose});
 
-    if (!parser.parse(arguments)) {
-        message = parser.errorText();
+    const auto refused = [&](const QString& text) {
+        message = text;
         return RecordArguments::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText();
-        return RecordArguments::Help;
+    };
+    const CommandLineOutcome outcome = commandLine.parse(arguments);
+    if (outcome != CommandLineOutcome::Run) {
+        message = commandLine.message();
+        return outcome;
     }
 
     RecordOptions parsed;
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
-        message = QStringLiteral("the sensor's HOST:PORT is missing");
-        return RecordArguments::Error;
-    }
-    if (positional.size() > 1) {
-        message = QStringLiteral("unexpected argument '%1'").arg(positional.at(1));
-        return RecordArguments::Error;
-    }
+    const QStringList positional = commandLine.positionalArguments();
+    if (positional.isEmpty())
+        return refused(QStringLiteral("the sensor's HOST:PORT is missing"));
+    if (positional.size() > 1)
+        return refused(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
     if (!parseHostPort(positional.first(), parsed, message))
         return RecordArguments::Error;
 
-    const QString modeName = parser.value(mode);
-    if (!parser.isSet(mode)) {
-        message = QStringLiteral("--mode is missing: pixel, mm or product");
-        return RecordArguments::Error;
-    }
+    const QString modeName = commandLine.value(mode);
+    if (!commandLine.isSet(mode))
+        return refused(QStringLiteral("--mode is missing: pixel, mm or product"));
     if (modeName == QLatin1String("pixel"))
         parsed.dataMode = DataMode::PixelProfile;
     else if (modeName == QLatin1String("mm"))
         parsed.dataMode = DataMode::MillimetreProfile;
     else if (modeName == QLatin1String("product"))
         parsed.dataMode = DataMode::ProductResult;
-    else {
-        message = QStringLiteral("--mode must be pixel, mm or product, not '%1'").arg(modeName);
-        return RecordArguments::Error;
-    }
+    else
+        return refused(QStringLiteral("--mode must be pixel, mm or product, not '%1'").arg(modeName));
 
-    if (parser.isSet(profiles) == parser.isSet(seconds)) {
-        message = QStringLiteral("give either --profiles N or --seconds S");
-        return RecordArguments::Error;
-    }
-    if (parser.isSet(profiles)) {
-        bool ok = false;
-        parsed.profiles = parser.value(profiles).toLongLong(&ok);
-        // The recorder counts profiles in an int.
-        if (!ok || parsed.profiles < 1 || parsed.profiles > std::numeric_limits<int>::max()) {
-            message = QStringLiteral("--profiles must be a whole number from 1 to %1, not '%2'")
-                          .arg(std::numeric_limits<int>::max())
-                          .arg(parser.value(profiles));
-            return RecordArguments::Error;
-        }
-    } else {
-        bool ok = false;
-        parsed.seconds = parser.value(seconds).toDouble(&ok);
-        // A QTimer holds at most some 24 days.
-        constexpr double kMaxSeconds = 2e6;
-        if (!ok || !std::isfinite(parsed.seconds) || parsed.seconds <= 0 || parsed.seconds > kMaxSeconds) {
-            message = QStringLiteral("--seconds must be a number above 0 and at most %1, not '%2'")
-                          .arg(kMaxSeconds, 0, 'f', 0)
-                          .arg(parser.value(seconds));
-            return RecordArguments::Error;
-        }
-    }
-
+    if (commandLine.isSet(profiles) == commandLine.isSet(seconds))
+        return refused(QStringLiteral("give either --profiles N or --seconds S"));
+    // The recorder counts profiles in an int; a QTimer holds at most some 24 days.
+    constexpr qint64 kMaxProfiles = std::numeric_limits<int>::max();
+    constexpr double kMaxSeconds = 2e6;
+    const bool counted =
+        commandLine.isSet(profiles)
+            ? commandLine.readNumber(profiles, QStringLiteral("a whole number from 1 to %1").arg(kMaxProfiles),
+                                     parsed.profiles, [](qint64 n) { return n >= 1 && n <= kMaxProfiles; })
+            : commandLine.readNumber(seconds,
+                                     QStringLiteral("a number above 0 and at most %1").arg(kMaxSeconds, 0, 'f', 0),
+                                     parsed.seconds, [](double s) { return s > 0 && s <= kMaxSeconds; });
     const auto fileOption = [&](const QCommandLineOption& option, QString& into) {
-        if (!parser.isSet(option))
-            return true;
-        into = parser.value(option);
-        if (into.isEmpty()) {
-            message = QStringLiteral("--%1 needs a file name").arg(option.names().constFirst());
-            return false;
-        }
-        return true;
+        return !commandLine.isSet(option) || commandLine.readFileName(option, into);
     };
-    if (!fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
+    if (!counted || !fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
         || !fileOption(out, parsed.outFile))
-        return RecordArguments::Error;
-    parsed.verbose = parser.isSet(verbose);
+        return refused(commandLine.message());
+    parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
     return RecordArguments::Run;
 }

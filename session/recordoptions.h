@@ -1,17 +1,19 @@
 #pragma once
 
+#include "commandline.h"
+
 #include <QString>
 #include <QStringList>
 
 // Exit statuses of orvane-record, also listed by --help and in the README.
 namespace RecordExit {
-constexpr int Success = 0;       // recorded, the file closed; also when a signal ended the recording
-constexpr int BadArguments = 2;  // the command line, with a message
+constexpr int Success = CommandLineExit::Success; // recorded, the file closed; also when a signal ended it
+constexpr int BadArguments = CommandLineExit::BadArguments; // the command line, with a message
 constexpr int ConnectFailed = 3; // the connection could not be made, or was lost while recording
 constexpr int SensorError = 4;   // the sensor answered a parameter read or write with an error code
 constexpr int FileError = 5;     // a parameter file could not be read, the recording not written
-// A signal before the recording began: 128 + its number, as the shell shows it.
-constexpr int interruptedBy(int signal) { return 128 + signal; }
+// A signal before the recording began.
+using CommandLineExit::interruptedBy;
 } // namespace RecordExit
 
 struct RecordOptions {
@@ -30,5 +32,5 @@ struct RecordOptions {
 
 // The command line of orvane-record (arguments[0] is the program). Help:
 // message holds the help text. Error: message says what is wrong, in one line.
-enum class RecordArguments { Run, Help, Error };
+using RecordArguments = CommandLineOutcome;
 RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions& options, QString& message);

@@ -1,9 +1,8 @@
 #include "simulatoroptions.h"
 
-#include <QCommandLineParser>
+#include "commandline.h"
 
 #include <arpa/inet.h>
-#include <cmath>
 
 namespace {
 
@@ -58,11 +57,7 @@ bool parseFault(const QString& value, std::pair<Fault, int>& fault, QString& mes
 
 ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOptions& options, QString& message)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(description());
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+    CommandLine commandLine(description());
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("TCP port to listen on, 0 for any free port (default 1096)."),
                                   QStringLiteral("N"));
@@ -91,84 +86,67 @@ ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOpti
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Print one line per command received (and connection "
                                                     "events) on stderr."));
-    parser.addOptions({help, port, bind, fps, frames, seed, flash, fault, verbose});
+    commandLine.addOptions({port, bind, fps, frames, seed, flash, fault, verbose});
 
-    if (!parser.parse(arguments)) {
-        message = parser.errorText();
+    const auto refused = [&](const QString& text) {
+        message = text;
         return ParseOutcome::Error;
+    };
+    const ParseOutcome outcome = commandLine.parse(arguments);
+    if (outcome != ParseOutcome::Run) {
+        message = commandLine.message();
+        return outcome;
     }
-    if (parser.isSet(help)) {
-        message = parser.helpText();
-        return ParseOutcome::Help;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
-        return ParseOutcome::Error;
-    }
+    if (!commandLine.positionalArguments().isEmpty())
+        return refused(QStringLiteral("unexpected argument '%1'").arg(commandLine.positionalArguments().first()));
 
     SimulatorOptions parsed;
-    if (parser.isSet(port)) {
-        bool ok = false;
-        const int value = parser.value(port).toInt(&ok);
-        if (!ok || value < 0 || value > 65535) {
-            message = QStringLiteral("--port must be a number from 0 to 65535, not '%1'").arg(parser.value(port));
-            return ParseOutcome::Error;
-        }
+    if (commandLine.isSet(port)) {
+        qint64 value = 0;
+        if (!commandLine.readNumber(port, QStringLiteral("a number from 0 to 65535"), value,
+                                    [](qint64 n) { return n >= 0 && n <= 65535; }))
+            return refused(commandLine.message());
         parsed.port = uint16_t(value);
     }
-    if (parser.isSet(bind)) {
-        const QString value = parser.value(bind);
+    if (commandLine.isSet(bind)) {
+        const QString value = commandLine.value(bind);
         in_addr address{};
-        if (inet_pton(AF_INET, value.toLatin1().constData(), &address) != 1) {
-            message = QStringLiteral("--bind must be an IPv4 address such as 127.0.0.1, not '%1'").arg(value);
-            return ParseOutcome::Error;
-        }
+        if (inet_pton(AF_INET, value.toLatin1().constData(), &address) != 1)
+            return refused(QStringLiteral("--bind must be an IPv4 address such as 127.0.0.1, not '%1'").arg(value));
         parsed.bindAddress = value.toStdString();
     }
-    if (parser.isSet(fps)) {
-        const QString value = parser.value(fps);
-        if (value == QLatin1String("max")) {
+    if (commandLine.isSet(fps)) {
+        if (commandLine.value(fps) == QLatin1String("max"))
             parsed.unthrottled = true;
-        } else {
-            bool ok = false;
-            const double rate = value.toDouble(&ok);
-            if (!ok || !std::isfinite(rate) || rate < SimulatorOptions::kMinFps || rate > SimulatorOptions::kMaxFps) {
-                message = QStringLiteral("--fps must be a number from 0.01 to 1000000, or 'max', not '%1'").arg(value);
-                return ParseOutcome::Error;
-            }
-            parsed.fps = rate;
-        }
+        else if (!commandLine.readNumber(fps, QStringLiteral("a number from 0.01 to 1000000, or 'max'"), parsed.fps,
+                                         [](double rate) {
+                                             return rate >= SimulatorOptions::kMinFps
+                                                    && rate <= SimulatorOptions::kMaxFps;
+                                         }))
+            return refused(commandLine.message());
     }
-    if (parser.isSet(frames)) {
-        bool ok = false;
-        parsed.framesPerRun = parser.value(frames).toULongLong(&ok);
-        if (!ok || parsed.framesPerRun == 0) {
-            message = QStringLiteral("--frames must be a whole number of at least 1, not '%1'").arg(parser.value(frames));
-            return ParseOutcome::Error;
-        }
+    if (commandLine.isSet(frames)) {
+        quint64 value = 0;
+        if (!commandLine.readNumber(frames, QStringLiteral("a whole number of at least 1"), value,
+                                    [](quint64 n) { return n >= 1; }))
+            return refused(commandLine.message());
+        parsed.framesPerRun = value;
     }
-    if (parser.isSet(seed)) {
-        bool ok = false;
-        parsed.seed = parser.value(seed).toULongLong(&ok);
-        if (!ok) {
-            message = QStringLiteral("--seed must be a non-negative whole number, not '%1'").arg(parser.value(seed));
-            return ParseOutcome::Error;
-        }
+    if (commandLine.isSet(seed)) {
+        quint64 value = 0;
+        if (!commandLine.readNumber(seed, QStringLiteral("a non-negative whole number"), value))
+            return refused(commandLine.message());
+        parsed.seed = value;
     }
-    if (parser.isSet(flash)) {
-        parsed.flashPath = parser.value(flash);
-        if (parsed.flashPath.isEmpty()) {
-            message = QStringLiteral("--flash needs a file name");
-            return ParseOutcome::Error;
-        }
-    }
-    for (const QString& value : parser.values(fault)) {
+    if (commandLine.isSet(flash) && !commandLine.readFileName(flash, parsed.flashPath))
+        return refused(commandLine.message());
+    for (const QString& value : commandLine.values(fault)) {
         std::pair<Fault, int> armed;
         if (!parseFault(value, armed, message))
             return ParseOutcome::Error;
         parsed.faults.push_back(armed);
     }
-    parsed.verbose = parser.isSet(verbose);
+    parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
     return ParseOutcome::Run;
 }

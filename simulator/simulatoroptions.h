@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline.h"
 #include "faultplan.h"
 
 #include <QString>
@@ -27,6 +28,6 @@ struct SimulatorOptions {
 
 // Command line of orvane-sensor-sim. Help: message holds the help text.
 // Error: message says what is wrong.
-enum class ParseOutcome { Run, Help, Error };
+using ParseOutcome = CommandLineOutcome;
 ParseOutcome parseSimulatorArguments(const QStringList& arguments, SimulatorOptions& options,
                                      QString& message);
