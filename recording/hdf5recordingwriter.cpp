@@ -174,9 +174,9 @@ struct Hdf5RecordingWriter::File {
     hsize_t rows = 0;    // in the file
     hsize_t columns = 0; // of x and z in the file
 
-    // Held back: rows of width values each, NaN after a profile's points.
     hsize_t chunkRows = 0;
     hsize_t chunkColumns = 0;
+    // Held back: rows of width values each, NaN after a profile's points.
     int blockRows = 0;
     int held = 0;
     hsize_t width = 0;
@@ -187,7 +187,7 @@ struct Hdf5RecordingWriter::File {
     QElapsedTimer heldSince;
 
     bool hasDatasets() const { return bool(x); }
-    bool createDatasets(hsize_t chunkColumns, QString* reason);
+    bool createDatasets(hsize_t firstPoints, QString* reason);
     void widen(hsize_t newWidth);
     bool writeHeld(QString* reason);
 };
@@ -195,10 +195,9 @@ struct Hdf5RecordingWriter::File {
 // Made with the first profile, whose points set the chunk's columns, and only
 // then is the file switched to single-writer/multiple-reader mode, in which
 // no object can be added.
-bool Hdf5RecordingWriter::File::createDatasets(hsize_t chunkColumns, QString* reason)
+bool Hdf5RecordingWriter::File::createDatasets(hsize_t firstPoints, QString* reason)
 {
-    this->chunkColumns = std::min<hsize_t>(std::max<hsize_t>(chunkColumns, 1), hsize_t(kMaxProfilePoints));
-    chunkColumns = this->chunkColumns;
+    chunkColumns = std::min<hsize_t>(std::max<hsize_t>(firstPoints, 1), hsize_t(kMaxProfilePoints));
     chunkRows = std::max<hsize_t>(1, kChunkBytes / (chunkColumns * sizeof(float)));
     const hsize_t chunk2[2] = {chunkRows, chunkColumns};
     const float nan = std::numeric_limits<float>::quiet_NaN();
