@@ -124,19 +124,20 @@ RecordingAttributes readAttributes(hid_t root, int version)
                    ? std::optional<int>(int(*value))
                    : std::nullopt;
     };
-    a.dataMode = number(hdf5layout::kDataMode).value_or(0);
     a.unit = QString::fromUtf8(text(hdf5layout::kUnit));
+    a.programVersion = QString::fromUtf8(text(hdf5layout::kProgramVersion));
+    RecordingInfo& r = a.recording;
+    r.dataMode = number(hdf5layout::kDataMode).value_or(0);
     const std::optional<int> x = number(hdf5layout::kRoiX), z = number(hdf5layout::kRoiZ),
                              dx = number(hdf5layout::kRoiDx), dz = number(hdf5layout::kRoiDz);
     if (x && z && dx && dz)
-        a.roi = MillimetreRoi{*x, *z, *dx, *dz};
-    a.sensorParameters = text(hdf5layout::kSensorParameters);
-    a.productParameters = text(hdf5layout::kProductParameters);
-    a.sensorName = QString::fromUtf8(text(hdf5layout::kSensorName));
-    a.sensorAddress = QString::fromUtf8(text(hdf5layout::kSensorAddress));
-    a.programVersion = QString::fromUtf8(text(hdf5layout::kProgramVersion));
-    a.start = QDateTime::fromString(QString::fromUtf8(text(hdf5layout::kStartTime)), Qt::ISODateWithMs).toUTC();
-    a.receiveTimesKnown = number(hdf5layout::kReceiveTimesKnown).value_or(0) == 1;
+        r.roi = MillimetreRoi{*x, *z, *dx, *dz};
+    r.sensorParameters = text(hdf5layout::kSensorParameters);
+    r.productParameters = text(hdf5layout::kProductParameters);
+    r.sensorName = QString::fromUtf8(text(hdf5layout::kSensorName));
+    r.sensorAddress = QString::fromUtf8(text(hdf5layout::kSensorAddress));
+    r.start = QDateTime::fromString(QString::fromUtf8(text(hdf5layout::kStartTime)), Qt::ISODateWithMs).toUTC();
+    r.receiveTimesKnown = number(hdf5layout::kReceiveTimesKnown).value_or(0) == 1;
     return a;
 }
 

@@ -9,7 +9,7 @@
 //   Hdf5Profile profile;
 //   recording->readProfile(recording->profileCount() - 1, profile, &error);
 
-#include "profilevalues.h"
+#include "profilewriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,25 +21,19 @@
 #include <optional>
 #include <vector>
 
-// What the file says of its recording; what it does not say is left empty.
+// What the file says of its recording; what it does not say is left empty
+// (receiveTimesKnown false).
 struct RecordingAttributes {
     int formatVersion = 0;
-    int dataMode = 0;        // 0: not known
-    QString unit;            // "mm", "pixel", or empty: not known
-    std::optional<MillimetreRoi> roi;
-    QByteArray sensorParameters;
-    QByteArray productParameters;
-    QString sensorName;
-    QString sensorAddress;
+    QString unit;           // "mm", "pixel", or empty: not known
     QString programVersion;
-    QDateTime start;         // UTC; invalid when not known
-    bool receiveTimesKnown = false;
+    RecordingInfo recording; // as the writer was given it
 };
 
 struct Hdf5Profile {
     QVector<double> x; // the profile's points, as the text recording holds them
     QVector<double> z;
-    int64_t receivedNs = 0; // see RecordingAttributes::receiveTimesKnown
+    int64_t receivedNs = 0; // see RecordingInfo::receiveTimesKnown
     int64_t sequence = 0;
     QByteArray result;      // a product's result text; empty otherwise
 };

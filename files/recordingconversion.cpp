@@ -255,17 +255,7 @@ void fromHdf5(const QString& from, Output& output, const ScanProgress& progress)
         output.fail(RecordingConversionResult::InputUnreadable, error);
         return;
     }
-    const RecordingAttributes& a = recording->attributes();
-    RecordingInfo info;
-    info.dataMode = a.dataMode;
-    info.roi = a.roi;
-    info.sensorParameters = a.sensorParameters;
-    info.productParameters = a.productParameters;
-    info.sensorName = a.sensorName;
-    info.sensorAddress = a.sensorAddress;
-    info.start = a.start;
-    info.receiveTimesKnown = a.receiveTimesKnown;
-    if (!output.start(info))
+    if (!output.start(recording->attributes().recording))
         return;
 
     const qint64 profiles = recording->profileCount();

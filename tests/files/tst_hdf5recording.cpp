@@ -173,10 +173,10 @@ void Hdf5RecordingTest::readsProfilesAndBlocks()
     QCOMPARE(recording->columns(), 33);
     const RecordingAttributes& a = recording->attributes();
     QCOMPARE(a.formatVersion, 1);
-    QCOMPARE(a.dataMode, 9);
     QCOMPARE(a.unit, QStringLiteral("mm"));
-    QVERIFY(a.roi && a.roi->x == -20 && a.roi->dx == 40 && a.roi->dz == 100);
-    QVERIFY(a.receiveTimesKnown);
+    QCOMPARE(a.recording.dataMode, 9);
+    QVERIFY(a.recording.roi && a.recording.roi->x == -20 && a.recording.roi->dx == 40 && a.recording.roi->dz == 100);
+    QVERIFY(a.recording.receiveTimesKnown);
 
     // Every profile, the last first (no reading up to it).
     for (int k = 11; k >= 0; --k) {
