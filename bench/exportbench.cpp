@@ -11,64 +11,23 @@
 //      not grow with the file.
 //   build/bench/orvane-exportbench [profiles]
 // The files (some 1.7 GB) go to a temporary folder under /tmp and are removed.
+#include "processusage.h"
+#include "testfiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr size_t kBlock = size_t(1) << 20;
-
-struct Child {
-    int status = -1;
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    double peakMb = 0;
-};
-
-Child run(const QString& program, const QStringList& arguments)
-{
-    std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString& a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child child;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.peakMb = double(usage.ru_maxrss) / 1024.0;
-    return child;
-}
 
 double plainRead(const QString& path)
 {
@@ -123,15 +82,15 @@ int main(int argc, char* argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString makeRecording = bin.filePath("orvane-makerecording");
     const QString exporter = bin.filePath("../files/orvane-export");
-    QTemporaryDir folder(QDir::tempPath() + "/orvane-exportbench-XXXXXX");
+    TestFolder folder(QStringLiteral("exportbench"));
     const QString large = folder.filePath("profile_mm_large.txt");
     const QString small = folder.filePath("profile_mm_small.txt");
     const QString ply = folder.filePath("cloud.ply");
 
     std::printf("Writing the recordings...\n");
     std::fflush(stdout);
-    if (run(makeRecording, {QString::number(profiles), large}).status != 0
-        || run(makeRecording, {"1000", small}).status != 0) {
+    if (runChild(makeRecording, {QString::number(profiles), large}, ChildOutput::Discarded).status != 0
+        || runChild(makeRecording, {"1000", small}, ChildOutput::Discarded).status != 0) {
         std::fprintf(stderr, "orvane-makerecording failed\n");
         return 1;
     }
@@ -140,7 +99,7 @@ int main(int argc, char* argv[])
     std::vector<double> exports, cpu, peaks, reads, writes, syncedWrites;
     qint64 outputBytes = 0;
     for (int round = 0; round < 3; ++round) {
-        const Child child = run(exporter, {large, ply});
+        const ChildRun child = runChild(exporter, {large, ply}, ChildOutput::Discarded);
         if (child.status != 0) {
             std::fprintf(stderr, "orvane-export failed with %d\n", child.status);
             return 1;
@@ -154,7 +113,7 @@ int main(int argc, char* argv[])
         syncedWrites.push_back(plainWrite(ply, outputBytes, true));
         writes.push_back(plainWrite(ply, outputBytes, false));
     }
-    const Child smallExport = run(exporter, {small, ply});
+    const ChildRun smallExport = runChild(exporter, {small, ply}, ChildOutput::Discarded);
 
     const double exportTime = median(exports);
     const double readTime = median(reads);

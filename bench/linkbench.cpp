@@ -11,6 +11,7 @@
 #include "framelayout.h"
 #include "messageframing.h"
 #include "parametercodec.h"
+#include "processusage.h"
 #include "sensorlink.h"
 #include "sensorparameterset.h"
 #include "simulatedsensor.h"
@@ -25,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -196,13 +196,6 @@ void measureImages(double seconds)
                             }));
     }
     c.print("2. Images, DataMode 1, 1280 x 1024", frameBytes);
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 void measureAcquisitionThread(double seconds)

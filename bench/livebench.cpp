@@ -4,6 +4,7 @@
 // second. Run under a display:
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-livebench [frames] [seconds]
 // frames per slot measurement (default 200), seconds of live capture (default 10).
+#include "processusage.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
 #include "tcpthread.h"
@@ -22,19 +23,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr double kBudgetMs = 10.0;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -53,11 +46,11 @@ void measure(const char* what, int frames, Body body)
     double cpu = 0;
     QElapsedTimer timer;
     for (int i = 0; i < frames; ++i) {
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = threadCpuSeconds();
         timer.start();
         body(i);
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu += threadCpuMs() - cpuStart;
+        cpu += (threadCpuSeconds() - cpuStart) * 1e3;
     }
     double sum = 0;
     for (double v : ms)

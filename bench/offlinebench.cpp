@@ -10,12 +10,12 @@
 // Usage: orvane-offlinebench [size of the large recording in MB, default 1024]
 #include "offlineprofilereader.h"
 #include "recordingwriter.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvane-offlinebench [MB of the large recording, at least 2]\n");
         return 2;
     }
-    QTemporaryDir dir(QStringLiteral("/tmp/orvane-offlinebench-XXXXXX"));
+    TestFolder dir(QStringLiteral("offlinebench"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder under /tmp\n");
         return 1;

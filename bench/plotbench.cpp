@@ -6,6 +6,7 @@
 #include "customview.h"
 #include "imagedisplay.h"
 #include "productdisplay.h"
+#include "processusage.h"
 #include "productparameterset.h"
 #include "profileplot.h"
 #include "roitrainer.h"
@@ -20,19 +21,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr double kBudgetMs = 10.0;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Wall time is what the operator waits; the GUI thread's CPU time shows the
 // share of it that is ours when other work shares the cores.
@@ -46,11 +39,11 @@ void measure(const char* what, int frames, Body body)
     double cpu = 0;
     QElapsedTimer timer;
     for (int i = 0; i < frames; ++i) {
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = threadCpuSeconds();
         timer.start();
         body(i);
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu += threadCpuMs() - cpuStart;
+        cpu += (threadCpuSeconds() - cpuStart) * 1e3;
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;

@@ -15,6 +15,7 @@
 // The recordings go to temporary folders under /tmp (up to 2 GB at a time)
 // and are removed.
 #include "frame.h"
+#include "processusage.h"
 #include "recorder.h"
 #include "recordingwriter.h"
 #include "simulatedsensor.h"
@@ -29,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -194,25 +194,6 @@ void settle(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// CPU seconds of this process's thread with the given name, or -1.
-double threadCpuSeconds(const char* name)
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + "/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
-            continue;
-        QFile stat(tasks.filePath(tid + "/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray text = stat.readAll();
-        // Fields after the name in parentheses; utime and stime are 14 and 15.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return -1;
-}
-
 struct FileCount {
     qint64 profiles = 0;
     qint64 lines = 0;
@@ -278,7 +259,7 @@ void measureRecording(double rate, int seconds)
             lateness.push_back(std::max(0.0, now - last - 10.0));
         last = now;
     });
-    const double guiCpuStart = threadCpuSeconds("orvane-recordbe");
+    const double guiCpuStart = namedThreadCpuSeconds("orvane-recordbe");
     const int drawnBefore = t.drawn();
     tick.start();
     QElapsedTimer run;
@@ -289,12 +270,12 @@ void measureRecording(double rate, int seconds)
     // TCP is not waited for beyond the measured time and a little more.
     while (uint64_t(t.window().savedProfileCount()) < wanted && run.elapsed() < seconds * 1000 + 3000) {
         settle(250);
-        recorderCpu = std::max(recorderCpu, threadCpuSeconds("orvane-recorder"));
-        workerCpu = std::max(workerCpu, threadCpuSeconds("TcpThread"));
+        recorderCpu = std::max(recorderCpu, namedThreadCpuSeconds("orvane-recorder"));
+        workerCpu = std::max(workerCpu, namedThreadCpuSeconds("TcpThread"));
     }
     const double runSeconds = double(run.elapsed()) / 1000.0;
     tick.stop();
-    const double guiCpu = threadCpuSeconds("orvane-recordbe") - guiCpuStart;
+    const double guiCpu = namedThreadCpuSeconds("orvane-recordbe") - guiCpuStart;
     const int drawn = t.drawn() - drawnBefore;
     const uint64_t sent = t.sensor()->framesSentInRun();
     QElapsedTimer stopping;
@@ -342,7 +323,7 @@ int main(int argc, char** argv)
     if (rates.empty())
         rates = {400, 2000, 10000};
 
-    QTemporaryDir folder(QDir::tempPath() + "/orvane-recordbench-XXXXXX");
+    TestFolder folder(QStringLiteral("recordbench"));
     if (!folder.isValid())
         return 1;
     measureWriter(folder.path());

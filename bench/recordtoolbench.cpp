@@ -6,67 +6,20 @@
 //   build/bench/orvane-recordtoolbench [seconds] [rates...]
 // The recordings (up to some 2 GB) go to a temporary folder under /tmp and
 // are removed.
+#include "processusage.h"
 #include "simulatedsensor.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-struct Child {
-    int status = -1;
-    double cpuSeconds = 0;
-    long peakKb = 0;
-    double wallSeconds = 0;
-};
-
-// Runs a program to its end, with what the system counted for it.
-Child run(const QString& program, const QStringList& arguments)
-{
-    std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString& a : arguments)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    Child child;
-    QElapsedTimer clock;
-    clock.start();
-    // Its progress lines would break the table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return child;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return child;
-    child.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    child.peakKb = usage.ru_maxrss;
-    return child;
-}
 
 // Profiles of a recording: their number, whether they run 0, 1, 2, ...
 // without a gap, and whether each has as many points as the first.
@@ -125,7 +78,7 @@ int main(int argc, char* argv[])
         rates.push_back(arguments[i].toInt());
     if (rates.empty())
         rates = {400, 2000};
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("../session/orvane-record");
+    const QString program = besideProgram(QStringLiteral("../session/orvane-record"));
 
     std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate\n", seconds);
     std::printf("%8s %10s %10s %10s %8s %8s %9s %9s\n", "rate/s", "sent", "written", "no gap", "whole", "wall s",
@@ -141,15 +94,18 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             return 1;
         }
-        QTemporaryDir folder(QDir::tempPath() + "/orvane-recordtoolbench-XXXXXX");
+        TestFolder folder(QStringLiteral("recordtoolbench"));
         const QString out = folder.filePath("rec.txt");
-        const Child child = run(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm",
-                                          "--profiles", QString::number(options.framesPerRun), "--out", out});
+        // Its progress lines would break the table.
+        const ChildRun child =
+            runChild(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm", "--profiles",
+                               QString::number(options.framesPerRun), "--out", out},
+                     ChildOutput::ErrorDiscarded);
         const Profiles profiles = countProfiles(out);
         std::printf("%8d %10llu %10lld %10s %8s %8.1f %9.1f %9.1f%s\n", rate,
                     static_cast<unsigned long long>(sensor.framesSentInRun()), profiles.count,
                     profiles.consecutive ? "yes" : "NO", profiles.whole ? "yes" : "NO", child.wallSeconds,
-                    100.0 * child.cpuSeconds / std::max(child.wallSeconds, 1e-9), double(child.peakKb) / 1024.0,
+                    100.0 * child.cpuSeconds / std::max(child.wallSeconds, 1e-9), child.peakMb,
                     child.status == 0 ? "" : qPrintable(QStringLiteral("  exit status %1").arg(child.status)));
         std::fflush(stdout);
     }

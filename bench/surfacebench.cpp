@@ -16,6 +16,7 @@
 // Each time comes twice: the wall clock, and the CPU time of the whole process
 // (every thread, the renderer's included). On a machine shared with other
 // work the wall clock grows with the load; the CPU time much less so.
+#include "processusage.h"
 #include "surfacegraph.h"
 #include "surfacerecording.h"
 #include "tavilon.h"
@@ -38,7 +39,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -53,9 +53,7 @@ double msSince(const QElapsedTimer& timer)
 
 double processCpuMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return processCpuSeconds() * 1e3;
 }
 
 // Wall clock and process CPU time of a span, in ms.
@@ -82,18 +80,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// The process's peak resident memory so far, in MB.
-double peakMemoryMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 double timeCat(const QString& path)
@@ -251,7 +237,7 @@ int main(int argc, char** argv)
         narrowRows = graph->dataProxy()->rowCount();
         narrowColumns = graph->dataProxy()->columnCount();
     }
-    const double peak = peakMemoryMb();
+    const double peak = double(processMemoryKiB(0, "VmHWM")) / 1024.0;
 
     // The viewer: open, then the jump box to the last profile (beyond the end
     // goes to the last), back to the first, and to the last again.

@@ -1,12 +1,13 @@
 # orvane_add_test(NAME <name> SOURCES <files...> LIBRARIES <targets...> [TIMEOUT <s>] [GUI] [TSAN])
-# One Qt Test executable registered with CTest. GUI tests need a display
-# (run the suite under xvfb-run); the others use the offscreen platform.
+# One Qt Test executable registered with CTest, with the shared test helpers
+# (tests/support: orvane_testsupport). GUI tests need a display (run the
+# suite under xvfb-run); the others use the offscreen platform.
 # TSAN marks a test that runs clean under ThreadSanitizer (label "tsan"; see
 # scripts/test.sh --tsan).
 function(orvane_add_test)
   cmake_parse_arguments(T "GUI;TSAN" "NAME;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBRARIES})
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test orvane_testsupport ${T_LIBRARIES})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(options)
   if(T_GUI)

@@ -6,7 +6,7 @@ QString fpsText(float receiveFPS)
 {
     // The worker reports 0 until its first rate window has closed.
     if (!(receiveFPS > 0))
-        return QCoreApplication::translate("Tavilon", "measuring…");
+        return QCoreApplication::translate("Display", "measuring…");
     // %1 without L: the C locale's decimal point, whatever the system's.
-    return QCoreApplication::translate("Tavilon", "%1 FPS").arg(double(receiveFPS), 0, 'f', 1);
+    return QCoreApplication::translate("Display", "%1 FPS").arg(double(receiveFPS), 0, 'f', 1);
 }

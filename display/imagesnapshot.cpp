@@ -15,11 +15,11 @@ bool saveImageAsBmp(const QImage& image, const QString& path, QString* error)
 {
     auto failed = [&](const QString& reason) {
         if (error)
-            *error = QCoreApplication::translate("Tavilon", "The image could not be saved to %1:\n%2").arg(path, reason);
+            *error = QCoreApplication::translate("Display", "The image could not be saved to %1:\n%2").arg(path, reason);
         return false;
     };
     if (image.isNull())
-        return failed(QCoreApplication::translate("Tavilon", "There is no image yet."));
+        return failed(QCoreApplication::translate("Display", "There is no image yet."));
 
     const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
     QFile file(path);

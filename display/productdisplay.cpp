@@ -1,5 +1,6 @@
 #include "productdisplay.h"
 
+#include "framelayout.h"
 #include "profileplot.h"
 #include "roitrainer.h"
 
@@ -14,7 +15,7 @@ ProductResult ProductDisplay::loadProduct(const Frame& frame, int dataMode, cons
                                           const ProductParameterSet& params,
                                           const std::function<void()>& takeProductData)
 {
-    const bool productMode = dataMode == 9;
+    const bool productMode = dataMode == DataMode::ProductResult;
     ProductResult result;
     if (productMode) {
         result = parseProductResult(frame.text);
@@ -24,7 +25,7 @@ ProductResult ProductDisplay::loadProduct(const Frame& frame, int dataMode, cons
 
     // Any mode other than 2, 4 and 9 gives zeros.
     const ProfileFrame points{nullptr, nullptr, frame.floatDataX, frame.floatDataZ, false, frame.points};
-    plot.showPoints(points, productMode ? 9 : 0, roi);
+    plot.showPoints(points, productPointsMode(dataMode), roi);
 
     for (int group = 0; group < 2; ++group) {
         const RegionCorners region = productRegion(params, group);
@@ -41,7 +42,7 @@ ProductResult ProductDisplay::loadProduct(const Frame& frame, int dataMode, cons
     angleField->setText(look.text);
     angleField->setStyleSheet(look.styleSheet);
 
-    plot.fitFirstFrame(dataMode == 9 ? 9 : 0);
+    plot.fitFirstFrame(productPointsMode(dataMode));
     plot.plot()->replot();
     return result;
 }

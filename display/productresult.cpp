@@ -122,7 +122,7 @@ QString formatAngle(double angle)
 VerdictLook judgeAngle(const ProductResult& result, double target, double tolPos, double tolNeg)
 {
     if (result.line[0].error != 0 || result.line[1].error != 0)
-        return {AngleVerdict::FitFailed, QCoreApplication::translate("Tavilon", "Error"), QLatin1String(kRed)};
+        return {AngleVerdict::FitFailed, QCoreApplication::translate("Display", "Error"), QLatin1String(kRed)};
     const double d = result.angle - target;
     // Asked as "inside the band" so that an angle (or a bound) that is not a
     // number is never taken as good.

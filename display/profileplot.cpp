@@ -1,6 +1,7 @@
 #include "profileplot.h"
 
 #include "customview.h"
+#include "framelayout.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ const QCPAxis::SelectableParts kAxisAndTicks = QCPAxis::spAxis | QCPAxis::spTick
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Tavilon", text);
+    return QCoreApplication::translate("Display", text);
 }
 
 void applyKept(QCPAxis* axis, double lower, double upper)
@@ -168,12 +169,12 @@ bool ProfilePlot::exportTo(const QString& path, QString* error) const
 {
     const auto failed = [&](const QString& reason) {
         if (error)
-            *error = QCoreApplication::translate("Tavilon", "The plot could not be saved to %1:\n%2").arg(path, reason);
+            *error = QCoreApplication::translate("Display", "The plot could not be saved to %1:\n%2").arg(path, reason);
         return false;
     };
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf") && suffix != QLatin1String("bmp"))
-        return failed(QCoreApplication::translate("Tavilon", "Choose a name ending in .png, .pdf or .bmp."));
+        return failed(QCoreApplication::translate("Display", "Choose a name ending in .png, .pdf or .bmp."));
     {
         // The library says only that it failed; the file says why.
         QFile file(path);
@@ -188,7 +189,7 @@ bool ProfilePlot::exportTo(const QString& path, QString* error) const
     else
         written = customPlot->savePdf(path);
     if (!written)
-        return failed(QCoreApplication::translate("Tavilon", "The plotting library could not write the file."));
+        return failed(QCoreApplication::translate("Display", "The plotting library could not write the file."));
     return true;
 }
 
@@ -360,8 +361,9 @@ void ProfilePlot::fitFirstFrame(int dataMode)
 {
     if (!fitFirstProfile)
         return;
-    const bool fit = (dataMode == 2 && nothingKept(PixelLowerX))
-                     || ((dataMode == 4 || dataMode == 9) && nothingKept(MillimetreLowerX))
+    const bool millimetres = dataMode == DataMode::MillimetreProfile || dataMode == DataMode::ProductResult;
+    const bool fit = (dataMode == DataMode::PixelProfile && nothingKept(PixelLowerX))
+                     || (millimetres && nothingKept(MillimetreLowerX))
                      || !anyPointInView();
     if (fit)
         fitPlot(false);

@@ -25,7 +25,7 @@ constexpr qint64 kMaxBlockValues = qint64(1) << 28;
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Tavilon", text);
+    return QCoreApplication::translate("Files", text);
 }
 
 H5T_class_t classOf(hid_t dataset)

@@ -83,7 +83,7 @@ bool OfflineProfileReader::open(const QString& path)
     if (!m_file)
         return false;
     if (m_file->size() > 0 && !beginsWithPointLine(*m_file)) {
-        m_error = QCoreApplication::translate("Tavilon",
+        m_error = QCoreApplication::translate("Files",
                                               "The file %1 is not a recording: its first line is not the point "
                                               "of a profile (x; profile; z;).")
                       .arg(path);
@@ -100,7 +100,7 @@ bool OfflineProfileReader::open(const QString& path)
     ProfileScanner scanner(*m_file, PointRule::Lenient, 0);
     // An empty file shows profile 0 without points.
     if (readProfile(scanner, 0, 0) == ScanEnd::ReadFailed) {
-        lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+        lose(QCoreApplication::translate("Files", "The file could not be read."));
         return false;
     }
     m_unit = m_x[0] < 0 ? Millimetre : Pixel;
@@ -119,7 +119,7 @@ OfflineProfileReader::Step OfflineProfileReader::next()
     if (!m_file || !m_hasNext)
         return Step::Unchanged;
     if (fileShrank())
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
 
     // The pending line is where it was found, unless the file changed since;
     // then look for it further on.
@@ -131,7 +131,7 @@ OfflineProfileReader::Step OfflineProfileReader::next()
             break;
     }
     if (!line)
-        return lose(QCoreApplication::translate("Tavilon", "The next profile is no longer in the file."));
+        return lose(QCoreApplication::translate("Files", "The next profile is no longer in the file."));
     scanner.lines().unread();
     const qint64 start = line->offset;
 
@@ -197,7 +197,7 @@ QString OfflineProfileReader::statusName(const QString& path)
 OfflineProfileReader::Step OfflineProfileReader::show(int profile)
 {
     if (fileShrank())
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
     qint64 skip = 0;
     const qint64 from = m_index.entryBefore(profile, &skip);
     ProfileScanner scanner(*m_file, PointRule::Lenient, from);
@@ -223,9 +223,9 @@ ScanEnd OfflineProfileReader::readProfile(ProfileScanner& scanner, qint64 skip, 
 OfflineProfileReader::Step OfflineProfileReader::moved(ScanEnd end)
 {
     if (end == ScanEnd::ReadFailed)
-        return lose(QCoreApplication::translate("Tavilon", "The file could not be read."));
+        return lose(QCoreApplication::translate("Files", "The file could not be read."));
     if (!m_profileFound)
-        return lose(QCoreApplication::translate("Tavilon", "The file became shorter."));
+        return lose(QCoreApplication::translate("Files", "The file became shorter."));
     return Step::Moved;
 }
 
@@ -240,7 +240,7 @@ bool OfflineProfileReader::fileShrank()
 
 OfflineProfileReader::Step OfflineProfileReader::lose(const QString& reason)
 {
-    m_error = QCoreApplication::translate("Tavilon", "The file %1 changed while it was open:\n%2")
+    m_error = QCoreApplication::translate("Files", "The file %1 changed while it was open:\n%2")
                   .arg(fileName(), reason);
     close();
     return Step::FileChanged;

@@ -13,12 +13,12 @@ enum ExchangeKind { ReadAll = 3 };
 
 QString readError(const QString& path, const QString& reason)
 {
-    return QCoreApplication::translate("Tavilon", "The file %1 could not be read:\n%2").arg(path, reason);
+    return QCoreApplication::translate("Files", "The file %1 could not be read:\n%2").arg(path, reason);
 }
 
 QString writeError(const QString& path, const QString& reason)
 {
-    return QCoreApplication::translate("Tavilon", "The file %1 could not be written:\n%2").arg(path, reason);
+    return QCoreApplication::translate("Files", "The file %1 could not be written:\n%2").arg(path, reason);
 }
 
 // A file of another kind (a recording, the other set's file) would otherwise
@@ -26,10 +26,10 @@ QString writeError(const QString& path, const QString& reason)
 QString noKeyError(const QString& path, bool sensor)
 {
     return sensor ? QCoreApplication::translate(
-                        "Tavilon", "The file %1 holds no sensor setting. Nothing was loaded from it.")
+                        "Files", "The file %1 holds no sensor setting. Nothing was loaded from it.")
                         .arg(path)
                   : QCoreApplication::translate(
-                        "Tavilon", "The file %1 holds no product parameter. Nothing was loaded from it.")
+                        "Files", "The file %1 holds no product parameter. Nothing was loaded from it.")
                         .arg(path);
 }
 
@@ -134,12 +134,12 @@ QString defaultProductParameterFile(const QString& dataDir)
 
 QString sensorSettingsDockTitle(const QString& path)
 {
-    return QCoreApplication::translate("Tavilon", "Sensor Settings: ")
+    return QCoreApplication::translate("Files", "Sensor Settings: ")
            + nameAfterLastSlash(path).remove(QStringLiteral(".ini"));
 }
 
 QString productParametersDockTitle(const QString& path)
 {
-    return QCoreApplication::translate("Tavilon", "Product Parameters: ")
+    return QCoreApplication::translate("Files", "Product Parameters: ")
            + nameAfterLastSlash(path).remove(QStringLiteral(".txt"));
 }

@@ -11,7 +11,7 @@ namespace {
 
 QString writeError(const QString& path, const QString& reason)
 {
-    return QCoreApplication::translate("Tavilon", "The file %1 could not be written:\n%2").arg(path, reason);
+    return QCoreApplication::translate("Files", "The file %1 could not be written:\n%2").arg(path, reason);
 }
 
 // Comments are single lines of plain text in both headers.

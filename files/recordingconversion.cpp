@@ -1,5 +1,6 @@
 #include "recordingconversion.h"
 
+#include "framelayout.h"
 #include "hdf5layout.h"
 #include "hdf5recording.h"
 #include "profilewriter.h"
@@ -21,7 +22,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Tavilon", text);
+    return QCoreApplication::translate("Files", text);
 }
 
 // The output under a name of its own beside the target until it is
@@ -94,7 +95,7 @@ struct Output {
     bool start(const RecordingInfo& info)
     {
         started = true;
-        product = info.dataMode == 9;
+        product = info.dataMode == DataMode::ProductResult;
         return writer.start(part.path(), INT_MAX, info) || writerFailed();
     }
     bool write(const ProfileRecord& record)
@@ -110,12 +111,12 @@ struct Output {
 int textDataMode(const QString& path, bool firstHasText)
 {
     if (firstHasText)
-        return 9;
+        return DataMode::ProductResult;
     switch (recordingUnitsOf(path)) {
     case RecordingUnits::Pixel:
-        return 2;
+        return DataMode::PixelProfile;
     case RecordingUnits::Millimetre:
-        return 4;
+        return DataMode::MillimetreProfile;
     case RecordingUnits::Unknown:
         break;
     }

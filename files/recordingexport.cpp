@@ -12,7 +12,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Tavilon", text);
+    return QCoreApplication::translate("Files", text);
 }
 
 QString readError(const QString& path, const QString& reason)

@@ -1,13 +1,14 @@
 #include "recordingformat.h"
 
 #include "filestamp.h"
+#include "framelayout.h"
 #include "pointlinereader.h"
 
 #include <string>
 
 QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start, RecordingFormat format)
 {
-    const QString prefix = dataMode == 2 ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
+    const QString prefix = dataMode == DataMode::PixelProfile ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
     const QString ending = format == RecordingFormat::Hdf5 ? QStringLiteral(".h5") : QStringLiteral(".txt");
     return dataDir + prefix + fileTimeStamp(start) + ending;
 }

@@ -1,5 +1,6 @@
 #include "profilevalues.h"
 
+#include "framelayout.h"
 #include "sensorparameterset.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void convertProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi
     double* z = out.z.data();
 
     switch (dataMode) {
-    case 2:
+    case DataMode::PixelProfile:
         if (frame.isInteger) {
             for (int i = 0; i < n; ++i) {
                 x[i] = frame.intX[i];
@@ -47,8 +48,8 @@ void convertProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi
             }
         }
         break;
-    case 4:
-    case 9:
+    case DataMode::MillimetreProfile:
+    case DataMode::ProductResult:
         keepInside(frame.floatX, x, n, roi.x, roi.dx);
         keepInside(frame.floatZ, z, n, roi.z, roi.dz);
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framelayout.h"
+
 #include <QVector>
 
 struct SensorParameterSet;
@@ -39,4 +41,7 @@ void convertProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi
 
 // The mode a product frame's points are converted in: 9 in a product run;
 // in any other run they are all 0.
-inline int productPointsMode(int dataMode) { return dataMode == 9 ? 9 : 0; }
+inline int productPointsMode(int dataMode)
+{
+    return dataMode == DataMode::ProductResult ? DataMode::ProductResult : 0;
+}

@@ -1,5 +1,6 @@
 #include "settingspanel.h"
 
+#include "framelayout.h"
 #include "sensorparametertable.h"
 
 #include <QComboBox>
@@ -108,11 +109,11 @@ const std::vector<SensorPanelControl>& sensorPanelControls()
 const std::vector<DataModeItem>& dataModeItems()
 {
     static const std::vector<DataModeItem> items = {
-        {0, 1, QT_TRANSLATE_NOOP("Tavilon", "Sensor Image")},
-        {1, 4, QT_TRANSLATE_NOOP("Tavilon", "Profile (mm)")},
-        {2, 2, QT_TRANSLATE_NOOP("Tavilon", "Uncalibrated Profile (Pix)")},
-        {3, 6, QT_TRANSLATE_NOOP("Tavilon", "Binary Image")},
-        {4, 9, QT_TRANSLATE_NOOP("Tavilon", "Product Angle")},
+        {0, DataMode::SensorImage, QT_TRANSLATE_NOOP("Tavilon", "Sensor Image")},
+        {1, DataMode::MillimetreProfile, QT_TRANSLATE_NOOP("Tavilon", "Profile (mm)")},
+        {2, DataMode::PixelProfile, QT_TRANSLATE_NOOP("Tavilon", "Uncalibrated Profile (Pix)")},
+        {3, DataMode::BinaryImage, QT_TRANSLATE_NOOP("Tavilon", "Binary Image")},
+        {4, DataMode::ProductResult, QT_TRANSLATE_NOOP("Tavilon", "Product Angle")},
     };
     return items;
 }
@@ -132,7 +133,7 @@ int dataModeForSensorModeIndex(int index)
         if (item.index == index)
             return item.dataMode;
     }
-    return 1;
+    return DataMode::SensorImage;
 }
 
 const std::vector<ComboItems>& settingsComboItems()

@@ -41,7 +41,7 @@ constexpr hsize_t kDefaultColumns = 1024;
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Tavilon", text);
+    return QCoreApplication::translate("Recording", text);
 }
 
 QString failure(const char* what)
@@ -159,7 +159,7 @@ QByteArray unitOf(int dataMode)
 {
     if (dataMode == 0)
         return QByteArray();
-    return dataMode == 2 ? hdf5layout::kUnitPixel : hdf5layout::kUnitMillimetre;
+    return dataMode == DataMode::PixelProfile ? hdf5layout::kUnitPixel : hdf5layout::kUnitMillimetre;
 }
 
 } // namespace
@@ -313,7 +313,7 @@ bool Hdf5RecordingWriter::openFile(const QString& path, const RecordingInfo& inf
     auto file = std::make_unique<File>();
     file->path = path;
     file->compression = std::clamp(m_compression, 0, 9);
-    file->product = info.dataMode == 9;
+    file->product = info.dataMode == DataMode::ProductResult;
 
     // The newest format, which the single-writer/multiple-reader mode needs;
     // file locks where the file system has them.

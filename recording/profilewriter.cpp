@@ -29,7 +29,7 @@ bool ProfileWriter::start(const QString& path, int maxProfilesToSave, const Reco
     m_error.clear();
     QString reason;
     if (!openFile(path, info, &reason)) {
-        m_error = QCoreApplication::translate("Tavilon", "The recording file %1 could not be opened:\n%2")
+        m_error = QCoreApplication::translate("Recording", "The recording file %1 could not be opened:\n%2")
                       .arg(path, reason);
         return false;
     }
@@ -90,5 +90,5 @@ bool ProfileWriter::takeFailure(QString* message)
 void ProfileWriter::fail(const QString& reason)
 {
     m_failed = true;
-    m_error = QCoreApplication::translate("Tavilon", "Writing the recording file %1 failed:\n%2").arg(m_path, reason);
+    m_error = QCoreApplication::translate("Recording", "Writing the recording file %1 failed:\n%2").arg(m_path, reason);
 }

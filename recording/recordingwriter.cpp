@@ -70,7 +70,7 @@ bool RecordingWriter::appendProfile(const ProfileRecord& record, int number, QSt
     // Where a removed file can stay open (POSIX), writes to it succeed but
     // reach no file anyone can see; one look per profile tells.
     if (!QFileInfo::exists(m_file.fileName())) {
-        *reason = QCoreApplication::translate("Tavilon", "The file was removed.");
+        *reason = QCoreApplication::translate("Recording", "The file was removed.");
         return false;
     }
     const int points = std::max(record.points, 0);

@@ -24,7 +24,7 @@ ConnectFailure connectFailureFromError(int systemError)
 
 QString connectFailureMeaning(const ConnectFailure& failure)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Tavilon", text); };
+    const auto tr = [](const char* text) { return QCoreApplication::translate("SensorLink", text); };
     switch (failure.cause) {
     case ConnectFailure::None:
         return QString();

@@ -11,35 +11,35 @@ struct Meaning {
 
 // One line per code of LinkStatus.
 constexpr Meaning kMeanings[] = {
-    {LinkStatus::Ok, QT_TRANSLATE_NOOP("Tavilon", "No error.")},
+    {LinkStatus::Ok, QT_TRANSLATE_NOOP("SensorLink", "No error.")},
     {LinkStatus::ReplyParIdDiffers,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor answered a different command.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor answered a different command.")},
     {LinkStatus::ReplyHostCntDiffers,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor's answer belongs to an earlier request, not to this one.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor's answer belongs to an earlier request, not to this one.")},
     {LinkStatus::ReplyBothDiffer,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor did not answer within about one second, or its answer matched no request.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor did not answer within about one second, or its answer matched no request.")},
     {LinkStatus::ProfileModeUnknown,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor sent a frame of a data mode this program does not know.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor sent a frame of a data mode this program does not know.")},
     {LinkStatus::FrameUnexpected,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor sent other data than the data mode asked for.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor sent other data than the data mode asked for.")},
     {LinkStatus::FrameRefused,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor sent a frame that is incomplete or too large.")},
-    {LinkStatus::NoMessageWaiting, QT_TRANSLATE_NOOP("Tavilon", "Nothing has arrived from the sensor yet.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor sent a frame that is incomplete or too large.")},
+    {LinkStatus::NoMessageWaiting, QT_TRANSLATE_NOOP("SensorLink", "Nothing has arrived from the sensor yet.")},
     {LinkStatus::SendIncomplete,
-     QT_TRANSLATE_NOOP("Tavilon", "The command could not be sent: the connection is closed or broken.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The command could not be sent: the connection is closed or broken.")},
     {LinkStatus::MarkerNotFound,
-     QT_TRANSLATE_NOOP("Tavilon", "The connection to the sensor ended, or nothing readable came within 10 seconds.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The connection to the sensor ended, or nothing readable came within 10 seconds.")},
     {LinkStatus::NoMemory,
-     QT_TRANSLATE_NOOP("Tavilon",
+     QT_TRANSLATE_NOOP("SensorLink",
                        "The sensor announced more data than any frame holds, or the connection ended at the "
                        "start of a message.")},
     {LinkStatus::ConnectFailed,
-     QT_TRANSLATE_NOOP("Tavilon", "The sensor could not be reached: it refused the connection or did not answer.")},
-    {LinkStatus::HostNotFound, QT_TRANSLATE_NOOP("Tavilon", "The sensor's address could not be resolved.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The sensor could not be reached: it refused the connection or did not answer.")},
+    {LinkStatus::HostNotFound, QT_TRANSLATE_NOOP("SensorLink", "The sensor's address could not be resolved.")},
     {LinkStatus::HeaderIncomplete,
-     QT_TRANSLATE_NOOP("Tavilon", "The connection to the sensor broke off inside a message header.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The connection to the sensor broke off inside a message header.")},
     {LinkStatus::PayloadInterrupted,
-     QT_TRANSLATE_NOOP("Tavilon", "The connection to the sensor broke off, or stalled for 10 seconds, inside a message.")},
+     QT_TRANSLATE_NOOP("SensorLink", "The connection to the sensor broke off, or stalled for 10 seconds, inside a message.")},
 };
 
 } // namespace
@@ -48,7 +48,7 @@ QString statusCodeMeaning(int code)
 {
     for (const Meaning& meaning : kMeanings) {
         if (meaning.code == code)
-            return QCoreApplication::translate("Tavilon", meaning.text);
+            return QCoreApplication::translate("SensorLink", meaning.text);
     }
-    return QCoreApplication::translate("Tavilon", "The sensor link reported the unknown code %1.").arg(code);
+    return QCoreApplication::translate("SensorLink", "The sensor link reported the unknown code %1.").arg(code);
 }

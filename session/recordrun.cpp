@@ -22,11 +22,6 @@ constexpr int kProgressIntervalMs = 1000;
 // How soon the count is seen; frames past it are counted, not written.
 constexpr int kCountCheckMs = 20;
 
-QString windowText(const char* text)
-{
-    return QCoreApplication::translate("Tavilon", text);
-}
-
 // The window's box texts on one line, with the code's meaning after them.
 QString oneLine(QString text, const QString& meaning = QString())
 {
@@ -114,12 +109,12 @@ int RecordRun::start(const std::function<int()>& interrupted)
     // The window's texts, with the address and the cause on the same line.
     if (connected.outcome == SensorConnectResult::NotConnected)
         return fail(RecordExit::ConnectFailed,
-                    oneLine(windowText("The connection is not successful!\nPlease start Sensor-SW and check IP"))
+                    oneLine(tr("The connection is not successful!\nPlease start Sensor-SW and check IP"))
                         + QStringLiteral(" (%1): %2").arg(sensor, connectFailureMeaning(connected.failure)),
                     false);
     if (connected.outcome == SensorConnectResult::ParametersNotRead)
         return fail(RecordExit::SensorError,
-                    oneLine(windowText("Error in reading sensor parameter") + QStringLiteral(" (%1)").arg(sensor),
+                    oneLine(tr("Error in reading sensor parameter") + QStringLiteral(" (%1)").arg(sensor),
                             statusCodeMeaning(connected.status)),
                     false);
     if (const int signal = stopped())
@@ -136,7 +131,7 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const int written = SensorParameterLink(m_thread.camera).writeParameters(m_sensor, m_product);
     if (written < 0)
         return fail(RecordExit::SensorError,
-                    oneLine(windowText("Error %1 in writing sensor parameter").arg(written), statusCodeMeaning(written)),
+                    oneLine(tr("Error %1 in writing sensor parameter").arg(written), statusCodeMeaning(written)),
                     false);
     m_thread.tcpSetMode(m_sensor.DataMode);
     // From here on the sensor streams until it is reset.
@@ -193,7 +188,7 @@ void RecordRun::threadEnded()
     // Runs end on their own only when the sensor has closed the connection.
     if (m_recording && m_thread.camera.connectionLost())
         finish(RecordExit::ConnectFailed,
-               oneLine(windowText("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
+               oneLine(tr("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
 }
 
 void RecordRun::finish(int exitStatus, const QString& text)

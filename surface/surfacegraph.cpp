@@ -73,9 +73,9 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     m_graph->setAxisX(new QValue3DAxis);
     m_graph->setAxisY(new QValue3DAxis);
     m_graph->setAxisZ(new QValue3DAxis);
-    m_graph->axisX()->setTitle(QCoreApplication::translate("Tavilon", "X Position"));
-    m_graph->axisY()->setTitle(QCoreApplication::translate("Tavilon", "Z Position"));
-    m_graph->axisZ()->setTitle(QCoreApplication::translate("Tavilon", "Y Position"));
+    m_graph->axisX()->setTitle(QCoreApplication::translate("Surface", "X Position"));
+    m_graph->axisY()->setTitle(QCoreApplication::translate("Surface", "Z Position"));
+    m_graph->axisZ()->setTitle(QCoreApplication::translate("Surface", "Y Position"));
     m_graph->axisX()->setTitleVisible(true);
     m_graph->axisY()->setTitleVisible(true);
     m_graph->axisZ()->setTitleVisible(true);
@@ -369,9 +369,9 @@ QString surfaceFailureText(const SurfaceLoadResult& result)
     case SurfaceLoadStatus::OpenFailed:
         return result.error;
     case SurfaceLoadStatus::OutOfMemory:
-        return QCoreApplication::translate("Tavilon", "There is not enough memory to show %1 in 3D.").arg(name);
+        return QCoreApplication::translate("Surface", "There is not enough memory to show %1 in 3D.").arg(name);
     case SurfaceLoadStatus::ReadFailed:
-        return QCoreApplication::translate("Tavilon", "%1 could not be read.").arg(name);
+        return QCoreApplication::translate("Surface", "%1 could not be read.").arg(name);
     case SurfaceLoadStatus::Loaded:
     case SurfaceLoadStatus::Cancelled:
         break;

@@ -51,14 +51,14 @@ Q3DSurface* addSurfaceView(QBoxLayout* layout)
 QStringList surfaceThemeNames()
 {
     static const char* const names[] = {
-        QT_TRANSLATE_NOOP("Tavilon", "Qt"),        QT_TRANSLATE_NOOP("Tavilon", "Primary Colors"),
-        QT_TRANSLATE_NOOP("Tavilon", "Digia"),     QT_TRANSLATE_NOOP("Tavilon", "Stone Moss"),
-        QT_TRANSLATE_NOOP("Tavilon", "Army Blue"), QT_TRANSLATE_NOOP("Tavilon", "Retro"),
-        QT_TRANSLATE_NOOP("Tavilon", "Ebony"),     QT_TRANSLATE_NOOP("Tavilon", "Isabelle"),
+        QT_TRANSLATE_NOOP("Surface", "Qt"),        QT_TRANSLATE_NOOP("Surface", "Primary Colors"),
+        QT_TRANSLATE_NOOP("Surface", "Digia"),     QT_TRANSLATE_NOOP("Surface", "Stone Moss"),
+        QT_TRANSLATE_NOOP("Surface", "Army Blue"), QT_TRANSLATE_NOOP("Surface", "Retro"),
+        QT_TRANSLATE_NOOP("Surface", "Ebony"),     QT_TRANSLATE_NOOP("Surface", "Isabelle"),
     };
     QStringList list;
     for (const char* name : names)
-        list << QCoreApplication::translate("Tavilon", name);
+        list << QCoreApplication::translate("Surface", name);
     return list;
 }
 

@@ -24,12 +24,6 @@ inline QString cloudReaderPython()
     return QStringLiteral("/usr/bin/python3");
 }
 
-// A file beside the test program, by a path relative to its folder.
-inline QString besideTestProgram(const char* relative)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(relative));
-}
-
 // The points in file order; one impossible point (-1, -1, -1) with a warning
 // when the reader fails, so the comparison that follows fails too.
 inline QVector<CloudPoint> readCloudBack(const QString& reader, const QString& path)

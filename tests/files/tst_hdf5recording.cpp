@@ -5,18 +5,17 @@
 // orvane-export.
 
 #include "../recording/hdf5readback.h"
-#include "cloudreadback.h"
 #include "hdf5handle.h"
 #include "hdf5layout.h"
 #include "hdf5recording.h"
 #include "hdf5recordingwriter.h"
 #include "recordingconversion.h"
 #include "recordingline.h"
+#include "testfiles.h"
 #include "testrecording.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -24,23 +23,6 @@
 using hdf5::Handle;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 // Profile k of the fixture: k * 3 points (the widths differ), x from -10 in
 // steps of 0.1234 (not thousandths), z rising with k; a product text.
@@ -127,7 +109,7 @@ int runExport(const QString& folder, const QStringList& arguments, QString* err)
 {
     QProcess program;
     program.setWorkingDirectory(folder);
-    program.start(besideTestProgram(ORVANE_EXPORT), arguments);
+    program.start(besideProgram(ORVANE_EXPORT), arguments);
     if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit)
         return -1;
     *err = QString::fromLocal8Bit(program.readAllStandardError());
@@ -154,12 +136,12 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
 };
 
 void Hdf5RecordingTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<TestFolder>(QStringLiteral("hdf5"));
     QVERIFY(m_dir->isValid());
 }
 
@@ -271,7 +253,7 @@ void Hdf5RecordingTest::refusesWhatIsNoRecording()
     QFETCH(QString, says);
     const QString file = path("rec.h5");
     if (kind == "empty") {
-        QVERIFY(writeFile(file, QByteArray()));
+        QVERIFY(putFile(file, QByteArray()));
     } else if (kind == "text") {
         QVERIFY(writeGrooveRecording(file, 3, 10));
     } else if (kind == "other") {
@@ -373,7 +355,7 @@ void Hdf5RecordingTest::textHdf5TextGivesTheSameBytes()
 // What a hand-made text holds that HDF5 cannot keep as it was is counted.
 void Hdf5RecordingTest::conversionSaysWhatItCannotKeep()
 {
-    QVERIFY(writeFile(path("rec.txt"), "1.000; 0; 2.000;\n"
+    QVERIFY(putFile(path("rec.txt"), "1.000; 0; 2.000;\n"
                                         "1.23456; 0; 2.000;\n"    // more decimals
                                         "1.000; 2; 20000.001;\n"  // numbered 2 at place 1; too large for a float
                                         "1.000; 3; 2.000;\n"
@@ -414,9 +396,9 @@ void Hdf5RecordingTest::failedConversionLeavesNoFile()
     QFETCH(QString, says);
     QVERIFY(writeGrooveRecording(path("rec.txt"), 300, 200));
     QVERIFY(convertRecording(path("rec.txt"), path("rec.h5")).converted());
-    QVERIFY(writeFile(path("OrvanePar.txt"), "ShutterTime=100\n"));
-    QVERIFY(writeFile(path("out.h5"), "older"));
-    QVERIFY(writeFile(path("out.txt"), "older"));
+    QVERIFY(putFile(path("OrvanePar.txt"), "ShutterTime=100\n"));
+    QVERIFY(putFile(path("out.h5"), "older"));
+    QVERIFY(putFile(path("out.txt"), "older"));
     const QStringList before = filesIn(m_dir->path());
     const RecordingConversionResult result =
         convertRecording(path(from), path(to), [](qint64 done, qint64) { return done < 100; });
@@ -446,7 +428,7 @@ void Hdf5RecordingTest::exportProgramConverts()
     QFETCH(QString, says);
     QVERIFY(writeGrooveRecording(path("rec.txt"), 20, 50));
     QVERIFY(convertRecording(path("rec.txt"), path("rec.h5")).converted());
-    QVERIFY(writeFile(path("out.ply"), "ply\n"));
+    QVERIFY(putFile(path("out.ply"), "ply\n"));
     QString err;
     QCOMPARE(runExport(m_dir->path(), arguments, &err), status);
     QVERIFY2(err.startsWith("orvane-export: ") && err.contains(says), qPrintable(err));

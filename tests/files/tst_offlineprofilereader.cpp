@@ -1,7 +1,7 @@
 #include "offlineprofilereader.h"
 #include "recordingwriter.h"
+#include "testfiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,19 +47,6 @@ void record(const QString& path, const QVector<ProfileSpec>& profiles, const QBy
     writer.stop();
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<ProfileSpec>)
@@ -73,8 +60,8 @@ private slots:
     void nothingBeforeOpen();
     void unitFromFirstPoint_data();
     void unitFromFirstPoint();
-    void shortProfilePadded();
-    void longProfileCutAtBuffer();
+    void profileLengths_data();
+    void profileLengths();
     void productTextsSkipped_data();
     void productTextsSkipped();
     void openFailureClosesPrevious();
@@ -131,7 +118,7 @@ void TestOfflineProfileReader::stepsForwardAndBack()
     const QVector<ProfileSpec> profiles{{3, 10}, {2, 20}, {1, 30}};
     record(path(), profiles);
     if (crlf)
-        putFile(path(), fileBytes(path()).replace("\n", "\r\n"));
+        QVERIFY(putFile(path(), fileBytes(path()).replace("\n", "\r\n")));
     const qint64 lineSize = crlf ? 19 : 18; // "10.000; 0; 0.000;" and its line end
 
     OfflineProfileReader reader;
@@ -202,33 +189,28 @@ void TestOfflineProfileReader::unitFromFirstPoint()
     }
 }
 
-void TestOfflineProfileReader::shortProfilePadded()
+// Each profile shows its own points and zeros after them, up to the buffer.
+void TestOfflineProfileReader::profileLengths_data()
 {
-    const QVector<ProfileSpec> profiles{{1000, 1}, {2048, 5}, {7, 0}};
-    record(path(), profiles);
-    OfflineProfileReader reader;
-    QVERIFY(reader.open(path()));
-    verifyProfile(reader, 0, profiles[0]);
-    QCOMPARE(reader.next(), Step::Moved);
-    verifyProfile(reader, 1, profiles[1]);
+    QTest::addColumn<QVector<ProfileSpec>>("profiles");
     // Fewer points after more leave no old values behind.
-    QCOMPARE(reader.next(), Step::Moved);
-    verifyProfile(reader, 2, profiles[2]);
+    QTest::newRow("short profiles padded") << QVector<ProfileSpec>{{1000, 1}, {2048, 5}, {7, 0}};
+    QTest::newRow("long profiles cut at the buffer") << QVector<ProfileSpec>{{3000, 0}, {2, 100}, {2049, 7}};
 }
 
-void TestOfflineProfileReader::longProfileCutAtBuffer()
+void TestOfflineProfileReader::profileLengths()
 {
-    const QVector<ProfileSpec> profiles{{3000, 0}, {2, 100}, {2049, 7}};
+    QFETCH(QVector<ProfileSpec>, profiles);
     record(path(), profiles);
     OfflineProfileReader reader;
     QVERIFY(reader.open(path()));
-    verifyProfile(reader, 0, profiles[0]);
-    QCOMPARE(reader.next(), Step::Moved);
-    verifyProfile(reader, 1, profiles[1]);
-    QCOMPARE(reader.next(), Step::Moved);
-    verifyProfile(reader, 2, profiles[2]);
-    QCOMPARE(reader.previous(), Step::Moved);
-    QCOMPARE(reader.previous(), Step::Moved);
+    for (int p = 0; p < profiles.size(); ++p) {
+        if (p > 0)
+            QCOMPARE(reader.next(), Step::Moved);
+        verifyProfile(reader, p, profiles[p]);
+    }
+    for (int p = profiles.size() - 1; p > 0; --p)
+        QCOMPARE(reader.previous(), Step::Moved);
     verifyProfile(reader, 0, profiles[0]);
 }
 
@@ -425,7 +407,7 @@ void TestOfflineProfileReader::jumpsAfterIndexing()
 // a file cut from the middle of a recording steps by whole profiles.
 void TestOfflineProfileReader::numberingFromAnyStart()
 {
-    putFile(path(), "1.000; 500; 5.000;\n2.000; 500; 5.000;\n3.000; 501; 6.000;\n4.000; 501; 6.000;\n");
+    QVERIFY(putFile(path(), "1.000; 500; 5.000;\n2.000; 500; 5.000;\n3.000; 501; 6.000;\n4.000; 501; 6.000;\n"));
     OfflineProfileReader reader;
     QVERIFY(reader.open(path()));
     QCOMPARE(reader.pointCount(), 2);

@@ -1,6 +1,7 @@
 #include "filelimit.h"
 #include "parametercodec.h"
 #include "parameterfile.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,8 +24,6 @@ private slots:
 
 private:
     QString pathOf(const QString& name) const { return m_dir->filePath(name); }
-    void putFile(const QString& name, const QByteArray& bytes);
-    QByteArray fileBytes(const QString& name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -33,21 +32,6 @@ void TestParameterFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-void TestParameterFile::putFile(const QString& name, const QByteArray& bytes)
-{
-    QFile file(pathOf(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestParameterFile::fileBytes(const QString& name)
-{
-    QFile file(pathOf(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 void TestParameterFile::readEndsEveryLine_data()
@@ -64,7 +48,7 @@ void TestParameterFile::readEndsEveryLine()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    putFile("p.txt", bytes);
+    QVERIFY(putFile(pathOf("p.txt"), bytes));
     QString read = "untouched", error;
     QVERIFY2(readParameterFile(pathOf("p.txt"), &read, &error), qPrintable(error));
     QCOMPARE(read, text);
@@ -74,7 +58,7 @@ void TestParameterFile::readEndsEveryLine()
 // line goes too, because the read gives that line its line end.
 void TestParameterFile::commentsReachStripComments()
 {
-    putFile("p.txt", "GainVal=64 # gain\n# whole line\r\nLaserMode=1 # last");
+    QVERIFY(putFile(pathOf("p.txt"), "GainVal=64 # gain\n# whole line\r\nLaserMode=1 # last"));
     QString text;
     QVERIFY(readParameterFile(pathOf("p.txt"), &text, nullptr));
     QCOMPARE(text, QString("GainVal=64 # gain\n# whole line\nLaserMode=1 # last\n"));
@@ -89,10 +73,10 @@ void TestParameterFile::commentsReachStripComments()
 
 void TestParameterFile::writeReplacesContent()
 {
-    putFile("p.txt", QByteArray(5000, 'x') + "\nOldKey=1\n");
+    QVERIFY(putFile(pathOf("p.txt"), QByteArray(5000, 'x') + "\nOldKey=1\n"));
     QString error;
     QVERIFY2(writeParameterFile(pathOf("p.txt"), "GainVal=7\nLaserMode=0\n", &error), qPrintable(error));
-    QCOMPARE(fileBytes("p.txt"), QByteArray("GainVal=7\nLaserMode=0\n\n"));
+    QCOMPARE(fileBytes(pathOf("p.txt")), QByteArray("GainVal=7\nLaserMode=0\n\n"));
 
     // What is written reads back as it was, plus the extra line end.
     QString text;
@@ -129,7 +113,7 @@ void TestParameterFile::failuresNameFileAndReason()
 void TestParameterFile::failedWriteKeepsOldFile()
 {
 #ifdef ORVANE_HAVE_FILE_SIZE_LIMIT
-    putFile("p.txt", "GainVal=1\n");
+    QVERIFY(putFile(pathOf("p.txt"), "GainVal=1\n"));
     QString error;
     bool ok = true;
     {
@@ -139,7 +123,7 @@ void TestParameterFile::failedWriteKeepsOldFile()
     }
     QVERIFY(!ok);
     QVERIFY2(error.contains(pathOf("p.txt")), qPrintable(error));
-    QCOMPARE(fileBytes("p.txt"), QByteArray("GainVal=1\n"));
+    QCOMPARE(fileBytes(pathOf("p.txt")), QByteArray("GainVal=1\n"));
     // Nothing is left beside it either.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"p.txt"});
 #else

@@ -8,6 +8,7 @@
 #include "pointcloudwriter.h"
 #include "recordingexport.h"
 #include "recordingscanner.h"
+#include "testfiles.h"
 #include "testrecording.h"
 
 #include <QDir>
@@ -55,29 +56,12 @@ QVector<Point> expected(int firstProfile, int lastProfile, int firstPoint, int l
     return points;
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QVector<Point> readBack(const QString& path)
 {
-    return readCloudBack(besideTestProgram(ORVANE_CLOUD_READER), path);
+    return readCloudBack(besideProgram(ORVANE_CLOUD_READER), path);
 }
 
 // Nothing but the files named: no target, no temporary file beside it.
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
 } // namespace
 
 class TestRecordingExport : public QObject {
@@ -122,7 +106,7 @@ void TestRecordingExport::readerSeesThePoints()
     QFETCH(QString, target);
     QFETCH(QString, units);
     QTemporaryDir folder;
-    QVERIFY(writeFile(folder.filePath(recordingName), kRecording));
+    QVERIFY(putFile(folder.filePath(recordingName), kRecording));
 
     RecordingExport request;
     request.recording = folder.filePath(recordingName);
@@ -172,7 +156,7 @@ void TestRecordingExport::exportsTheRangeChosen()
     QFETCH(int, lastPoint);
     QFETCH(bool, indexed);
     QTemporaryDir folder;
-    QVERIFY(writeFile(folder.filePath("rec.txt"), kRecording));
+    QVERIFY(putFile(folder.filePath("rec.txt"), kRecording));
 
     RecordingExport request;
     request.recording = folder.filePath("rec.txt");
@@ -216,7 +200,7 @@ void TestRecordingExport::leavesNoFileWhenItCannotFinish()
     // Some 4.7 MB, read in several blocks and written in several batches.
     QVERIFY(writeGrooveRecording(folder.filePath("rec.txt"), 100, 2048));
     // An older file of the target's name stays as it was.
-    QVERIFY(writeFile(folder.filePath("cloud.ply"), "older"));
+    QVERIFY(putFile(folder.filePath("cloud.ply"), "older"));
 
     RecordingExport request;
     request.recording = folder.filePath("rec.txt");
@@ -276,7 +260,7 @@ void TestRecordingExport::refusesWhatItCannotExport()
     QTemporaryDir folder;
     const QString recordingName = target == "rec.csv" ? target : QStringLiteral("rec.txt");
     if (!content.isEmpty())
-        QVERIFY(writeFile(folder.filePath(recordingName), content));
+        QVERIFY(putFile(folder.filePath(recordingName), content));
     const QStringList before = filesIn(folder.path());
 
     RecordingExport request;
@@ -317,12 +301,12 @@ void TestRecordingExport::programExitStatuses()
     QFETCH(int, status);
     QFETCH(QString, says);
     QTemporaryDir folder;
-    QVERIFY(writeFile(folder.filePath("rec.txt"), kRecording));
+    QVERIFY(putFile(folder.filePath("rec.txt"), kRecording));
     QVERIFY(QDir(folder.path()).mkdir("sub"));
 
     QProcess program;
     program.setWorkingDirectory(folder.path());
-    program.start(besideTestProgram(ORVANE_EXPORT), arguments);
+    program.start(besideProgram(ORVANE_EXPORT), arguments);
     QVERIFY(program.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

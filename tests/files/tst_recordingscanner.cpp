@@ -2,6 +2,7 @@
 // boundaries, the index and the profiles read back, on files the recorder
 // writes and on files it never would.
 #include "recordingscanner.h"
+#include "testfiles.h"
 #include "testrecording.h"
 
 #include <QRandomGenerator>
@@ -13,13 +14,6 @@
 Q_DECLARE_METATYPE(ScanEnd)
 
 namespace {
-
-void writeRaw(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
 
 struct Profile {
     qint64 offset;
@@ -163,7 +157,7 @@ void RecordingScannerTest::pointLine()
             QCOMPARE(point.x, -1.0); // untouched
         }
         // The scanner reads the line in a file alike.
-        writeRaw(m_path, line);
+        QVERIFY(putFile(m_path, line));
         ProfileIndex index;
         const QVector<Profile> profiles = readAll(m_path, rule, index);
         QCOMPARE(profiles.size(), expected ? 1 : 0);
@@ -231,7 +225,7 @@ void RecordingScannerTest::recordedFiles()
     QByteArray bytes = file.readAll();
     file.close();
     if (crlf)
-        writeRaw(m_path, bytes.replace("\n", "\r\n"));
+        QVERIFY(putFile(m_path, bytes.replace("\n", "\r\n")));
 
     for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
         ProfileIndex index;
@@ -282,7 +276,7 @@ void RecordingScannerTest::otherLines()
     QFETCH(QByteArray, content);
     QFETCH(QVector<int>, lenient);
     QFETCH(QVector<int>, strict);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
         QVector<int> counts;
         for (const Profile& p : readAll(m_path, rule))
@@ -303,7 +297,7 @@ void RecordingScannerTest::linesAcrossBlocks()
             content += QByteArray::number(i * 0.125 - 100.0, 'f', 3) + "; " + QByteArray::number(p) + "; "
                        + QByteArray::number(p + i % 7, 'f', 3) + ";\n";
     content.chop(1);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     const QVector<Profile> read = readAll(m_path, PointRule::Strict);
     QCOMPARE(read.size(), profiles);
     int wrong = 0;
@@ -323,7 +317,7 @@ void RecordingScannerTest::overlongLines()
     const QByteArray p1 = "0.000; 1; 2.000;\n";
     const QByteArray longPoint = QByteArray(int(LineScanner::kMaxLine), ' ') + "1.000; 0; 1.000;\n";
     const QByteArray longText = QByteArray(3 << 20, 'a') + "; 1; 2; 3\n";
-    writeRaw(m_path, p0 + longPoint + longText + p1);
+    QVERIFY(putFile(m_path, p0 + longPoint + longText + p1));
     ProfileIndex index;
     const QVector<Profile> read = readAll(m_path, PointRule::Lenient, index);
     QCOMPARE(read.size(), 2);
@@ -332,7 +326,7 @@ void RecordingScannerTest::overlongLines()
     QCOMPARE(read[0].text.size(), 2 * (LineScanner::kMaxLine + 1)); // both kept cut short
 
     // A file without a line end: one overlong line, nothing else.
-    writeRaw(m_path, QByteArray(5 << 20, '7'));
+    QVERIFY(putFile(m_path, QByteArray(5 << 20, '7')));
     QVERIFY(readAll(m_path, PointRule::Lenient).isEmpty());
 }
 
@@ -346,7 +340,7 @@ void RecordingScannerTest::indexKeepsEveryStrideth()
         starts << content.size();
         content += "0; " + QByteArray::number(p) + "; 1;\n1; " + QByteArray::number(p) + "; 1;\n";
     }
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     ProfileIndex index(8);
     QCOMPARE(readAll(m_path, PointRule::Strict, index).size(), 100);
     QCOMPARE(index.count(), 100);
@@ -423,7 +417,7 @@ void RecordingScannerTest::indexInParts_data()
 void RecordingScannerTest::indexInParts()
 {
     QFETCH(QByteArray, content);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     QString error;
     const auto file = RecordingFile::open(m_path, &error);
     QVERIFY2(file, qPrintable(error));

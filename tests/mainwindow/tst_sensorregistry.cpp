@@ -1,6 +1,7 @@
 // The sensor registry in its settings file, and the folder the file lives in.
 #include "datadirectory.h"
 #include "sensorregistry.h"
+#include "testfiles.h"
 
 #include <QtTest>
 
@@ -11,17 +12,7 @@ namespace {
 
 QString fileText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<no file>");
-    return QString::fromUtf8(file.readAll());
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
+    return QString::fromUtf8(fileBytes(path));
 }
 
 NewSensorEntry entry(const QString& name, const QString& address = QStringLiteral("127.0.0.1"), int port = 1096)
@@ -181,7 +172,7 @@ void SensorRegistryTest::addRefusals()
     QFETCH(int, port);
     QFETCH(QString, text);
 
-    writeFile(ini, "[Sensors]\nNumberOfSensors=1\nSensorIP1=10.0.0.1\nSensorName1=Line_2\nSensorPort1=1001\n");
+    QVERIFY(putFile(ini, "[Sensors]\nNumberOfSensors=1\nSensorIP1=10.0.0.1\nSensorName1=Line_2\nSensorPort1=1001\n"));
     const QString before = fileText(ini);
     SensorRegistry registry(ini);
     registry.load();
@@ -225,7 +216,7 @@ void SensorRegistryTest::remove()
     QFETCH(QStringList, names);
     QFETCH(QString, file);
 
-    writeFile(ini, kThreeSensors);
+    QVERIFY(putFile(ini, kThreeSensors));
     SensorRegistry registry(ini);
     registry.load();
     const RegistryChange change = registry.removeSensor(row);
@@ -255,7 +246,7 @@ void SensorRegistryTest::removeWithoutEntry()
     QFETCH(QByteArray, file);
     QFETCH(int, row);
     if (!file.isEmpty())
-        writeFile(ini, file);
+        QVERIFY(putFile(ini, file));
     const QString before = fileText(ini);
     SensorRegistry registry(ini);
     registry.load();
@@ -269,8 +260,8 @@ void SensorRegistryTest::removeWithoutEntry()
 
 void SensorRegistryTest::fewerNamesThanCount()
 {
-    writeFile(ini, "[Sensors]\nNumberOfSensors=3\nSensorName1=A\nSensorName3=C\nSensorName4=D\n"
-                   "SensorIP1=10.0.0.1\nSensorPort1=1001\n");
+    QVERIFY(putFile(ini, "[Sensors]\nNumberOfSensors=3\nSensorName1=A\nSensorName3=C\nSensorName4=D\n"
+                   "SensorIP1=10.0.0.1\nSensorPort1=1001\n"));
     SensorRegistry registry(ini);
     registry.load();
     QCOMPARE(registry.sensorNames(), QStringList({"A", "", "C"}));
@@ -308,7 +299,7 @@ void SensorRegistryTest::ranges()
     QCOMPARE(read[MillimetreUpperX], 0.333333);
     QCOMPARE(read[MillimetreUpperZ], 1.23457e8);
 
-    writeFile(ini, "[Range]\nLastProfileMMLowerX=abc\nLastProfileMMUpperX=12.5\n");
+    QVERIFY(putFile(ini, "[Range]\nLastProfileMMLowerX=abc\nLastProfileMMUpperX=12.5\n"));
     const ProfileRanges partial = registry.readRanges();
     QCOMPARE(partial[MillimetreLowerX], 0.0);
     QCOMPARE(partial[MillimetreUpperX], 12.5);
@@ -318,7 +309,7 @@ void SensorRegistryTest::ranges()
 // A folder where the file should be: every write fails, whoever runs the test.
 void SensorRegistryTest::refusedWriteChangesNothing()
 {
-    writeFile(ini, "[Sensors]\nNumberOfSensors=2\nSensorName1=A\nSensorName2=B\n");
+    QVERIFY(putFile(ini, "[Sensors]\nNumberOfSensors=2\nSensorName1=A\nSensorName2=B\n"));
     SensorRegistry registry(ini);
     registry.load();
     QVERIFY(QFile::remove(ini));
@@ -345,7 +336,7 @@ void SensorRegistryTest::refusedWriteChangesNothing()
 // refused value is not stored later by some other write.
 void SensorRegistryTest::refusedWriteIsNotKeptForLater()
 {
-    writeFile(ini, "[Sensors]\nNumberOfSensors=1\nSensorIP1=10.0.0.1\nSensorName1=A\nSensorPort1=1001\n");
+    QVERIFY(putFile(ini, "[Sensors]\nNumberOfSensors=1\nSensorIP1=10.0.0.1\nSensorName1=A\nSensorPort1=1001\n"));
     SensorRegistry registry(ini);
     registry.load();
     {

@@ -66,12 +66,7 @@ QVector<CloudPoint> expected(int firstProfile, int lastProfile, int firstPoint, 
 
 QVector<CloudPoint> readBack(const QString& path)
 {
-    return readCloudBack(besideTestProgram(ORVANE_CLOUD_READER), path);
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return readCloudBack(besideProgram(ORVANE_CLOUD_READER), path);
 }
 
 void exportRecording(WindowFixture& t, const QString& recording, const QString& target)

@@ -4,8 +4,8 @@
 // for the tests of everything that writes one. The script's path is given
 // relative to the test program (ORVANE_HDF5_READER).
 
-#include <QCoreApplication>
-#include <QDir>
+#include "testfiles.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +23,7 @@ struct Hdf5Readback {
 inline Hdf5Readback readHdf5Back(const QString& path, bool swmr = false)
 {
     Hdf5Readback back;
-    const QString script = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVANE_HDF5_READER));
+    const QString script = besideProgram(QStringLiteral(ORVANE_HDF5_READER));
     QStringList arguments{script, path};
     if (swmr)
         arguments << QStringLiteral("--swmr");

@@ -7,11 +7,11 @@
 #include "hdf5readback.h"
 #include "hdf5recording.h"
 #include "recorder.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -141,12 +141,12 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
 };
 
 void Hdf5RecordingWriterTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<TestFolder>(QStringLiteral("hdf5"));
     QVERIFY(m_dir->isValid());
 }
 
@@ -330,7 +330,7 @@ void Hdf5RecordingWriterTest::killedRecorderLeavesAReadableFile()
 {
     const QString file = path("killed.h5");
     QProcess child;
-    child.start(QDir(QCoreApplication::applicationDirPath()).filePath("orvane-recordingchild"), {file});
+    child.start(besideProgram("orvane-recordingchild"), {file});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     QElapsedTimer clock;
     clock.start();

@@ -4,6 +4,7 @@
 #include "../files/filelimit.h"
 #include "frame.h"
 #include "recorder.h"
+#include "testfiles.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,12 +31,6 @@ FramePtr millimetreFrame(FramePool& pool, int number, int points = 4)
         frame->floatZ[i] = i == 1 ? 150.0f : 0.5f * float(i);
     }
     return frame;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 struct PointLine {

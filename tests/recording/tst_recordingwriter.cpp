@@ -1,6 +1,7 @@
 #include "../files/filelimit.h"
 #include "recordingformat.h"
 #include "recordingwriter.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -61,7 +62,6 @@ private slots:
 
 private:
     QString path(const QString& name = "rec.txt") const { return m_dir->filePath(name); }
-    static QByteArray fileBytes(const QString& path);
     static QByteArray lines(std::initializer_list<const char*> list);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -77,14 +77,6 @@ void TestRecordingWriter::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-}
-
-QByteArray TestRecordingWriter::fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 QByteArray TestRecordingWriter::lines(std::initializer_list<const char*> list)

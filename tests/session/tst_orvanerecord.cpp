@@ -7,6 +7,7 @@
 #include "scriptedpeer.h"
 #include "simulatedsensor.h"
 #include "statuscodes.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ namespace {
 
 QString recordProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVANE_RECORD));
+    return besideProgram(QStringLiteral(ORVANE_RECORD));
 }
 constexpr int kPatienceMs = 60000;
 

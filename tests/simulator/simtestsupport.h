@@ -8,6 +8,7 @@
 #include "parametercodec.h"
 #include "simulatedsensor.h"
 #include "statuscodes.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ namespace simtest {
 // so the test compiles alike in every clone.
 inline QString sensorSimulatorProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVANE_SENSOR_SIM));
+    return besideProgram(QStringLiteral(ORVANE_SENSOR_SIM));
 }
 #endif
 

@@ -102,6 +102,17 @@ std::vector<uint8_t> requestMessage(uint32_t parId, uint32_t hostCnt, const std:
     return message;
 }
 
+// Requests for the sensor parameters (44), counted from 0, back to back.
+std::vector<uint8_t> readRequests(int count)
+{
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < count; ++i) {
+        const auto one = requestMessage(44, uint32_t(i));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    return burst;
+}
+
 } // namespace
 
 class TestSimulatorConformance : public QObject {
@@ -657,12 +668,7 @@ void TestSimulatorConformance::aClientThatLeftMakesWayWithItsInputUnread()
     QVERIFY(s.sensor->start());
     RawClient raw;
     QVERIFY(raw.connect(s.sensor->port()));
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < 2000; ++i) {
-        const auto one = requestMessage(44, uint32_t(i));
-        burst.insert(burst.end(), one.begin(), one.end());
-    }
-    QVERIFY(raw.send(burst));
+    QVERIFY(raw.send(readRequests(2000)));
     QVERIFY(s.sensor->waitForCommands(500, 5000));
     ::shutdown(raw.fd, SHUT_WR);
 
@@ -720,11 +726,7 @@ void TestSimulatorConformance::aClientThatDoesNotReadIsNotServed()
     QVERIFY(raw.connect(s.sensor->port()));
     // Each 44 costs a reply of a few kilobytes; none is read. The simulator stops
     // taking commands once a megabyte of replies waits, and TCP holds the rest.
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < 1000; ++i) {
-        const auto one = requestMessage(44, uint32_t(i));
-        burst.insert(burst.end(), one.begin(), one.end());
-    }
+    const std::vector<uint8_t> burst = readRequests(1000);
     const int flags = fcntl(raw.fd, F_GETFL, 0);
     fcntl(raw.fd, F_SETFL, flags | O_NONBLOCK);
     QElapsedTimer clock;

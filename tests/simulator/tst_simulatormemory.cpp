@@ -4,6 +4,7 @@
 
 #include "commandpayload.h"
 #include "messageshaping.h"
+#include "processusage.h"
 #include "simtestsupport.h"
 #include "simulatorserver.h"
 
@@ -62,15 +63,7 @@ public:
     }
 
     // VmRSS in KiB; -1 when it cannot be read.
-    qint64 rssKiB() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s*(\\d+) kB"))
-                               .match(QString::fromLatin1(status.readAll()));
-        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-    }
+    qint64 rssKiB() const { return processMemoryKiB(process.processId(), "VmRSS"); }
 
     QProcess process;
     uint16_t port = 0;

@@ -16,6 +16,7 @@
 #include "receivedcommand.h"
 #include "simulatoroptions.h"
 #include "tavilontestaccess.h"
+#include "testfiles.h"
 #include "widgetinput.h"
 
 #include <QByteArray>
@@ -39,10 +40,6 @@ class SimulatedSensor;
 
 namespace WindowTest {
 
-// The bytes of a file, "<missing>" when it cannot be read.
-QByteArray fileBytes(const QString& path);
-// Writes bytes to a file; false (and a warning) when it cannot.
-bool putFile(const QString& path, const QByteArray& bytes);
 // A registry naming one sensor, "Simulator" on 127.0.0.1 at a port.
 QByteArray registryFor(quint16 port);
 // A simulated sensor's options for WindowFixture: frames per second.
@@ -78,7 +75,7 @@ public:
 
     QString folder() const { return m_dir.path(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    QByteArray ini() const { return WindowTest::fileBytes(path("3DSensor.ini")); }
+    QByteArray ini() const { return fileBytes(path("3DSensor.ini")); }
 
     // The simulated sensor, when there is one, and the commands it received.
     SimulatedSensor* sensor() const { return m_sensor.get(); }

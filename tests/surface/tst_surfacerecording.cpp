@@ -1,6 +1,7 @@
 // A recording as 3D surface rows, without a graph: the index pass, the
 // budget, the windows read for detail and the points written as 0.
 #include "surfacerecording.h"
+#include "testfiles.h"
 #include "testrecording.h"
 
 #include <QTemporaryDir>
@@ -16,13 +17,6 @@ QVector<double> ramp(int count, double start, double step)
     for (int i = 0; i < count; ++i)
         values[i] = start + step * i;
     return values;
-}
-
-void writeRaw(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 // Row r, item j as (x, height, profile number).
@@ -170,7 +164,7 @@ void SurfaceRecordingTest::otherLinesAreSkipped_data()
 void SurfaceRecordingTest::otherLinesAreSkipped()
 {
     QFETCH(QByteArray, content);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data).loaded());
     QCOMPARE(summaryOf(data).index.count(), 3);
@@ -205,7 +199,7 @@ void SurfaceRecordingTest::fewProfiles()
     QFETCH(int, rows);
     QFETCH(int, rowLength);
     QFETCH(float, xMaximum);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data).loaded());
     QCOMPARE(summaryOf(data).rowCount, rows);
@@ -310,7 +304,7 @@ void SurfaceRecordingTest::readersAgree_data()
 void SurfaceRecordingTest::readersAgree()
 {
     QFETCH(QByteArray, content);
-    writeRaw(m_path, content);
+    QVERIFY(putFile(m_path, content));
     QString error;
     const auto file = RecordingFile::open(m_path, &error);
     SurfaceSummary one;
