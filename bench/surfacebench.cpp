@@ -30,11 +30,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSpinBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/QSurface3DSeries>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +223,27 @@ int main(int argc, char** argv)
     for (const Span& frame : frames)
         slowestMove = std::max(slowestMove, frame.wall);
 
+    // A left click on the surface in the item selection mode, the first and
+    // a later one: press and release, then the frame that finds the item
+    // under the pointer and the one that shows it.
+    w.ui->hSRotationX->setValue(0);
+    w.ui->hSRotationY->setValue(30);
+    timeFrame(surface);
+    const auto pick = [&](QPoint at) {
+        Stopwatch watch;
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &release);
+        timeFrame(surface);
+        timeFrame(surface);
+        return watch.elapsed();
+    };
+    const QPoint centre(surface->width() / 2, surface->height() / 2);
+    const Span firstPick = pick(centre);
+    const bool picked = graph->series()->selectedPoint() != QtDataVisualization::QSurface3DSeries::invalidSelectionPosition();
+    const Span laterPick = pick(centre + QPoint(20, 10));
+
     // Rows narrowed to 100 profiles in the middle: shown when read and drawn.
     const int rowCount = graph->rowCount();
     Span narrowed{-1, -1};
@@ -239,17 +262,20 @@ int main(int argc, char** argv)
     }
     const double peak = double(processMemoryKiB(0, "VmHWM")) / 1024.0;
 
-    // The viewer: open, then the jump box to the last profile (beyond the end
-    // goes to the last), back to the first, and to the last again.
+    // The viewer: open, then the jump box to the last profile (a number past
+    // the end first, which reads the index to the end), back to the first,
+    // and to the last again.
     w.ui->tWDisplay->setCurrentIndex(1);
     app.processEvents();
     Stopwatch viewer;
     w.openDataAction->trigger();
     const Span opened = viewer.elapsed();
     viewer.start();
+    // Past the end: the file is indexed to its end and the jump refused.
     w.profileSpinBox->setValue(std::numeric_limits<int>::max());
+    const int lastProfile = w.offlineFile.lastProfile();
+    w.profileSpinBox->setValue(lastProfile);
     const Span firstJump = viewer.elapsed();
-    const int lastProfile = w.offlineFile.currentProfile();
     viewer.start();
     w.profileSpinBox->setValue(0);
     const Span backJump = viewer.elapsed();
@@ -278,6 +304,8 @@ int main(int argc, char** argv)
     row("3D: click to shown", shown);
     row("3D: one camera move (median)", move,
         QByteArray("   (slowest ") + QByteArray::number(slowestMove, 'f', 1) + " of " + QByteArray::number(moves) + ")");
+    row("3D: a click, the item selected and drawn (first)", firstPick, picked ? "" : "   (nothing picked)");
+    row("3D: a click, the item selected and drawn (later)", laterPick);
     if (narrowed.wall >= 0)
         row("3D: rows narrowed to 100 profiles, shown", narrowed,
             "   (" + QByteArray::number(narrowRows) + " x " + QByteArray::number(narrowColumns) + " items)");

@@ -119,6 +119,16 @@ ProfilePlot::ProfilePlot(QCustomPlot* plot) : customPlot(plot)
     plot->legend->setFont(QFont(plot->font().family(), 12));
     plot->legend->setIconSize(50, 20);
     plot->legend->setVisible(true);
+    // In a row of its own above the axes, at the right: inside them it
+    // covered the right end of every profile.
+    auto* legendRow = new QCPLayoutGrid;
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, legendRow);
+    plot->plotLayout()->setRowStretchFactor(0, 0.001);
+    legendRow->addElement(0, 0, new QCPLayoutElement(plot));
+    legendRow->addElement(0, 1, plot->legend);
+    legendRow->setColumnStretchFactor(1, 0.001);
+    legendRow->setMargins(QMargins(0, 4, 8, 0));
 }
 
 void ProfilePlot::setProfileUnit(int unit)

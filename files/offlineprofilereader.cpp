@@ -82,7 +82,13 @@ bool OfflineProfileReader::open(const QString& path)
     m_file = RecordingFile::open(path, &m_error);
     if (!m_file)
         return false;
-    if (m_file->size() > 0 && !beginsWithPointLine(*m_file)) {
+    // Shown, an empty file would be a profile of points at (0, 0).
+    if (m_file->size() == 0) {
+        m_error = QCoreApplication::translate("Files", "The file %1 is empty: it holds no profile.").arg(path);
+        close();
+        return false;
+    }
+    if (!beginsWithPointLine(*m_file)) {
         m_error = QCoreApplication::translate("Files",
                                               "The file %1 is not a recording: its first line is not the point "
                                               "of a profile (x; profile; z;).")
@@ -98,12 +104,10 @@ bool OfflineProfileReader::open(const QString& path)
     m_hasNext = false;
 
     ProfileScanner scanner(*m_file, PointRule::Lenient, 0);
-    // An empty file shows profile 0 without points.
     if (readProfile(scanner, 0, 0) == ScanEnd::ReadFailed) {
         lose(QCoreApplication::translate("Files", "The file could not be read."));
         return false;
     }
-    m_unit = m_x[0] < 0 ? Millimetre : Pixel;
     return true;
 }
 

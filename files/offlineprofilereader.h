@@ -25,11 +25,12 @@
 // rewritten in place) is closed: the step returns FileChanged with the reason
 // in errorString(), the last profile stays in the buffers, and later steps do
 // nothing until the next open.
+//
+// The unit of the values is the recording's (recordingunit.h), asked of the
+// open file().
 class OfflineProfileReader {
 public:
     static constexpr int kMaxPoints = 2048;
-    // The plot's profile units.
-    enum Unit { Pixel = 1, Millimetre = 2 };
     enum class Step { Moved, Unchanged, FileChanged };
 
     OfflineProfileReader();
@@ -38,8 +39,8 @@ public:
 
     // Closes any open file, opens path and reads profile 0. Returns false with
     // errorString() set to the toolkit's description of the error, or saying
-    // that a file whose first line is not a point line is not a recording; the
-    // reader is then closed. An empty file opens with no points.
+    // that an empty file, or one whose first line is not a point line, is not
+    // a recording; the reader is then closed.
     bool open(const QString& path);
     // Closes the file and forgets the profile starts; the buffers keep the
     // profile shown.
@@ -71,8 +72,6 @@ public:
     const QVector<double>& x() const { return m_x; }
     const QVector<double>& z() const { return m_z; }
     int pointCount() const { return m_pointCount; }
-    // From the first point of profile 0: millimetres when its x is below 0.
-    Unit unit() const { return m_unit; }
     QString fileName() const { return m_file ? m_file->path() : QString(); }
     QString errorString() const { return m_error; }
     // Whether a line follows the profile shown.
@@ -104,6 +103,5 @@ private:
     QVector<double> m_x;
     QVector<double> m_z;
     int m_pointCount = 0;
-    Unit m_unit = Pixel;
     QString m_error;
 };

@@ -7,6 +7,7 @@
 #include "recordingexport.h"
 #include "recordingformat.h"
 #include "recordingline.h"
+#include "recordingunit.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -112,15 +113,10 @@ int textDataMode(const QString& path, bool firstHasText)
 {
     if (firstHasText)
         return DataMode::ProductResult;
-    switch (recordingUnitsOf(path)) {
-    case RecordingUnits::Pixel:
-        return DataMode::PixelProfile;
-    case RecordingUnits::Millimetre:
-        return DataMode::MillimetreProfile;
-    case RecordingUnits::Unknown:
-        break;
-    }
-    return 0;
+    const std::optional<ProfileUnit> unit = recordingUnitByName(path);
+    if (!unit)
+        return 0;
+    return *unit == ProfileUnit::Pixel ? DataMode::PixelProfile : DataMode::MillimetreProfile;
 }
 
 // Whether the output holds value as the text did: to three decimals (its

@@ -1,6 +1,7 @@
 #include "recordingexport.h"
 
 #include "hdf5recording.h"
+#include "judgedprofile.h"
 #include "pointcloudwriter.h"
 
 #include <QCoreApplication>
@@ -20,22 +21,23 @@ QString readError(const QString& path, const QString& reason)
     return tr("The file %1 could not be read:\n%2").arg(path, reason);
 }
 
-QString unitsComment(RecordingUnits units, double pitch)
+QString unitsComment(ProfileUnit unit, double pitch)
 {
     const QString y = QStringLiteral("y = profile number x %1 mm").arg(pitch, 0, 'g', 10);
-    switch (units) {
-    case RecordingUnits::Millimetre:
-        return QStringLiteral("x and z in millimetres, ") + y;
-    case RecordingUnits::Pixel:
+    if (unit == ProfileUnit::Pixel)
         return QStringLiteral("x and z in sensor pixels, ") + y;
-    case RecordingUnits::Unknown:
-        break;
-    }
-    return QStringLiteral("x and z as recorded (millimetres, or sensor pixels for a pixel recording), ") + y;
+    return QStringLiteral("x and z in millimetres, ") + y;
 }
 
-// Writes the selected profiles' points as the scanner hands them over.
+// Writes the selected profiles' measured points as the scanner hands them
+// over; each profile is judged whole before any of its points is written.
 struct CloudVisitor {
+    CloudVisitor(PointCloudWriter& w, const RecordingExport& request, ProfileUnit unit, qint64 placeOfFrom)
+        : writer(w), pitch(request.pitch), next(placeOfFrom), first(request.firstProfile),
+          last(request.lastProfile), firstPoint(request.firstPoint), lastPoint(request.lastPoint), judged(unit)
+    {
+    }
+
     PointCloudWriter& writer;
     double pitch;
     qint64 next;  // place of the profile that begins next
@@ -43,6 +45,7 @@ struct CloudVisitor {
     qint64 last;  // negative: to the end
     int firstPoint;
     int lastPoint; // negative: to the end
+    JudgedProfile judged;
     bool taking = false;
     int column = 0;
     qint64 profiles = 0;
@@ -50,6 +53,7 @@ struct CloudVisitor {
 
     bool profileBegins(const LineScanner::Line&)
     {
+        finishProfile();
         // A full disk ends the reading too.
         if (writer.hasFailed())
             return false;
@@ -63,17 +67,31 @@ struct CloudVisitor {
     }
     void point(const LineScanner::Line& line)
     {
-        const int c = column++;
-        if (!taking || c < firstPoint || (lastPoint >= 0 && c > lastPoint))
-            return;
-        const PointLine& p = line.point;
-        if (p.z == 0) {
-            ++zeros;
-            return;
-        }
-        writer.add(p.x, p.profile * pitch, p.z);
+        if (taking && judged.add(line.point))
+            write();
     }
     void otherLine(const LineScanner::Line&) {}
+
+    void finishProfile()
+    {
+        if (!judged.isEmpty())
+            write();
+    }
+
+private:
+    void write()
+    {
+        judged.take([this](const PointLine& p, bool valid) {
+            const int c = column++;
+            if (c < firstPoint || (lastPoint >= 0 && c > lastPoint))
+                return;
+            if (!valid) {
+                ++zeros;
+                return;
+            }
+            writer.add(p.x, p.profile * pitch, p.z);
+        });
+    }
 };
 
 } // namespace
@@ -85,16 +103,6 @@ bool samePath(const QString& a, const QString& b)
     if (first.exists() && second.exists())
         return first.canonicalFilePath() == second.canonicalFilePath();
     return first.absoluteFilePath() == second.absoluteFilePath();
-}
-
-RecordingUnits recordingUnitsOf(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith(QLatin1String("profile_pixel_")))
-        return RecordingUnits::Pixel;
-    if (name.startsWith(QLatin1String("profile_mm_")))
-        return RecordingUnits::Millimetre;
-    return RecordingUnits::Unknown;
 }
 
 RecordingExportResult exportRecording(const RecordingExport& request, const ScanProgress& progress)
@@ -133,14 +141,6 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
                            "for now (orvane-export converts it to text).")
                             .arg(request.recording));
 
-    const std::unique_ptr<PointCloudWriter> writer = PointCloudWriter::create(format);
-    const QStringList comments = {
-        QStringLiteral("Orvane point cloud of %1").arg(QFileInfo(request.recording).fileName()),
-        unitsComment(recordingUnitsOf(request.recording), request.pitch),
-    };
-    if (!writer->open(request.target, comments))
-        return failWith(RecordingExportResult::OutputFailed, writer->errorString());
-
     qint64 from = 0;
     qint64 placeOfFrom = 0;
     if (request.index && request.firstProfile < request.index->count()) {
@@ -148,11 +148,39 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
         from = request.index->entryBefore(request.firstProfile, &skip);
         placeOfFrom = request.firstProfile - skip;
     }
+    // Progress over both reads: the unit's, when the name does not tell,
+    // then the export's.
+    const qint64 span = qMax<qint64>(1, file->size() - from);
+    const qint64 unitSpan = request.unit || recordingUnitByName(request.recording) ? 0 : file->size();
+    const auto progressFrom = [&](qint64 base) -> ScanProgress {
+        if (!progress)
+            return {};
+        const qint64 total = unitSpan + span;
+        return [&progress, base, total](qint64 done, qint64) { return progress(base + done, total); };
+    };
+    ProfileUnit unit = request.unit.value_or(ProfileUnit::Millimetre);
+    if (!request.unit) {
+        const ScanEnd end = recordingUnitOf(*file, unit, progressFrom(0));
+        if (end == ScanEnd::Cancelled)
+            return failWith(RecordingExportResult::Cancelled, tr("The export was cancelled; no file was written."));
+        if (end == ScanEnd::ReadFailed)
+            return failWith(RecordingExportResult::InputUnreadable,
+                            readError(request.recording, tr("the file could not be read to its end")));
+    }
+
+    const std::unique_ptr<PointCloudWriter> writer = PointCloudWriter::create(format);
+    const QStringList comments = {
+        QStringLiteral("Orvane point cloud of %1").arg(QFileInfo(request.recording).fileName()),
+        unitsComment(unit, request.pitch),
+    };
+    if (!writer->open(request.target, comments))
+        return failWith(RecordingExportResult::OutputFailed, writer->errorString());
+
     ProfileScanner scanner(*file, PointRule::Strict, from, LineScanner::kMaxBlock);
-    scanner.lines().setProgress(progress, from, qMax<qint64>(1, file->size() - from));
-    CloudVisitor visitor{*writer,           request.pitch,       placeOfFrom, request.firstProfile,
-                         request.lastProfile, request.firstPoint, request.lastPoint};
+    scanner.lines().setProgress(progressFrom(unitSpan), from, span);
+    CloudVisitor visitor(*writer, request, unit, placeOfFrom);
     const ScanEnd end = scanner.run(visitor);
+    visitor.finishProfile();
 
     if (end == ScanEnd::Cancelled) {
         writer->cancel();
@@ -172,21 +200,29 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     result.zeroPoints = visitor.zeros;
     result.firstProfile = request.firstProfile;
     result.lastProfile = request.firstProfile + visitor.profiles - 1;
+    // The end of the file came before the profiles chosen ended: a part of
+    // them is no range of this recording, however much of it was there.
+    const bool pastTheEnd = visitor.profiles == 0 || (request.lastProfile >= 0 && end == ScanEnd::EndOfFile
+                                                     && visitor.next <= request.lastProfile);
+    if (pastTheEnd && visitor.next > 0) {
+        writer->cancel();
+        return failWith(RecordingExportResult::BadRequest,
+                        tr("The recording %1 has %2 profiles, numbered from 0 to %3; the profiles chosen (%4 to "
+                           "%5) are not all in it.")
+                            .arg(request.recording)
+                            .arg(visitor.next)
+                            .arg(visitor.next - 1)
+                            .arg(request.firstProfile)
+                            .arg(request.lastProfile >= 0 ? QString::number(request.lastProfile) : tr("the end")));
+    }
     if (writer->count() == 0) {
         writer->cancel();
-        if (visitor.profiles == 0 && visitor.next == 0)
+        if (visitor.next == 0)
             return failWith(RecordingExportResult::InputUnreadable,
                             tr("The file %1 holds no profile: it is no recording.").arg(request.recording));
-        if (visitor.profiles == 0)
-            return failWith(RecordingExportResult::BadRequest,
-                            tr("The recording %1 has %2 profiles, numbered from 0 to %3; the profiles chosen "
-                               "are not in it.")
-                                .arg(request.recording)
-                                .arg(visitor.next)
-                                .arg(visitor.next - 1));
         return failWith(RecordingExportResult::InputUnreadable,
                         tr("The profiles chosen of %1 hold no point to export: every point was recorded as 0 "
-                           "(outside the sensor's range).")
+                           "(outside the sensor's range or its region).")
                             .arg(request.recording));
     }
     result.points = writer->count();

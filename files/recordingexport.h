@@ -4,19 +4,18 @@
 // start to end with the recording scanner under the 3D view's rule: only
 // lines of exactly three numbers are points, a product's result lines are
 // passed over. Each point becomes (x, profile number x pitch, z); points the
-// recorder wrote with z = 0 (outside the sensor's range, or no line found)
-// are left out. Memory stays the same whatever the size of the file.
+// recorder marked as not measured (written as 0: outside the sensor's range
+// or its region, pointvalidity.h) are left out. Memory stays the same
+// whatever the size of the file.
 
 #include "recordingscanner.h"
+#include "recordingunit.h"
 
 #include <QString>
 
-class ProfileIndex;
+#include <optional>
 
-enum class RecordingUnits { Millimetre, Pixel, Unknown };
-// By the window's names for recordings: "profile_pixel_..." holds pixels,
-// "profile_mm_..." millimetres.
-RecordingUnits recordingUnitsOf(const QString& path);
+class ProfileIndex;
 
 struct RecordingExport {
     QString recording;
@@ -33,12 +32,15 @@ struct RecordingExport {
     // Where the profiles begin under the 3D view's rule, when the caller has
     // it: reading then starts near the first profile instead of the file's start.
     const ProfileIndex* index = nullptr;
+    // The recording's unit (recordingunit.h), when the caller has it.
+    std::optional<ProfileUnit> unit;
 };
 
 struct RecordingExportResult {
     enum Status {
         Exported,
-        BadRequest,      // the target's ending, the pitch, the range, target = recording
+        BadRequest,      // the target's ending, the pitch, the range (also one reaching
+                         // past the recording's end), target = recording
         InputUnreadable, // cannot be opened or read, or holds no point to export
         OutputFailed,    // the target cannot be made or written
         Cancelled,
@@ -46,7 +48,7 @@ struct RecordingExportResult {
     Status status = Exported;
     QString error;            // for the operator, when not exported
     qint64 points = 0;        // in the file
-    qint64 zeroPoints = 0;    // left out
+    qint64 zeroPoints = 0;    // not measured, left out
     qint64 profiles = 0;      // exported
     qint64 firstProfile = 0;  // the range exported
     qint64 lastProfile = -1;

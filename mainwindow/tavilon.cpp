@@ -5,6 +5,7 @@
 #include "parameterfile.h"
 #include "tcpthread.h"
 #include "ui_tavilon.h"
+#include "wheelguard.h"
 #include "windowlayout.h"
 
 #include <QAction>
@@ -25,7 +26,9 @@
 
 namespace {
 
-constexpr int kFileAndActionIconSize = 36;
+// Large, and the four tool bars still fit the start width with room to
+// spare: at 36 the View bar hid "Save image" behind its overflow button.
+constexpr int kFileAndActionIconSize = 32;
 constexpr int kSensorComboMinimumWidth = 150;
 constexpr int kStatusFieldMinimumHeight = 25;
 constexpr int kStatusFieldWidth = 220;
@@ -148,6 +151,8 @@ Tavilon::Tavilon(QWidget* parent) : QMainWindow(parent), ui(new Ui::Tavilon)
     checkGUIEnabled();
     sizeTabsByCurrentPage(ui->tabWidget);
     new GroupReflow(ui->scrollArea_3, ui->tabWidget);
+    WheelGuard::guard(ui->dWSettings);
+    WheelGuard::guard(ui->dWProduct);
 
     ui->centralWidget->setMinimumSize(kDisplayMinimum);
     if (!restoreWindowLayout(this, windowLayoutFile(dataDir)))

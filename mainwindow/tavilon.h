@@ -287,6 +287,13 @@ private:
     void savePlot();
     void offlineStep(OfflineProfileReader::Step step);
     bool indexOfflineFile(int profile);
+    // Runs read on the open offline file off this thread, with the progress
+    // dialog once it takes long: true when it read what it wanted, false when
+    // cancelled or failed (said in a box).
+    bool readOfflineFile(const QString& label, const std::function<ScanEnd(const ScanProgress&)>& read);
+    // Where the file dialogs of the 3D view and the export start: the
+    // recording on display, else the data folder.
+    QString openRecordingOrDataDir() const;
     void showOfflinePosition();
     void playStep();
     // Asks for the target and the pitch, then writes it under a progress

@@ -35,8 +35,8 @@ OperatorMessage exportOutcome(const RecordingExportResult& result, const QString
     case RecordingExportResult::Exported:
         return {OperatorMessage::Information, tr("Orvane"),
                 tr("The point cloud %1 was written.").arg(QDir::toNativeSeparators(target)),
-                tr("%1 points of profiles %2 to %3; %4 points recorded as 0 (outside the sensor's range) were "
-                   "left out.")
+                tr("%1 points of profiles %2 to %3; %4 points recorded as 0 (outside the sensor's range or its "
+                   "region) were left out.")
                     .arg(result.points)
                     .arg(result.firstProfile)
                     .arg(result.lastProfile)
@@ -56,8 +56,8 @@ OperatorMessage exportOutcome(const RecordingExportResult& result, const QString
 void Tavilon::exportRecordingFile()
 {
     RecordingExport request;
-    request.recording = askFileName(
-        {FileDialogRequest::Open, tr("Export recording"), dataDir, tr("Recordings (*.txt);;All files (*)")});
+    request.recording = askFileName({FileDialogRequest::Open, tr("Export recording"), openRecordingOrDataDir(),
+                                     tr("Recordings (*.txt);;All files (*)")});
     if (request.recording.isEmpty())
         return;
     exportPointCloud(request);
@@ -75,6 +75,7 @@ void Tavilon::exportSurfaceSelection()
     request.firstPoint = selection.window.firstColumn;
     request.lastPoint = selection.window.lastColumn;
     request.index = &selection.source->summary.index;
+    request.unit = selection.source->summary.unit;
     exportPointCloud(request, selection.source);
 }
 

@@ -2,10 +2,12 @@
 
 #include "backgroundjob.h"
 #include "readprogressdialog.h"
+#include "recordingunit.h"
 
 #include <QAction>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +19,14 @@ bool nothingKeptFor(const ProfileRanges& kept, int unit)
 {
     const int first = unit == ProfilePlot::MillimetreUnit ? ProfilePlot::MillimetreLowerX : ProfilePlot::PixelLowerX;
     return std::all_of(kept.begin() + first, kept.begin() + first + 4, [](double value) { return value == 0.0; });
+}
+
+// Long enough to be read, gone before it goes stale.
+constexpr int kRefusedJumpMessageMs = 10000;
+
+int plotUnitOf(ProfileUnit unit)
+{
+    return unit == ProfileUnit::Millimetre ? ProfilePlot::MillimetreUnit : ProfilePlot::PixelUnit;
 }
 
 } // namespace
@@ -40,10 +50,24 @@ void Tavilon::openData()
     if (path.isEmpty())
         return;
     // Opening closes the file open before, also when the new one fails.
-    if (!offlineFile.open(path)) {
+    const bool opened = offlineFile.open(path);
+    if (!opened) {
         OperatorMessage box{OperatorMessage::Critical, tr("Orvane"), offlineFile.errorString(), {}};
         box.withoutParent = true;
         showMessage(box);
+    }
+    // Its values tell the unit when its name does not: a renamed pixel
+    // recording is read to its end, with the progress dialog when it takes
+    // long; a cancel leaves the file closed.
+    const std::shared_ptr<const RecordingFile> file = offlineFile.file();
+    auto unit = std::make_shared<ProfileUnit>(ProfileUnit::Pixel);
+    if (opened
+        && !readOfflineFile(tr("Reading %1...").arg(OfflineProfileReader::statusName(path)),
+                            [file, unit](const ScanProgress& progress) {
+                                return recordingUnitOf(*file, *unit, progress);
+                            }))
+        offlineFile.close();
+    if (!offlineFile.isOpen()) {
         shownFile.clear();
         checkGUIEnabled();
         showOfflinePosition();
@@ -51,12 +75,12 @@ void Tavilon::openData()
     }
     // A live product measurement's frames and lines are not this file's.
     clearProductOverlays();
-    setProfileUnit(offlineFile.unit());
+    setProfileUnit(plotUnitOf(*unit));
     showOfflineProfile();
     // With no range kept for the unit (a first run) the axes would show
     // whatever they showed before, mostly not the profile: it is fitted, as
     // the first live profile is.
-    if (nothingKeptFor(lastProfileRanges(), offlineFile.unit()))
+    if (nothingKeptFor(lastProfileRanges(), plotUnitOf(*unit)))
         fitPlot();
     shownFile = path;
     checkGUIEnabled();
@@ -75,7 +99,7 @@ void Tavilon::previousData()
 // A profile not visited yet needs the index up to it: read off this thread,
 // with the progress dialog once it takes long (one far on: the whole rest of
 // the file, in parts side by side). Then any profile up to it is a single
-// read away.
+// read away. A number beyond the last profile is refused, not cut to it.
 void Tavilon::goToProfile(int profile)
 {
     if (!offlineFile.isOpen() || profile == offlineFile.currentProfile()) {
@@ -86,6 +110,17 @@ void Tavilon::goToProfile(int profile)
         showOfflinePosition();
         return;
     }
+    const int last = offlineFile.lastProfile();
+    if (last >= 0 && profile > last) {
+        statusBar()->showMessage(tr("There is no profile %1: %2 has the profiles 0 to %3.")
+                                     .arg(profile)
+                                     .arg(OfflineProfileReader::statusName(offlineFile.fileName()))
+                                     .arg(last),
+                                 kRefusedJumpMessageMs);
+        showOfflinePosition();
+        return;
+    }
+    statusBar()->clearMessage();
     offlineStep(offlineFile.jumpTo(profile));
     showOfflinePosition();
 }
@@ -93,33 +128,45 @@ void Tavilon::goToProfile(int profile)
 bool Tavilon::indexOfflineFile(int profile)
 {
     auto index = std::make_shared<ProfileIndex>(offlineFile.index());
-    auto end = std::make_shared<ScanEnd>(ScanEnd::ReadFailed); // if the job ends without an answer
     const std::shared_ptr<const RecordingFile> file = offlineFile.file();
     const qint64 until = qint64(profile) + 1;
+    const QString label =
+        tr("Finding profile %1 in %2...").arg(profile).arg(OfflineProfileReader::statusName(file->path()));
+    if (!readOfflineFile(label,
+                         [file, index, until](const ScanProgress& progress) {
+                             return indexProfilesAhead(*file, PointRule::Lenient, *index, until, progress);
+                         }))
+        return false;
+    offlineFile.adoptIndex(*index);
+    return true;
+}
+
+bool Tavilon::readOfflineFile(const QString& label, const std::function<ScanEnd(const ScanProgress&)>& read)
+{
+    auto end = std::make_shared<ScanEnd>(ScanEnd::ReadFailed); // if the job ends without an answer
     bool done = false;
     {
-        ReadProgressDialog dialog(this, tr("Finding profile %1 in %2...")
-                                            .arg(profile)
-                                            .arg(OfflineProfileReader::statusName(file->path())),
-                                  progressDelay);
-        offlineRunner->start(
-            [=](JobControl& control) {
-                *end = indexProfilesAhead(*file, PointRule::Lenient, *index, until, control.progress());
-            },
-            {});
+        ReadProgressDialog dialog(this, label, progressDelay);
+        offlineRunner->start([=](JobControl& control) { *end = read(control.progress()); }, {});
         done = offlineRunner->wait(dialog.progress(), [&dialog] { return dialog.isShown(); });
     }
     if (!done || *end == ScanEnd::Cancelled)
         return false;
     if (*end == ScanEnd::ReadFailed) {
         OperatorMessage box{OperatorMessage::Critical, tr("Orvane"),
-                            tr("The file %1 could not be read.").arg(file->path()), {}};
+                            tr("The file %1 could not be read.").arg(offlineFile.fileName()), {}};
         box.withoutParent = true;
         showMessage(box);
         return false;
     }
-    offlineFile.adoptIndex(*index);
     return true;
+}
+
+QString Tavilon::openRecordingOrDataDir() const
+{
+    if (offlineFile.isOpen())
+        return offlineFile.fileName();
+    return shownFile.isEmpty() ? dataDir : shownFile;
 }
 
 void Tavilon::playData(bool on)
@@ -173,14 +220,16 @@ void Tavilon::showOfflineProfile()
     showOfflinePosition();
 }
 
-// The jump box shows the profile on display; it reaches up to the last
-// profile once the index has seen the end of the file, and anywhere before.
+// The jump box shows the profile on display. It takes any number while a
+// file is open: a limit would drop the digit typed beyond it without a word
+// (2000 becoming 200); goToProfile refuses a profile past the last one. Its
+// tip gives the range once the index has seen the end of the file.
 void Tavilon::showOfflinePosition()
 {
     const QSignalBlocker quiet(profileSpinBox);
     const int last = offlineFile.lastProfile();
-    profileSpinBox->setMaximum(!offlineFile.isOpen() ? offlineFile.currentProfile()
-                               : last >= 0           ? last
-                                                     : std::numeric_limits<int>::max());
+    profileSpinBox->setMaximum(offlineFile.isOpen() ? std::numeric_limits<int>::max() : offlineFile.currentProfile());
     profileSpinBox->setValue(offlineFile.currentProfile());
+    profileSpinBox->setToolTip(offlineFile.isOpen() && last >= 0 ? tr("Go to profile (0 to %1)").arg(last)
+                                                                : tr("Go to profile"));
 }

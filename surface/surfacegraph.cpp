@@ -15,6 +15,9 @@ namespace {
 
 // The camera's own zoom level before anyone zooms.
 constexpr float kDefaultZoomLevel = 100.0f;
+// The labels grow with their font's size, in proportion to the graph: at the
+// themes' 12 points they were too small to read at the window's start size.
+constexpr qreal kLabelPointSize = 40;
 const float kZoomStep = 1.15f;
 // How long the range sliders rest before their window is read.
 const int kDetailDelayMs = 150;
@@ -56,6 +59,32 @@ void limitFromEnd(int i, QSlider* startSlider, float step, float origin, QValue3
     setAxisRange(axis, s * step + origin, i * step + origin);
 }
 
+// X and the height carry the recording's unit; depth is the profile number.
+void setAxisTitles(Q3DSurface* graph, const QString& unit)
+{
+    const auto titled = [&unit](const char* title) {
+        const QString text = QCoreApplication::translate("Surface", title);
+        return unit.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, unit);
+    };
+    graph->axisX()->setTitle(titled(QT_TRANSLATE_NOOP("Surface", "X Position")));
+    graph->axisY()->setTitle(titled(QT_TRANSLATE_NOOP("Surface", "Z Position")));
+    graph->axisZ()->setTitle(QCoreApplication::translate("Surface", "Y Position (profile)"));
+}
+
+QString unitName(ProfileUnit unit)
+{
+    return unit == ProfileUnit::Millimetre ? QCoreApplication::translate("Surface", "mm")
+                                           : QCoreApplication::translate("Surface", "pixel");
+}
+
+// Every theme brings its own font: the size goes on after it.
+void setLabelSize(Q3DTheme* theme)
+{
+    QFont font = theme->font();
+    font.setPointSizeF(kLabelPointSize);
+    theme->setFont(font);
+}
+
 void applyGradient(Q3DSurface* graph, const QLinearGradient& gradient)
 {
     const QList<QSurface3DSeries*> series = graph->seriesList();
@@ -73,9 +102,7 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     m_graph->setAxisX(new QValue3DAxis);
     m_graph->setAxisY(new QValue3DAxis);
     m_graph->setAxisZ(new QValue3DAxis);
-    m_graph->axisX()->setTitle(QCoreApplication::translate("Surface", "X Position"));
-    m_graph->axisY()->setTitle(QCoreApplication::translate("Surface", "Z Position"));
-    m_graph->axisZ()->setTitle(QCoreApplication::translate("Surface", "Y Position"));
+    setAxisTitles(m_graph, QString());
     m_graph->axisX()->setTitleVisible(true);
     m_graph->axisY()->setTitleVisible(true);
     m_graph->axisZ()->setTitleVisible(true);
@@ -86,6 +113,10 @@ SurfaceGraph::SurfaceGraph(Q3DSurface* surface, QObject* parent)
     // frame is drawn in software, and the shadow pass doubles its time; a
     // height map's shadow on the floor tells nothing the surface does not.
     m_graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    setLabelSize(m_graph->activeTheme());
+    // Looking at a point below the middle lifts the graph in the view: the
+    // front view then has room for the labels and title of x under it.
+    m_graph->scene()->activeCamera()->setTarget(QVector3D(0.0f, -0.3f, 0.0f));
 
     m_dataProxy = new QSurfaceDataProxy;
     m_series = new QSurface3DSeries(m_dataProxy, this); // the graph takes it over once added
@@ -135,6 +166,7 @@ SurfaceLoadResult SurfaceGraph::loadDataFile(const SurfaceLoadProgress& progress
     m_heightMaximum = summary.heightMaximum;
     m_rowCount = summary.rowCount;
     m_columnCount = summary.columnCount;
+    setAxisTitles(m_graph, unitName(summary.unit));
     m_shownWindow = data->window;
     m_dataProxy->resetArray(data->rows.release());
     m_zoomLevel = m_graph->scene()->activeCamera()->zoomLevel();
@@ -316,6 +348,7 @@ void SurfaceGraph::changeTheme(int theme)
     if (theme < Q3DTheme::ThemeQt || theme > Q3DTheme::ThemeIsabelle)
         return;
     m_graph->activeTheme()->setType(Q3DTheme::Theme(theme));
+    setLabelSize(m_graph->activeTheme());
 }
 
 void SurfaceGraph::applyGradientBtoY()

@@ -1,5 +1,7 @@
 #include "surfacerecording.h"
 
+#include "judgedprofile.h"
+
 #include <QFile>
 
 #include <cmath>
@@ -38,31 +40,24 @@ int toInt(qint64 value)
 // What the index pass adds up over the file.
 struct Totals {
     qint64 profiles = 0;
-    qint64 points = 0;          // of the current profile
-    qint64 previousPoints = 0;  // of the profile before it
-    qint64 longestFinished = 0; // of the profiles followed by another
+    qint64 points = 0;  // of the current profile
+    qint64 longest = 0; // of the profiles before it
     Range rows;
-    Range x;      // of points with z other than 0
+    Range x;      // of the measured points
     Range height; // -z of those
-    Range zeroZX; // x of points with z = 0 and x other than 0
 
     void profileBegins()
     {
-        if (profiles > 0) {
-            longestFinished = qMax(longestFinished, points);
-            previousPoints = points;
-        }
+        longest = qMax(longest, points);
         ++profiles;
         points = 0;
     }
-    void widen(const PointLine& p)
+    void widen(const PointLine& p, bool valid)
     {
         rows.widen(double(float(p.profile)));
-        if (p.z != 0) {
+        if (valid) {
             x.widen(double(float(p.x)));
             height.widen(double(-float(p.z)));
-        } else if (p.x != 0) {
-            zeroZX.widen(double(float(p.x)));
         }
     }
     void widen(const Totals& o)
@@ -70,20 +65,51 @@ struct Totals {
         rows.widen(o.rows);
         x.widen(o.x);
         height.widen(o.height);
-        zeroZX.widen(o.zeroZX);
+    }
+};
+
+// A profile's points as they widen the ranges, once judged: the first line of
+// a profile widens nothing unless the profile is the file's first.
+struct ProfileRanges {
+    explicit ProfileRanges(ProfileUnit unit) : judged(unit) {}
+    JudgedProfile judged;
+    bool skipFirst = false;
+    bool firstValid = false; // whether the line skipped was measured
+
+    void begin(bool widenFirst)
+    {
+        skipFirst = !widenFirst;
+        firstValid = false;
+    }
+    void add(const PointLine& p, Totals& totals)
+    {
+        if (judged.add(p))
+            take(totals);
+    }
+    void take(Totals& totals)
+    {
+        judged.take([&](const PointLine& p, bool valid) {
+            if (skipFirst) {
+                skipFirst = false;
+                firstValid = valid;
+                return;
+            }
+            totals.widen(p, valid);
+        });
     }
 };
 
 // The pass that indexes the file and takes its counts and ranges.
 struct SummaryVisitor {
-    explicit SummaryVisitor(ProfileIndex& i) : index(i) {}
+    SummaryVisitor(ProfileIndex& i, ProfileUnit unit) : index(i), ranges(unit) {}
     ProfileIndex& index;
     Totals totals;
-    bool widens = true; // the first line of a later profile does not
+    ProfileRanges ranges;
 
     bool profileBegins(const LineScanner::Line& line)
     {
-        widens = totals.profiles == 0;
+        ranges.take(totals);
+        ranges.begin(totals.profiles == 0);
         totals.profileBegins();
         index.append(line.offset);
         return true;
@@ -91,49 +117,81 @@ struct SummaryVisitor {
     void point(const LineScanner::Line& line)
     {
         ++totals.points;
-        if (widens)
-            totals.widen(line.point);
-        widens = true;
+        ranges.add(line.point, totals);
     }
     void otherLine(const LineScanner::Line&) {}
+    void finish() { ranges.take(totals); }
 };
 
 // A part of the file read on a thread of its own: its profiles as if its
 // first point line began one. Where the file's profile goes on across the
-// part's start, the first few of them belong to it: the merge tells which.
+// part's start, the first few of them belong to it: the merge tells which,
+// and reads that profile again as a whole (its points are judged together).
 struct PartProfile {
     qint64 offset;
-    double number; // of its first line
-    PointLine first;
-    Totals rest;   // the lines after the first
+    double number;     // of its first line
+    PointLine first;   // its first line, and whether it was measured
+    bool firstValid;
+    Totals rest;       // the lines after the first; points counts them all
 };
 
 struct PartVisitor {
+    PartVisitor(std::vector<PartProfile>& p, size_t l, ProfileUnit unit) : profiles(p), limit(l), ranges(unit) {}
     std::vector<PartProfile>& profiles;
     size_t limit;
     bool tooMany = false;
-    bool first = false;
+    ProfileRanges ranges;
 
     bool profileBegins(const LineScanner::Line& line)
     {
+        finish();
         if (profiles.size() == limit) {
             tooMany = true;
             return false;
         }
-        profiles.push_back({line.offset, line.point.profile, line.point, {}});
-        first = true;
+        profiles.push_back({line.offset, line.point.profile, line.point, false, {}});
+        ranges.begin(false);
         return true;
     }
     void point(const LineScanner::Line& line)
     {
         PartProfile& profile = profiles.back();
         ++profile.rest.points;
-        if (!first)
-            profile.rest.widen(line.point);
-        first = false;
+        ranges.add(line.point, profile.rest);
     }
     void otherLine(const LineScanner::Line&) {}
+    void finish()
+    {
+        if (profiles.empty())
+            return;
+        PartProfile& profile = profiles.back();
+        ranges.take(profile.rest);
+        profile.firstValid = ranges.firstValid;
+    }
 };
+
+// The ranges of the profile that begins at offset, read alone.
+ScanEnd rereadProfile(const RecordingFile& file, ProfileUnit unit, qint64 offset, bool widenFirst, Totals& totals)
+{
+    struct Visitor {
+        ProfileRanges ranges;
+        Totals& totals;
+        bool begun = false;
+        bool profileBegins(const LineScanner::Line&)
+        {
+            const bool first = !begun;
+            begun = true;
+            return first;
+        }
+        void point(const LineScanner::Line& line) { ranges.add(line.point, totals); }
+        void otherLine(const LineScanner::Line&) {}
+    } visitor{ProfileRanges(unit), totals};
+    visitor.ranges.begin(widenFirst);
+    ProfileScanner scanner(file, PointRule::Strict, offset);
+    const ScanEnd end = scanner.run(visitor);
+    visitor.ranges.take(totals);
+    return end == ScanEnd::Stopped ? ScanEnd::EndOfFile : end;
+}
 
 float lowOf(const Range& r)
 {
@@ -160,25 +218,16 @@ SurfaceLoadStatus statusOf(ScanEnd end)
 void finishSummary(SurfaceSummary& summary, const Totals& totals)
 {
     summary.index.setComplete(true);
-    // A height of 0 is one when it lies among the others (or there are none).
-    summary.zeroHeightValid = totals.height.isEmpty() || totals.height.contains(0);
-    Range x = totals.x;
-    Range height = totals.height;
-    if (summary.zeroHeightValid && !totals.zeroZX.isEmpty()) {
-        x.widen(totals.zeroZX);
-        height.widen(0);
-    }
-    summary.xMinimum = lowOf(x);
-    summary.xMaximum = highOf(x);
-    summary.heightMinimum = lowOf(height);
-    summary.heightMaximum = highOf(height);
+    summary.xMinimum = lowOf(totals.x);
+    summary.xMaximum = highOf(totals.x);
+    summary.heightMinimum = lowOf(totals.height);
+    summary.heightMaximum = highOf(totals.height);
     summary.rowMinimum = lowOf(totals.rows);
     summary.rowMaximum = highOf(totals.rows);
-    // The last profile is no row: it may still have been growing when the
-    // recording stopped.
-    summary.rowCount = toInt(totals.profiles - 1);
-    summary.rowLength = summary.rowCount > 0 ? toInt(totals.longestFinished) : 0;
-    summary.columnCount = summary.rowCount > 0 ? toInt(totals.previousPoints) : 0;
+    // Every profile is a row, the last one too.
+    summary.rowCount = toInt(totals.profiles);
+    summary.rowLength = toInt(qMax(totals.longest, totals.points));
+    summary.columnCount = summary.rowCount > 0 ? toInt(totals.points) : 0;
 }
 
 ScanEnd summarizeInOne(const RecordingFile& file, SurfaceSummary& summary, const SurfaceLoadProgress& progress,
@@ -186,8 +235,9 @@ ScanEnd summarizeInOne(const RecordingFile& file, SurfaceSummary& summary, const
 {
     ProfileScanner scanner(file, PointRule::Strict, 0, LineScanner::kMaxBlock);
     scanner.lines().setProgress(progress, 0, total);
-    SummaryVisitor visitor(summary.index);
+    SummaryVisitor visitor(summary.index, summary.unit);
     const ScanEnd end = scanner.run(visitor);
+    visitor.finish();
     if (end == ScanEnd::EndOfFile)
         finishSummary(summary, visitor.totals);
     return end;
@@ -206,13 +256,15 @@ ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int
         bool tooMany = false;
     };
     std::vector<Part> results(static_cast<size_t>(parts));
+    const ProfileUnit unit = summary.unit;
     const ScanEnd end = scanInParts(parts, progress, 0, total, [&](int i, const ScanProgress& partProgress) {
         Part& part = results[size_t(i)];
         ProfileScanner scanner(file, PointRule::Strict, starts[size_t(i)], LineScanner::kMaxBlock);
         scanner.lines().setEnd(starts[size_t(i) + 1]);
         scanner.lines().setProgress(partProgress, starts[size_t(i)], total);
-        PartVisitor visitor{part.profiles, kMaxPartProfiles};
+        PartVisitor visitor(part.profiles, kMaxPartProfiles, unit);
         const ScanEnd partEnd = scanner.run(visitor);
+        visitor.finish();
         part.tooMany = visitor.tooMany;
         return partEnd;
     });
@@ -224,27 +276,43 @@ ScanEnd summarizeInParts(const RecordingFile& file, SurfaceSummary& summary, int
     // The profiles in file order. A part's first profiles whose numbers are
     // not above the running profile's go on with it (the one reader would
     // not have begun a profile there); from the first one above it on, the
-    // part's boundaries are the file's.
+    // part's boundaries are the file's. A profile cut so is read again whole.
     Totals totals;
-    bool any = false;
     double reference = 0;
+    const PartProfile* running = nullptr;
+    bool cut = false;
+    const auto finishRunning = [&]() {
+        if (!running)
+            return ScanEnd::EndOfFile;
+        const bool first = totals.profiles == 1;
+        if (cut)
+            return rereadProfile(file, unit, running->offset, first, totals);
+        totals.widen(running->rest);
+        if (first)
+            totals.widen(running->first, running->firstValid);
+        return ScanEnd::EndOfFile;
+    };
     for (const Part& part : results) {
         for (const PartProfile& profile : part.profiles) {
-            if (any && !(profile.number > reference)) {
+            if (running && !(profile.number > reference)) {
                 totals.points += profile.rest.points;
-                totals.widen(profile.first);
-            } else {
-                totals.profileBegins();
-                summary.index.append(profile.offset);
-                totals.points = profile.rest.points;
-                if (!any)
-                    totals.widen(profile.first);
-                reference = profile.number;
-                any = true;
+                cut = true;
+                continue;
             }
-            totals.widen(profile.rest);
+            const ScanEnd finished = finishRunning();
+            if (finished != ScanEnd::EndOfFile)
+                return finished;
+            totals.profileBegins();
+            summary.index.append(profile.offset);
+            totals.points = profile.rest.points;
+            reference = profile.number;
+            running = &profile;
+            cut = false;
         }
     }
+    const ScanEnd finished = finishRunning();
+    if (finished != ScanEnd::EndOfFile)
+        return finished;
     finishSummary(summary, totals);
     return ScanEnd::EndOfFile;
 }
@@ -276,7 +344,7 @@ class RowBuilder {
 public:
     RowBuilder(const SurfaceSource& source, const SurfaceWindow& window, const SurfaceGrid& grid)
         : m_source(source), m_window(window), m_grid(grid), m_cells(size_t(grid.columns)),
-          m_items(size_t(grid.rows) * size_t(grid.columns))
+          m_items(size_t(grid.rows) * size_t(grid.columns)), m_judged(source.summary.unit)
     {
     }
 
@@ -303,6 +371,7 @@ public:
         const ScanEnd end = m_scanner->run(*this);
         if (end == ScanEnd::Cancelled || end == ScanEnd::ReadFailed)
             return end;
+        placeJudged();
         finishRow(k);
         return ScanEnd::Stopped;
     }
@@ -380,22 +449,8 @@ public:
     }
     void point(const LineScanner::Line& line)
     {
-        if (!m_collecting)
-            return;
-        const qint64 j = m_pointIndex++;
-        m_last = line.point;
-        if (j < m_window.firstColumn || j > m_window.lastColumn)
-            return;
-        add(cellOf(j), line.point, j);
-        // The row's noise: the mean height step between valid neighbours.
-        if (isValid(line.point)) {
-            if (m_hasStep) {
-                m_stepSum += std::fabs(line.point.z - m_stepZ);
-                ++m_steps;
-            }
-            m_stepZ = line.point.z;
-            m_hasStep = true;
-        }
+        if (m_collecting && m_judged.add(line.point))
+            placeJudged();
     }
     void otherLine(const LineScanner::Line&) {}
 
@@ -419,20 +474,34 @@ private:
     {
         return int((j - m_window.firstColumn) * m_grid.columns / m_window.columns());
     }
-    bool isValid(const PointLine& p) const
+    // The row's points, judged as a whole, into their cells.
+    void placeJudged()
     {
-        if (p.z != 0)
-            return true;
-        return p.x != 0 && m_source.summary.zeroHeightValid;
+        m_judged.take([this](const PointLine& p, bool valid) {
+            const qint64 j = m_pointIndex++;
+            m_last = p;
+            m_lastValid = valid;
+            if (j < m_window.firstColumn || j > m_window.lastColumn)
+                return;
+            add(cellOf(j), p, valid, j);
+            // The row's noise: the mean height step between valid neighbours.
+            if (valid) {
+                if (m_hasStep) {
+                    m_stepSum += std::fabs(p.z - m_stepZ);
+                    ++m_steps;
+                }
+                m_stepZ = p.z;
+                m_hasStep = true;
+            }
+        });
     }
-    void add(int c, const PointLine& p, qint64 j)
+    void add(int c, const PointLine& p, bool valid, qint64 j)
     {
         Cell& cell = m_cells[size_t(c)];
         if (!cell.any) {
             cell.first = p;
             cell.any = true;
         }
-        const bool valid = isValid(p);
         if ((c == 0 && j == m_window.firstColumn) || (c == m_grid.columns - 1 && j == m_window.lastColumn)) {
             cell.edge = p;
             cell.edgeValid = valid;
@@ -455,7 +524,7 @@ private:
             const qint64 from = qMax(m_pointIndex, qint64(m_window.firstColumn));
             for (int c = cellOf(from); c < m_grid.columns; ++c) {
                 if (!m_cells[size_t(c)].any || c == m_grid.columns - 1)
-                    add(c, m_last, c == m_grid.columns - 1 ? m_window.lastColumn : -1);
+                    add(c, m_last, m_lastValid, c == m_grid.columns - 1 ? m_window.lastColumn : -1);
             }
         }
         // A height stands out when it lies further from its cell's mean than
@@ -499,7 +568,9 @@ private:
     qint64 m_target = 0;
     bool m_collecting = false;
     qint64 m_pointIndex = 0;
+    JudgedProfile m_judged;
     PointLine m_last;
+    bool m_lastValid = false;
     double m_stepSum = 0; // of the height steps between valid points of the row
     qint64 m_steps = 0;
     double m_stepZ = 0;
@@ -616,15 +687,27 @@ SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const Surf
             return result;
         }
         const qint64 size = source->file->size();
-        // Progress in bytes of the index pass, and a sixteenth more for the
-        // rows read after it (a share of the file, mostly far less).
-        const qint64 total = size + qMax(qint64(1), size / 16);
-        const ScanEnd end = summarizeRecording(*source->file, source->summary, scanReadersFor(size), progress, total);
+        // Progress in bytes of the unit's read when the name does not tell,
+        // of the index pass, and a sixteenth more for the rows read after it
+        // (a share of the file, mostly far less).
+        const qint64 unitSpan = recordingUnitByName(path) ? 0 : size;
+        const qint64 total = unitSpan + size + qMax(qint64(1), size / 16);
+        const auto from = [&progress, total](qint64 base) -> SurfaceLoadProgress {
+            if (!progress)
+                return {};
+            return [&progress, base, total](qint64 done, qint64) { return progress(base + done, total); };
+        };
+        ScanEnd end = recordingUnitOf(*source->file, source->summary.unit, from(0));
+        if (end == ScanEnd::Cancelled || end == ScanEnd::ReadFailed) {
+            result.status = statusOf(end);
+            return result;
+        }
+        end = summarizeRecording(*source->file, source->summary, scanReadersFor(size), from(unitSpan), size);
         if (end != ScanEnd::EndOfFile) {
             result.status = statusOf(end);
             return result;
         }
-        return build(source, wholeSurface(source->summary), data, budget, progress, size, total);
+        return build(source, wholeSurface(source->summary), data, budget, progress, unitSpan + size, total);
     } catch (const std::bad_alloc&) {
         result.status = SurfaceLoadStatus::OutOfMemory;
         return result;

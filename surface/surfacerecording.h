@@ -1,7 +1,7 @@
 #pragma once
 
-// A recording as the 3D view shows it: one row per profile (the last profile
-// excluded), one column per point, items at (x, -z, profile number). One
+// A recording as the 3D view shows it: one row per profile (the last one
+// included), one column per point, items at (x, -z, profile number). One
 // pass over the file indexes its profiles and takes the counts and the axis
 // ranges of the whole file; the surface then gets at most a budget of items,
 // read from the file for the rows and columns asked for. Nothing of the file
@@ -16,15 +16,16 @@
 // sampling would step over it, and noise is not made worse. The first and last
 // cell give the window's edge points, so the surface keeps its extent.
 //
-// Points the recorder wrote as 0 (outside the sensor's range) are no heights:
-// a point at x = 0 and z = 0, and a point with z = 0 when 0 lies outside the
-// range of the file's other heights. The surface cannot leave a gap, so such
-// an item takes the position of the nearest valid item in its row (a row
-// without any, that of the nearest row); the axis ranges leave them out. The
-// file is not changed.
+// Points the recorder marked as not measured (written as 0: outside the
+// sensor's range or its region) are judged by the one rule of
+// frames/pointvalidity.h in the recording's unit (recordingunit.h). The
+// surface cannot leave a gap, so such an item takes the position of the
+// nearest valid item in its row (a row without any, that of the nearest row);
+// the axis ranges leave them out. The file is not changed.
 
 #include "backgroundjob.h"
 #include "recordingscanner.h"
+#include "recordingunit.h"
 
 #include <QString>
 #include <QtDataVisualization/QSurfaceDataProxy>
@@ -43,14 +44,14 @@ using SurfaceArrayPtr = std::unique_ptr<QtDataVisualization::QSurfaceDataArray, 
 
 // What one pass over the file gives (the strict rule of the 3D view).
 struct SurfaceSummary {
+    ProfileUnit unit = ProfileUnit::Millimetre; // set before the pass
     ProfileIndex index;
     // Widened by every valid point but the first line of the second and later
-    // profiles; the last profile counts too.
+    // profiles.
     float xMinimum = 0, xMaximum = 0;
     float rowMinimum = 0, rowMaximum = 0;       // profile numbers
     float heightMinimum = 0, heightMaximum = 0; // of -z
-    bool zeroHeightValid = true; // z = 0 lies within the other heights' range
-    int rowCount = 0;    // profiles minus one
+    int rowCount = 0;    // profiles
     int rowLength = 0;   // longest of the rows
     int columnCount = 0; // points of the last row, 0 without rows
 };
@@ -123,14 +124,14 @@ struct SurfaceData {
     SurfaceArrayPtr rows; // at most the budget's items
 };
 
-// The index pass into summary (empty before), by readers threads each
-// reading a part of the file (one: this thread alone); the result is the
+// The index pass into summary (empty but for its unit), by readers threads
+// each reading a part of the file (one: this thread alone); the result is the
 // same. Progress counts the file's bytes of total (at least the file's size).
 ScanEnd summarizeRecording(const RecordingFile& file, SurfaceSummary& summary, int readers,
                            const SurfaceLoadProgress& progress = {}, qint64 total = 0);
 
-// Indexes the file and builds its whole surface. On failure or cancel data
-// is left untouched.
+// Takes the file's unit, indexes the file and builds its whole surface. On
+// failure or cancel data is left untouched.
 SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const SurfaceBudget& budget = {},
                               const SurfaceLoadProgress& progress = {});
 

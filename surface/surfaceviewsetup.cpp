@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLinearGradient>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QWidget>
 #include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/qutils.h>
 
 using namespace QtDataVisualization;
 
@@ -39,9 +43,31 @@ void setGradientButton(QPushButton* button, const QPixmap& icon)
 
 } // namespace
 
+bool openGlRendersInSoftware()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return false;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
+    context.doneCurrent();
+    return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("software")
+           || name.contains("gdi generic");
+}
+
 Q3DSurface* addSurfaceView(QBoxLayout* layout)
 {
-    auto* graph = new Q3DSurface;
+    // Drawn by the processor, every frame took three times as long with the
+    // toolkit's 8 samples (any number of them alike): a camera move about
+    // 0.5 s of processor time instead of 0.17 s, a click that selects an
+    // item 1.1 s instead of 0.7 s (bench/surfacebench.cpp). Edges are a
+    // little rougher without it.
+    QSurfaceFormat format = qDefaultSurfaceFormat(true);
+    if (openGlRendersInSoftware())
+        format.setSamples(0);
+    auto* graph = new Q3DSurface(&format);
     QWidget* container = QWidget::createWindowContainer(graph);
     container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(container, 1);

@@ -33,7 +33,12 @@ struct SurfaceControls {
 };
 
 // Creates the surface in a window container that fills layout (stretch 1).
+// Where OpenGL draws in software it asks for no multisampling.
 QtDataVisualization::Q3DSurface* addSurfaceView(QBoxLayout* layout);
+
+// Whether OpenGL draws in software here: no graphics card (Mesa's llvmpipe
+// or softpipe, a remote desktop's renderer).
+bool openGlRendersInSoftware();
 
 // Theme names in the order of the graph's theme presets.
 QStringList surfaceThemeNames();

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SurfaceSummary& summary = surface.source->summary;
     const ProfileIndex& index = summary.index;
     FUZZ_CHECK(index.isComplete());
-    FUZZ_CHECK(summary.rowCount == qMax(qint64(0), index.count() - 1));
+    FUZZ_CHECK(summary.rowCount == index.count());
     FUZZ_CHECK(summary.xMinimum <= summary.xMaximum && summary.rowMinimum <= summary.rowMaximum
                && summary.heightMinimum <= summary.heightMaximum);
     FUZZ_CHECK(summary.columnCount <= summary.rowLength);
@@ -56,14 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Read in parts by three threads, the file gives the same summary.
     SurfaceSummary parts;
+    parts.unit = summary.unit;
     FUZZ_CHECK(summarizeRecording(*surface.source->file, parts, 3) == ScanEnd::EndOfFile);
     FUZZ_CHECK(parts.index.entries() == index.entries() && parts.index.count() == index.count());
     FUZZ_CHECK(parts.rowCount == summary.rowCount && parts.rowLength == summary.rowLength
                && parts.columnCount == summary.columnCount);
     FUZZ_CHECK(parts.xMinimum == summary.xMinimum && parts.xMaximum == summary.xMaximum
                && parts.rowMinimum == summary.rowMinimum && parts.rowMaximum == summary.rowMaximum
-               && parts.heightMinimum == summary.heightMinimum && parts.heightMaximum == summary.heightMaximum
-               && parts.zeroHeightValid == summary.zeroHeightValid);
+               && parts.heightMinimum == summary.heightMinimum && parts.heightMaximum == summary.heightMaximum);
 
     // The profiles read back hold every point line, each profile at least one.
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));

@@ -145,6 +145,11 @@ void ProfilePlotTest::setUp()
     QCOMPARE(w.legend->font().pointSize(), 12);
     QCOMPARE(w.legend->font().family(), w.font().family());
     QCOMPARE(w.legend->iconSize(), QSize(50, 20));
+    // Beside the data, not over it: above the axes, at the right.
+    QVERIFY(!w.legend->outerRect().intersects(w.axisRect()->outerRect()));
+    QVERIFY(w.legend->outerRect().bottom() <= w.axisRect()->top());
+    QVERIFY(w.legend->outerRect().right() > w.axisRect()->center().x());
+    QVERIFY(w.axisRect()->height() > w.height() * 2 / 3);
     QVERIFY(w.xAxis2->visible() && !w.xAxis2->tickLabels());
     QVERIFY(w.yAxis2->visible() && !w.yAxis2->tickLabels());
 

@@ -58,8 +58,7 @@ private slots:
     void stepsForwardAndBack_data();
     void stepsForwardAndBack();
     void nothingBeforeOpen();
-    void unitFromFirstPoint_data();
-    void unitFromFirstPoint();
+    void emptyFileIsNoRecording();
     void profileLengths_data();
     void profileLengths();
     void productTextsSkipped_data();
@@ -161,32 +160,19 @@ void TestOfflineProfileReader::nothingBeforeOpen()
     QVERIFY(std::all_of(reader.x().begin(), reader.x().end(), [](double v) { return v == 0; }));
 }
 
-void TestOfflineProfileReader::unitFromFirstPoint_data()
+// Shown, it would be a profile of points at (0, 0): it is refused like any
+// other file that is no recording, and the file open before is closed.
+void TestOfflineProfileReader::emptyFileIsNoRecording()
 {
-    QTest::addColumn<QVector<ProfileSpec>>("profiles");
-    QTest::addColumn<int>("unit");
-    QTest::newRow("mm, first x -12.5") << QVector<ProfileSpec>{{5, -12.5}, {5, 3}} << int(OfflineProfileReader::Millimetre);
-    QTest::newRow("pixel, first x 0") << QVector<ProfileSpec>{{5, 0}, {5, -3}} << int(OfflineProfileReader::Pixel);
-    QTest::newRow("empty file") << QVector<ProfileSpec>{} << int(OfflineProfileReader::Pixel);
-}
-
-void TestOfflineProfileReader::unitFromFirstPoint()
-{
-    QFETCH(QVector<ProfileSpec>, profiles);
-    QFETCH(int, unit);
-    record(path(), profiles);
+    record(path(), {{2, 0}, {2, 0}});
+    QVERIFY(putFile(path("empty.txt"), QByteArray()));
     OfflineProfileReader reader;
     QVERIFY(reader.open(path()));
-    QCOMPARE(int(reader.unit()), unit);
-    verifyProfile(reader, 0, profiles.value(0, ProfileSpec{0, 0}));
-    if (profiles.isEmpty()) {
-        QVERIFY(!reader.hasNext());
-        QCOMPARE(reader.next(), Step::Unchanged);
-    } else {
-        // The unit stays with the file.
-        QCOMPARE(reader.next(), Step::Moved);
-        QCOMPARE(int(reader.unit()), unit);
-    }
+    QVERIFY(!reader.open(path("empty.txt")));
+    QCOMPARE(reader.errorString(),
+             QStringLiteral("The file %1 is empty: it holds no profile.").arg(path("empty.txt")));
+    QVERIFY(!reader.isOpen());
+    QCOMPARE(reader.next(), Step::Unchanged);
 }
 
 // Each profile shows its own points and zeros after them, up to the buffer.
@@ -230,7 +216,6 @@ void TestOfflineProfileReader::productTextsSkipped()
     record(path(), profiles, text);
     OfflineProfileReader reader;
     QVERIFY(reader.open(path()));
-    QCOMPARE(reader.unit(), OfflineProfileReader::Millimetre);
     verifyProfile(reader, 0, profiles[0]);
     QCOMPARE(reader.next(), Step::Moved);
     verifyProfile(reader, 1, profiles[1]);

@@ -1,11 +1,12 @@
 // A recording exported as a point cloud, each format read back by an
 // independent reader (Open3D for PLY and PCD, Python's csv module for CSV):
-// the points, the pitch, the zeros left out, the range chosen; and a cancel,
-// a failure or a bad request leaving no file.
+// the points, the pitch, the points not measured left out, the range chosen;
+// and a cancel, a failure or a bad request leaving no file.
 
 #include "cloudreadback.h"
 #include "filelimit.h"
 #include "pointcloudwriter.h"
+#include "profilevalues.h"
 #include "recordingexport.h"
 #include "recordingscanner.h"
 #include "testfiles.h"
@@ -22,6 +23,8 @@ using Point = CloudPoint;
 
 // Three profiles of a product recording (its result lines among them), with
 // points the recorder wrote as 0, and what they become at a pitch of 0.25.
+// Two points have x = 0 without passing through it: in millimetres they
+// were outside the region (one of them has z = 0 too).
 const char kRecording[] = "1.500; 0; 10.250;\n"
                           "-2.000; 0; 0.000;\n"
                           "0.000; 0; 11.000;\n"
@@ -46,12 +49,17 @@ Point recorded(int p, int c)
     return {x[p][c], p * 0.25, z[p][c]};
 }
 
-QVector<Point> expected(int firstProfile, int lastProfile, int firstPoint, int lastPoint)
+bool outsideTheRegion(int p, int c)
+{
+    return (p == 0 && c == 2) || (p == 2 && c == 1);
+}
+
+QVector<Point> expected(int firstProfile, int lastProfile, int firstPoint, int lastPoint, bool pixels = false)
 {
     QVector<Point> points;
     for (int p = firstProfile; p <= lastProfile; ++p)
         for (int c = firstPoint; c <= lastPoint; ++c)
-            if (recorded(p, c).z != 0)
+            if (recorded(p, c).z != 0 && (pixels || !outsideTheRegion(p, c)))
                 points << recorded(p, c);
     return points;
 }
@@ -75,6 +83,7 @@ private slots:
     void exportsTheRangeChosen();
     void leavesNoFileWhenItCannotFinish_data();
     void leavesNoFileWhenItCannotFinish();
+    void narrowedRegionLeavesNoWall();
     void refusesWhatItCannotExport_data();
     void refusesWhatItCannotExport();
     void programExitStatuses_data();
@@ -97,7 +106,9 @@ void TestRecordingExport::readerSeesThePoints_data()
     QTest::addColumn<QString>("units");
     QTest::newRow("ply, millimetres") << "profile_mm_20240301-101500.txt" << "cloud.ply" << "millimetres";
     QTest::newRow("pcd, pixels") << "profile_pixel_20240301-101500.txt" << "cloud.PCD" << "sensor pixels";
+    // Negative x: millimetres, whatever the name.
     QTest::newRow("csv, renamed") << "scan.txt" << "cloud.csv" << "";
+    QTest::newRow("pcd, renamed") << "scan.txt" << "cloud.pcd" << "millimetres";
 }
 
 void TestRecordingExport::readerSeesThePoints()
@@ -114,13 +125,15 @@ void TestRecordingExport::readerSeesThePoints()
     request.pitch = 0.25;
     const RecordingExportResult result = exportRecording(request);
     QVERIFY2(result.exported(), qPrintable(result.error));
-    QCOMPARE(result.points, qint64(9));
-    QCOMPARE(result.zeroPoints, qint64(3));
+    const bool pixels = units == "sensor pixels";
+    QCOMPARE(result.points, qint64(pixels ? 9 : 8));
+    QCOMPARE(result.zeroPoints, qint64(pixels ? 3 : 4));
     QCOMPARE(result.profiles, qint64(3));
 
     const bool csv = target.endsWith(QLatin1String(".csv"));
     QString why;
-    QVERIFY2(samePoints(readBack(request.target), expected(0, 2, 0, 3), csv ? 0.0005 : 1e-6, &why), qPrintable(why));
+    QVERIFY2(samePoints(readBack(request.target), expected(0, 2, 0, 3, pixels), csv ? 0.0005 : 1e-6, &why),
+             qPrintable(why));
     QCOMPARE(filesIn(folder.path()), QStringList({target, recordingName}));
 
     // The header says what the numbers are.
@@ -132,7 +145,7 @@ void TestRecordingExport::readerSeesThePoints()
     if (!csv)
         QVERIFY(head.contains("y = profile number x 0.25 mm"));
     else
-        QVERIFY(head.startsWith("x;y;z\n1.500;0.000;10.250\n0.000;0.000;11.000\n"));
+        QVERIFY(head.startsWith("x;y;z\n1.500;0.000;10.250\n-3.125;0.000;12.500\n"));
 }
 
 void TestRecordingExport::exportsTheRangeChosen_data()
@@ -226,6 +239,55 @@ void TestRecordingExport::leavesNoFileWhenItCannotFinish()
     QCOMPARE(fileBytes(folder.filePath("cloud.ply")), QByteArray("older"));
 }
 
+// The sensor's line is wider than the region in both coordinates: the
+// recorder writes x = 0 beyond the x region and z = 0 outside the z region,
+// each on its own. Read back by Open3D, the cloud holds exactly the points
+// inside both, the one measured at x = 0 among them, and no wall at x = 0.
+void TestRecordingExport::narrowedRegionLeavesNoWall()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("profile_mm_20240301-101500.txt");
+    const MillimetreRoi roi{-50, 90, 100, 30}; // x -50 to 50, z 90 to 120
+    const int profiles = 20;
+    QVector<float> x, z;
+    for (int i = 0; i <= 320; ++i) {
+        x << float(-80 + 0.5 * i);
+        // A step too far away for the z region between x = -20 and -10.
+        z << (x.last() >= -20 && x.last() < -10 ? 130.0f : 105.0f);
+    }
+    {
+        RecordingWriter recorder;
+        QVERIFY(startRecording(recorder, path));
+        ProfileFrame frame;
+        frame.floatX = x.constData();
+        frame.floatZ = z.constData();
+        frame.points = x.size();
+        ProfilePoints values;
+        for (int p = 0; p < profiles; ++p) {
+            convertProfile(frame, 4, roi, values);
+            QVERIFY(recorder.writeProfile(values.x, values.z));
+        }
+    }
+    QVector<Point> inside;
+    for (int p = 0; p < profiles; ++p)
+        for (int i = 0; i < x.size(); ++i)
+            if (x[i] >= -50 && x[i] <= 50 && z[i] <= 120)
+                inside << Point{x[i], p * 0.5, z[i]};
+
+    RecordingExport request;
+    request.recording = path;
+    request.target = folder.filePath("part.ply");
+    request.pitch = 0.5;
+    const RecordingExportResult result = exportRecording(request);
+    QVERIFY2(result.exported(), qPrintable(result.error));
+    QCOMPARE(result.points + result.zeroPoints, qint64(profiles) * x.size());
+    const QVector<Point> cloud = readBack(request.target);
+    QString why;
+    QVERIFY2(samePoints(cloud, inside, 1e-6, &why), qPrintable(why));
+    const auto atZero = std::count_if(cloud.begin(), cloud.end(), [](const Point& p) { return p.x == 0; });
+    QCOMPARE(int(atZero), profiles); // the one real point of each profile
+}
+
 void TestRecordingExport::refusesWhatItCannotExport_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -242,11 +304,13 @@ void TestRecordingExport::refusesWhatItCannotExport_data()
     // A recording named like a point cloud (the format goes by the ending).
     QTest::newRow("over the recording") << recording << "rec.csv" << 1.0 << 0 << bad << "would replace";
     QTest::newRow("profiles past the end") << recording << "cloud.ply" << 1.0 << 3 << bad << "from 0 to 2";
+    QTest::newRow("last profile past the end") << recording << "cloud.ply" << 1.0 << -5 << bad << "(1 to 5)";
     QTest::newRow("missing") << QByteArray() << "cloud.ply" << 1.0 << 0 << unreadable << "could not be read";
     QTest::newRow("no recording") << QByteArray("hello\nworld\n") << "cloud.ply" << 1.0 << 0 << unreadable
                                   << "no profile";
     QTest::newRow("only zeros") << QByteArray("1.000; 0; 0.000;\n2.000; 1; 0.000;\n") << "cloud.ply" << 1.0 << 0
                                 << unreadable << "recorded as 0";
+    QTest::newRow("empty") << QByteArray("\n") << "cloud.ply" << 1.0 << 0 << unreadable << "no profile";
 }
 
 void TestRecordingExport::refusesWhatItCannotExport()
@@ -254,7 +318,7 @@ void TestRecordingExport::refusesWhatItCannotExport()
     QFETCH(QByteArray, content);
     QFETCH(QString, target);
     QFETCH(double, pitch);
-    QFETCH(int, firstProfile);
+    QFETCH(int, firstProfile); // negative: 1 to -firstProfile
     QFETCH(int, status);
     QFETCH(QString, says);
     QTemporaryDir folder;
@@ -267,7 +331,8 @@ void TestRecordingExport::refusesWhatItCannotExport()
     request.recording = folder.filePath(recordingName);
     request.target = folder.filePath(target);
     request.pitch = pitch;
-    request.firstProfile = firstProfile;
+    request.firstProfile = firstProfile < 0 ? 1 : firstProfile;
+    request.lastProfile = firstProfile < 0 ? -firstProfile : -1;
     const RecordingExportResult result = exportRecording(request);
     QCOMPARE(int(result.status), status);
     QVERIFY2(result.error.contains(says), qPrintable(result.error));
@@ -285,11 +350,14 @@ void TestRecordingExport::programExitStatuses_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("exported") << QStringList{"rec.txt", "out.ply", "--pitch", "0.25", "--profiles", "1:2"} << 0
                               << "6 points of profiles 1 to 2 written to out.ply";
+    QTest::newRow("to the last profile") << QStringList{"rec.txt", "out.ply", "--profiles", "2:2"} << 0
+                                         << "3 points of profiles 2 to 2";
     QTest::newRow("no output") << QStringList{"rec.txt"} << 2 << "OUTPUT is missing";
     QTest::newRow("unknown ending") << QStringList{"rec.txt", "out.obj"} << 2 << "out.obj";
     QTest::newRow("bad pitch") << QStringList{"rec.txt", "out.ply", "--pitch", "fast"} << 2 << "'fast'";
     QTest::newRow("bad range") << QStringList{"rec.txt", "out.ply", "--profiles", "5:2"} << 2 << "'5:2'";
     QTest::newRow("range not in it") << QStringList{"rec.txt", "out.ply", "--profiles", "7:"} << 2 << "from 0 to 2";
+    QTest::newRow("range past the end") << QStringList{"rec.txt", "out.ply", "--profiles", "1:3"} << 2 << "from 0 to 2";
     QTest::newRow("unreadable input") << QStringList{"missing.txt", "out.ply"} << 3 << "missing.txt";
     QTest::newRow("a folder as input") << QStringList{"sub", "out.ply"} << 3 << "sub";
     QTest::newRow("unwritable output") << QStringList{"rec.txt", "gone/out.ply"} << 4 << "out.ply";

@@ -1,8 +1,9 @@
 // Screenshots of offline work for a look by eye, not a test:
 //   xvfb-run -a -s "-screen 0 1400x1000x24" orvane-offlineshots OUTDIR [RECORDING | --sim PORT]
-// writes offline-*.png: a recording browsed on the profile plot (stepped, then
-// jumped to its last profile), then shown as a 3D surface, turned, cut by the
-// range sliders and with a gradient, and narrowed to 100 profiles. With
+// writes offline-*.png: a recording browsed on the profile plot (stepped, a
+// jump past its end refused, then its last profile), then shown as a 3D
+// surface, turned, cut by the range sliders and with a gradient, and
+// narrowed to 100 profiles. With
 // --sim the window first records 200 profiles in "Profile (mm)" from the
 // simulator listening on 127.0.0.1:PORT (Connect, Record, Stop, Disconnect).
 // Without either a V-groove recording is written with the window's recorder.
@@ -174,7 +175,10 @@ int main(int argc, char* argv[])
         w.nextDataAction->trigger();
     settle();
     save(window, out, QStringLiteral("viewer-step"));
-    w.profileSpinBox->setValue(w.profileSpinBox->maximum()); // beyond the end: the last
+    w.profileSpinBox->setValue(100000); // beyond the end: refused with the range
+    settle();
+    save(window, out, QStringLiteral("viewer-beyond"));
+    w.profileSpinBox->setValue(w.offlineFile.lastProfile());
     settle();
     save(window, out, QStringLiteral("viewer-last"));
 

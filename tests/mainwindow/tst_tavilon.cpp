@@ -12,6 +12,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -154,6 +155,9 @@ private slots:
     void menusAndToolBars();
     void startState();
     void everyControlFitsTheStartSize();
+    void toolBarsFitWithRoomToSpare();
+    void wheelScrollsTheDocks_data();
+    void wheelScrollsTheDocks();
     void layoutKeptAcrossStarts();
     void sensorListsFollowEachOther();
     void panelTipsTellUnitAndRange();
@@ -308,8 +312,8 @@ void TavilonTest::menusAndToolBars()
     QCOMPARE(entries(w.viewToolBar),
              QStringList({"&Pan", "&Zoom in", "&Zoom out", "&Fit to view", "&Save image"}));
     QCOMPARE(entries(w.statusToolBar), QStringList({"QLineEdit"}));
-    QCOMPARE(w.fileToolBar->iconSize(), QSize(36, 36));
-    QCOMPARE(w.actionToolBar->iconSize(), QSize(36, 36));
+    QCOMPARE(w.fileToolBar->iconSize(), QSize(32, 32));
+    QCOMPARE(w.actionToolBar->iconSize(), QSize(32, 32));
     QCOMPARE(w.actionToolBar->widgetForAction(w.actionToolBar->actions().first()), w.sensorComboBox);
     QCOMPARE(w.sensorComboBox->minimumWidth(), 150);
     QCOMPARE(w.statusLineEdit->minimumHeight(), 25);
@@ -362,6 +366,95 @@ void TavilonTest::everyControlFitsTheStartSize()
     t.window().resize(800, 500);
     QTRY_VERIFY(ui->centralWidget->height() >= 200);
     QVERIFY(ui->centralWidget->width() >= 360);
+}
+
+// At the start size the four bars share one row with room to spare (another
+// font or style takes a few pixels more), so no entry, "Save image" included,
+// waits behind a bar's overflow button.
+void TavilonTest::toolBarsFitWithRoomToSpare()
+{
+    WindowFixture t(kThreeSensors);
+    TavilonTestAccess& w = t.w();
+    QCOMPARE(t.window().size(), QSize(1253, 761));
+    int needed = 0;
+    for (QToolBar* bar : {w.fileToolBar, w.actionToolBar, w.viewToolBar, w.statusToolBar}) {
+        QCOMPARE(bar->y(), w.fileToolBar->y());
+        needed += bar->sizeHint().width();
+    }
+    const int room = 40; // a tool button's width
+    QVERIFY2(needed + room <= t.window().width(), qPrintable(QString::number(needed)));
+    QVERIFY(w.viewToolBar->widgetForAction(w.saveImageAction)->isVisible());
+}
+
+// A turn over a control passed while scrolling scrolls the dock and changes
+// no setting; a control the operator clicked takes the turns.
+void TavilonTest::wheelScrollsTheDocks_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("settingsTab"); // -1: the product dock
+    QTest::newRow("combo box") << "cBSensorMode" << 1;
+    QTest::newRow("spin box") << "sBGainVal" << 1;
+    QTest::newRow("slider") << "hSGainVal" << 1;
+    QTest::newRow("filter combo box") << "cBLEFilter" << 2;
+    QTest::newRow("product double spin box") << "dsBPhiMax1" << -1;
+}
+
+void TavilonTest::wheelScrollsTheDocks()
+{
+    QFETCH(QString, control);
+    QFETCH(int, settingsTab);
+    WindowFixture t;
+    if (settingsTab >= 0)
+        t.clickTab(t.ui()->tabWidget, settingsTab);
+    auto* widget = t.window().findChild<QWidget*>(control);
+    QVERIFY(widget);
+    // The nearest area that scrolls: the dock's, or a page's inside it.
+    QScrollArea* area = nullptr;
+    for (QWidget* up = widget->parentWidget(); up && !area; up = up->parentWidget()) {
+        area = qobject_cast<QScrollArea*>(up);
+        if (area && area->verticalScrollBar()->maximum() == 0)
+            area = nullptr;
+    }
+    QVERIFY2(area, "the dock must scroll at the start size");
+    // Focus needs the window active; a display without a window manager
+    // leaves that to the program.
+    QApplication::setActiveWindow(&t.window());
+    area->ensureWidgetVisible(widget);
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(qMin(bar->value(), bar->maximum() / 2));
+    area->ensureWidgetVisible(widget);
+    const auto value = [widget] {
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            return double(combo->currentIndex());
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+            return spin->text().toDouble();
+        return double(qobject_cast<QAbstractSlider*>(widget)->value());
+    };
+    // Mid-range, so that a turn either way would show.
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setCurrentIndex(1);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(widget))
+        slider->setValue((slider->minimum() + slider->maximum()) / 2);
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
+        spin->setValue((spin->minimum() + spin->maximum()) / 2);
+    else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        spin->setValue((spin->minimum() + spin->maximum()) / 2);
+    const double before = value();
+    const int scrolled = bar->value();
+    const QPoint centre = widget->rect().center();
+
+    turnWheel(widget, centre, -120);
+    QCOMPARE(value(), before);
+    QVERIFY(bar->value() > scrolled);
+    QVERIFY(!widget->hasFocus());
+
+    area->ensureWidgetVisible(widget);
+    widget->setFocus(Qt::MouseFocusReason);
+    QVERIFY(widget->hasFocus());
+    const int still = bar->value();
+    turnWheel(widget, widget->rect().center(), -120);
+    QVERIFY(value() != before);
+    QCOMPARE(bar->value(), still);
 }
 
 void TavilonTest::layoutKeptAcrossStarts()

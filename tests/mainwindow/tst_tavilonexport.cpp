@@ -85,6 +85,7 @@ class TavilonExportTest : public QObject {
 
 private slots:
     void exportsARecordingWithThePitchRemembered();
+    void exportsTheSelectionOfThe3DView_data();
     void exportsTheSelectionOfThe3DView();
     void failureLeavesNoFile_data();
     void failureLeavesNoFile();
@@ -127,10 +128,29 @@ void TavilonExportTest::exportsARecordingWithThePitchRemembered()
              qPrintable(why));
 }
 
-// Rows 1 to 3 and columns 2 to 5 of the 3D view's rows 0 to 4 and columns 0
-// to 7: only their points, the point recorded as 0 among them left out.
+// What the 3D view's sliders select, and nothing else: rows 1 to 3 and
+// columns 2 to 5 of rows 0 to 5 and columns 0 to 7, or all of them, the last
+// profile included; the point recorded as 0 left out.
+void TavilonExportTest::exportsTheSelectionOfThe3DView_data()
+{
+    QTest::addColumn<int>("narrowed");
+    QTest::addColumn<int>("firstProfile");
+    QTest::addColumn<int>("lastProfile");
+    QTest::addColumn<int>("firstPoint");
+    QTest::addColumn<int>("lastPoint");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("narrowed") << 1 << 1 << 3 << 2 << 5 << "11 points of profiles 1 to 3; 1 points";
+    QTest::newRow("everything") << 0 << 0 << kProfiles - 1 << 0 << kPoints - 1 << "47 points of profiles 0 to 5; 1 points";
+}
+
 void TavilonExportTest::exportsTheSelectionOfThe3DView()
 {
+    QFETCH(int, narrowed);
+    QFETCH(int, firstProfile);
+    QFETCH(int, lastProfile);
+    QFETCH(int, firstPoint);
+    QFETCH(int, lastPoint);
+    QFETCH(QString, says);
     WindowFixture t;
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
@@ -140,22 +160,27 @@ void TavilonExportTest::exportsTheSelectionOfThe3DView()
     recordSmall(recording);
     t.display3D(recording);
     QVERIFY(button->isEnabled());
-    t.keys(ui->hSAxisMinSliderZ, Qt::Key_Right, 1);
-    t.keys(ui->hSAxisMaxSliderZ, Qt::Key_Left, 1);
-    t.keys(ui->hSAxisMinSliderX, Qt::Key_Right, 2);
-    t.keys(ui->hSAxisMaxSliderX, Qt::Key_Left, 2);
-    QCOMPARE(ui->hSAxisMaxSliderZ->value(), 3);
-    QCOMPARE(ui->hSAxisMaxSliderX->value(), 5);
+    QCOMPARE(ui->hSAxisMaxSliderZ->value(), kProfiles - 1);
+    t.clickTab(ui->tabWidget, 3);
+    if (narrowed) {
+        t.keys(ui->hSAxisMinSliderZ, Qt::Key_Right, 1);
+        t.keys(ui->hSAxisMaxSliderZ, Qt::Key_Left, 2);
+        t.keys(ui->hSAxisMinSliderX, Qt::Key_Right, 2);
+        t.keys(ui->hSAxisMaxSliderX, Qt::Key_Left, 2);
+    }
+    QCOMPARE(ui->hSAxisMaxSliderZ->value(), lastProfile);
+    QCOMPARE(ui->hSAxisMaxSliderX->value(), lastPoint);
 
     t.answers() << t.path("selection.ply");
     t.numberAnswers() << 2.0;
     t.clickVisible(button);
     QCOMPARE(t.boxes().size(), 1);
     QVERIFY2(t.boxes()[0].kind == OperatorMessage::Information, qPrintable(t.boxTexts()));
-    QVERIFY2(t.boxes()[0].informativeText.startsWith(QLatin1String("11 points of profiles 1 to 3; 1 points")),
-             qPrintable(t.boxTexts()));
+    QVERIFY2(t.boxes()[0].informativeText.startsWith(says), qPrintable(t.boxTexts()));
     QString why;
-    QVERIFY2(samePoints(readBack(t.path("selection.ply")), expected(1, 3, 2, 5, 2.0), 1e-6, &why), qPrintable(why));
+    QVERIFY2(samePoints(readBack(t.path("selection.ply")), expected(firstProfile, lastProfile, firstPoint, lastPoint, 2.0),
+                        1e-6, &why),
+             qPrintable(why));
 }
 
 void TavilonExportTest::failureLeavesNoFile_data()

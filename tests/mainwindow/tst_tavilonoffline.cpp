@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -138,6 +139,11 @@ QString statusShown(const WindowFixture& t)
     return t.status() + " | " + t.statusStyle();
 }
 
+QString statusBarMessage(const WindowFixture& t)
+{
+    return t.window().statusBar()->currentMessage();
+}
+
 // The plot's legend: "Line: N" for the profile shown.
 QString legend(const WindowFixture& t)
 {
@@ -182,8 +188,8 @@ class TavilonOfflineTest : public QObject {
 private slots:
     // The recording viewer on the profile plot.
     void stepThroughThreeProfiles();
-    void unitFromTheFirstPoint_data();
-    void unitFromTheFirstPoint();
+    void unitOfTheRecording_data();
+    void unitOfTheRecording();
     void profileShapes_data();
     void profileShapes();
     void stepsBeforeAnyOpen();
@@ -195,6 +201,7 @@ private slots:
     void fileChangedWhileOpen();
     void jumpToAnyProfile();
     void playToTheEnd();
+    void dialogsOfferTheOpenRecording();
 
     // The 3D view.
     void surfaceStartState();
@@ -255,43 +262,47 @@ void TavilonOfflineTest::stepThroughThreeProfiles()
     QVERIFY(t.boxes().isEmpty());
 }
 
-void TavilonOfflineTest::unitFromTheFirstPoint_data()
+// The recorder's name decides; any other file is told by its values, so a
+// millimetre recording whose first point was clipped ("0.000; 0; ...") or
+// that lies at positive x is not taken for pixels.
+void TavilonOfflineTest::unitOfTheRecording_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<double>("firstX");
+    QTest::addColumn<double>("laterX"); // the third point's
     QTest::addColumn<int>("unit");
-    QTest::addColumn<QString>("xLabel");
-    QTest::addColumn<QString>("zLabel");
-    QTest::addColumn<QCPRange>("xRange");
-    QTest::addColumn<QCPRange>("zRange");
-    QTest::newRow("millimetres") << -12.5 << int(ProfilePlot::MillimetreUnit) << "x position in mm"
-                                 << "z position in mm" << QCPRange(-30, 30) << QCPRange(0, 60);
-    QTest::newRow("pixels") << 0.0 << int(ProfilePlot::PixelUnit) << "x position in pixel"
-                            << "z position in pixel" << QCPRange(0, 1000) << QCPRange(0, 500);
+    const int mm = ProfilePlot::MillimetreUnit;
+    const int pixel = ProfilePlot::PixelUnit;
+    QTest::newRow("mm name, first point clipped") << "profile_mm_20240101-120000.txt" << 0.0 << 8.0 << mm;
+    QTest::newRow("pixel name") << "profile_pixel_20240101-120000.txt" << 0.0 << -5.0 << pixel;
+    QTest::newRow("renamed, first x negative") << "recording.txt" << -12.0 << 5.0 << mm;
+    QTest::newRow("renamed, a negative x later") << "recording.txt" << 0.0 << -5.0 << mm;
+    QTest::newRow("renamed, a fraction later") << "recording.txt" << 0.0 << 5.25 << mm;
+    QTest::newRow("renamed, columns") << "recording.txt" << 0.0 << 5.0 << pixel;
 }
 
-void TavilonOfflineTest::unitFromTheFirstPoint()
+void TavilonOfflineTest::unitOfTheRecording()
 {
+    QFETCH(QString, name);
     QFETCH(double, firstX);
+    QFETCH(double, laterX);
     QFETCH(int, unit);
-    QFETCH(QString, xLabel);
-    QFETCH(QString, zLabel);
-    QFETCH(QCPRange, xRange);
-    QFETCH(QCPRange, zRange);
     WindowFixture t(kKeptRanges);
     t.goOffline();
-    // Only the first point decides: later ones of either sign change nothing.
     Profile p = ramp(4, firstX, 8.0);
-    p.x[2] = firstX < 0 ? 5.0 : -5.0;
-    record(t.path("recording.txt"), {p, ramp(2, -1.0)});
+    p.x[2] = laterX;
+    record(t.path(name), {p, ramp(2, 1.0, 1.0)});
 
-    t.openData(t.path("recording.txt"));
+    t.openData(t.path(name));
     QCustomPlot* plot = t.ui()->customPlot;
+    const bool mm = unit == ProfilePlot::MillimetreUnit;
     QCOMPARE(t.window().profileUnit(), unit);
-    QCOMPARE(plot->xAxis->label(), xLabel);
-    QCOMPARE(plot->yAxis->label(), zLabel);
-    QCOMPARE(plot->xAxis->range(), xRange);
-    QCOMPARE(plot->yAxis->range(), zRange);
+    QCOMPARE(plot->xAxis->label(), mm ? QStringLiteral("x position in mm") : QStringLiteral("x position in pixel"));
+    QCOMPARE(plot->yAxis->label(), mm ? QStringLiteral("z position in mm") : QStringLiteral("z position in pixel"));
+    QCOMPARE(plot->xAxis->range(), mm ? QCPRange(-30, 30) : QCPRange(0, 1000));
+    QCOMPARE(plot->yAxis->range(), mm ? QCPRange(0, 60) : QCPRange(0, 500));
     QCOMPARE(plotted(t.w()), sorted(shown(p)));
+    QVERIFY(t.boxes().isEmpty());
 }
 
 void TavilonOfflineTest::profileShapes_data()
@@ -315,7 +326,6 @@ void TavilonOfflineTest::profileShapes_data()
         << QVector<Profile>{ramp(3000, 0.0), ramp(5, 3.0), ramp(3000, 1.0)} << QVector<int>{0, 1, 2, 1} << 0;
     QTest::newRow("product recording: result lines skipped")
         << QVector<Profile>{product0, product1} << QVector<int>{0, 1, 1, 0} << 0;
-    QTest::newRow("empty file") << QVector<Profile>{} << QVector<int>{0, 0, 0, 0} << 0;
 }
 
 void TavilonOfflineTest::profileShapes()
@@ -327,15 +337,10 @@ void TavilonOfflineTest::profileShapes()
     record(t.path("recording.txt"), profiles);
     TavilonTestAccess& w = t.w();
 
-    const auto expected = [&](int n) {
-        if (profiles.isEmpty())
-            return shown(Profile{});
-        return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size())));
-    };
+    const auto expected = [&](int n) { return sorted(shown(profiles[n], 0, qMin(2048, profiles[n].x.size()))); };
     t.openData(t.path("recording.txt"));
     QCOMPARE(legend(t), QStringLiteral("Line: %1").arg(steps[0]));
     QCOMPARE(plotted(w), expected(steps[0]));
-    QCOMPARE(t.window().profileUnit(), int(ProfilePlot::PixelUnit));
     QAction* const actions[] = {w.nextDataAction, w.nextDataAction, w.previousDataAction};
     for (int i = 1; i < steps.size(); ++i) {
         t.click(actions[i - 1]);
@@ -444,6 +449,7 @@ void TavilonOfflineTest::unopenableFile_data()
     bmp.append("\n0;0;0;\n");
     QTest::newRow("an image") << bmp << notARecording;
     QTest::newRow("a blank first line") << QByteArray("\n1.000; 0; 2.000;\n") << notARecording;
+    QTest::newRow("an empty file") << QByteArray("") << "The file %1 is empty: it holds no profile.";
 }
 
 // A file that cannot be opened, or is no recording, is refused with its
@@ -550,8 +556,8 @@ void TavilonOfflineTest::fileChangedWhileOpen()
 }
 
 // The profile number beside the status field: typed, taken on Enter; a
-// profile not visited yet is found by one pass over the file, and once its
-// end is seen the box reaches up to the last profile.
+// profile not visited yet is found by one pass over the file, and one beyond
+// the last profile is refused with the range.
 void TavilonOfflineTest::jumpToAnyProfile()
 {
     WindowFixture t;
@@ -574,11 +580,23 @@ void TavilonOfflineTest::jumpToAnyProfile()
     QCOMPARE(plotted(w), sorted(shown(profiles[250])));
     QCOMPARE(box->maximum(), std::numeric_limits<int>::max()); // the end is not known yet
 
+    // Beyond the end: refused where the operator looks, with the range, and
+    // the box back on the profile shown; no digit is dropped on the way.
     type(box, "100000");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 250"));
+    QCOMPARE(box->value(), 250);
+    QCOMPARE(statusBarMessage(t), QStringLiteral("There is no profile 100000: long has the profiles 0 to 299."));
+    QCOMPARE(box->toolTip(), QStringLiteral("Go to profile (0 to 299)"));
+    type(box, "300");
+    QCOMPARE(box->text(), QStringLiteral("Line: 300"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 250"));
+    QCOMPARE(statusBarMessage(t), QStringLiteral("There is no profile 300: long has the profiles 0 to 299."));
+    type(box, "299");
     QTest::keyClick(box, Qt::Key_Enter);
     QCOMPARE(legend(t), QStringLiteral("Line: 299"));
     QCOMPARE(plotted(w), sorted(shown(profiles[299])));
-    QCOMPARE(box->maximum(), 299);
     QCOMPARE(box->value(), 299);
 
     // Steps and the box follow each other.
@@ -589,6 +607,9 @@ void TavilonOfflineTest::jumpToAnyProfile()
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QTest::keyClick(box, Qt::Key_Up); // past the end: refused
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(box->value(), 299);
     type(box, "7");
     QTest::keyClick(box, Qt::Key_Enter);
     QCOMPARE(legend(t), QStringLiteral("Line: 7"));
@@ -603,6 +624,39 @@ void TavilonOfflineTest::jumpToAnyProfile()
     t.openData(t.path("short.txt"));
     QCOMPARE(box->value(), 0);
     QCOMPARE(box->maximum(), std::numeric_limits<int>::max());
+}
+
+// "3D Display" and "Export recording…" start on the recording the viewer has
+// open, so one Enter takes it; without one, in the data folder; after the 3D
+// view opened another, on that one.
+void TavilonOfflineTest::dialogsOfferTheOpenRecording()
+{
+    WindowFixture t;
+    t.goOffline();
+    TavilonTestAccess& w = t.w();
+    const QString viewed = t.path("viewed.txt");
+    record(viewed, {ramp(3, 1.0), ramp(3, 2.0)});
+    const auto startOf = [&](QAction* action) {
+        t.answers().clear(); // cancelled
+        action->trigger();
+        return t.dialogs().last().startPath;
+    };
+    QCOMPARE(startOf(w.display3DAction), w.dataDir);
+    QCOMPARE(startOf(w.exportRecordingAction), w.dataDir);
+
+    t.openData(viewed);
+    QCOMPARE(startOf(w.display3DAction), viewed);
+    QCOMPARE(startOf(w.exportRecordingAction), viewed);
+    QCOMPARE(startOf(w.openDataAction), w.dataDir);
+
+    const QString surface = t.path("surface.txt");
+    recordGroove(surface, 3, 10);
+    t.display3D(surface);
+    QCOMPARE(startOf(w.exportRecordingAction), viewed); // the viewer's still
+    t.goOnline();
+    t.goOffline();
+    QCOMPARE(startOf(w.exportRecordingAction), w.dataDir);
+    QVERIFY(t.boxes().isEmpty());
 }
 
 // Play steps through the profiles at the chosen rate and stops at the last;
@@ -690,7 +744,7 @@ void TavilonOfflineTest::surfaceOfARecording()
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
     const QString path = t.path("profile_mm_20240101-120000.txt");
-    recordGroove(path, 101, 2048);
+    recordGroove(path, 100, 2048);
     const QCPRange plotRange = ui->customPlot->xAxis->range();
 
     t.display3D(path);
@@ -714,7 +768,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(surface->graph()->axisY()->min(), -52.0f);
     QCOMPARE(surface->graph()->axisY()->max(), -40.0f);
     QCOMPARE(surface->graph()->axisX()->min(), -20.0f);
-    QCOMPARE(surface->graph()->axisZ()->max(), 100.0f);
+    QCOMPARE(surface->graph()->axisZ()->max(), 99.0f); // the last profile is a row too
+    QCOMPARE(surface->graph()->axisX()->title(), QStringLiteral("X Position (mm)"));
     QCOMPARE(statusShown(t), QStringLiteral("profile_mm_20240101-120000 | background-color: blue"));
     QCOMPARE(ui->customPlot->xAxis->range(), plotRange);
 
@@ -727,8 +782,8 @@ void TavilonOfflineTest::surfaceOfARecording()
     ui->hSAxisMinSliderZ->setFocus();
     QTest::keyClick(ui->hSAxisMinSliderZ, Qt::Key_Right);
     QCOMPARE(ui->hSAxisMaxSliderZ->value(), 2);
-    // 100 rows over the profile numbers 0 to 100.
-    const float rowStep = 100.0f / 99;
+    // 100 rows over the profile numbers 0 to 99.
+    const float rowStep = 1.0f;
     QCOMPARE(surface->graph()->axisZ()->min(), rowStep);
     QCOMPARE(surface->graph()->axisZ()->max(), 2 * rowStep);
 }
@@ -799,16 +854,16 @@ void TavilonOfflineTest::unopenableSurfaceFile()
     QCOMPARE(t.boxes()[1].text, QStringLiteral("No such file or directory"));
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(surface->dataFile(), first);
-    QCOMPARE(surface->rowCount(), 5);
-    QCOMPARE(surface->dataProxy()->rowCount(), 5);
+    QCOMPARE(surface->rowCount(), 6);
+    QCOMPARE(surface->dataProxy()->rowCount(), 6);
     QCOMPARE(sliders(t.ui()), before);
     QCOMPARE(statusShown(t), status);
 
     // The controls still drive the surface shown.
     t.keys(t.ui()->hSAxisMaxSliderZ, Qt::Key_Left, 2);
-    QCOMPARE(t.ui()->hSAxisMaxSliderZ->value(), 2);
-    // Six profiles make five rows over the profile numbers 0 to 5.
-    QCOMPARE(surface->graph()->axisZ()->max(), 2 * 1.25f);
+    QCOMPARE(t.ui()->hSAxisMaxSliderZ->value(), 3);
+    // Six profiles make six rows over the profile numbers 0 to 5.
+    QCOMPARE(surface->graph()->axisZ()->max(), 3.0f);
 }
 
 void TavilonOfflineTest::fewProfiles_data()
@@ -818,10 +873,10 @@ void TavilonOfflineTest::fewProfiles_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<SliderState>("expected");
     QTest::newRow("empty file") << 0 << 0 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("one profile") << 1 << 50 << 0 << SliderState{0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("two profiles") << 2 << 50 << 1 << SliderState{0, 48, 49, 49, 0, 0, 0, 0};
-    QTest::newRow("three profiles") << 3 << 50 << 2 << SliderState{0, 48, 49, 49, 0, 0, 1, 1};
-    QTest::newRow("one point each") << 3 << 1 << 2 << SliderState{0, 0, 0, 0, 0, 0, 1, 1};
+    QTest::newRow("one profile") << 1 << 50 << 1 << SliderState{0, 48, 49, 49, 0, 0, 0, 0};
+    QTest::newRow("two profiles") << 2 << 50 << 2 << SliderState{0, 48, 49, 49, 0, 0, 1, 1};
+    QTest::newRow("three profiles") << 3 << 50 << 3 << SliderState{0, 48, 49, 49, 0, 1, 2, 2};
+    QTest::newRow("one point each") << 3 << 1 << 3 << SliderState{0, 0, 0, 0, 0, 1, 2, 2};
 }
 
 // Whatever the file holds, the view shows it or stays empty with sliders
@@ -928,12 +983,12 @@ void TavilonOfflineTest::longLoadShowsProgress()
     SurfaceGraph* surface = w.surfaceGraph;
     if (cancel) {
         QCOMPARE(surface->dataFile(), first);
-        QCOMPARE(surface->rowCount(), 3);
+        QCOMPARE(surface->rowCount(), 4);
         QCOMPARE(sliders(ui), before);
         QCOMPARE(statusShown(t), status);
     } else {
         QCOMPARE(surface->dataFile(), large);
-        QCOMPARE(surface->rowCount(), 59);
+        QCOMPARE(surface->rowCount(), 60);
         QCOMPARE(statusShown(t), QStringLiteral("large | background-color: blue"));
     }
 }
@@ -945,7 +1000,7 @@ void TavilonOfflineTest::narrowedRowsInFullDetail()
     WindowFixture t;
     t.goOffline();
     Ui::Tavilon* ui = t.ui();
-    recordGroove(t.path("groove.txt"), 201, 2048);
+    recordGroove(t.path("groove.txt"), 200, 2048);
     t.display3D(t.path("groove.txt"));
     SurfaceGraph* surface = t.w().surfaceGraph;
     QCOMPARE(sliders(ui), (SliderState{0, 2046, 2047, 2047, 0, 198, 199, 199}));
@@ -964,7 +1019,7 @@ void TavilonOfflineTest::narrowedRowsInFullDetail()
         QCOMPARE(rows.at(r)->first().z(), float(50 + r));
     QCOMPARE(rows.at(99)->at(2047).position(), QVector3D(20.0f, -40.0f, 149.0f));
     // The axis shows the window, as before.
-    QCOMPARE(surface->graph()->axisZ()->min(), 50 * 200.0f / 199);
+    QCOMPARE(surface->graph()->axisZ()->min(), 50.0f);
     QVERIFY(t.boxes().isEmpty());
 }
 

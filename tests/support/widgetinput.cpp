@@ -23,6 +23,16 @@ void wheel(QWidget* widget, QPoint at, int angleDelta)
     QApplication::sendEvent(widget, &event);
 }
 
+void turnWheel(QWidget* widget, QPoint at, int angleDelta)
+{
+    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only a spontaneous turn goes on to the parents; sendEvent would make
+    // it a synthetic one.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget, &event);
+}
+
 void type(QWidget* field, const QString& text)
 {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);

@@ -19,6 +19,10 @@ namespace WindowTest {
 // the buttons held.
 void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held = Qt::NoButton);
 void wheel(QWidget* widget, QPoint at, int angleDelta);
+// A wheel turn as the mouse delivers it: the toolkit hands it up the parents
+// of the widget until one takes it, and gives the focus to a widget that
+// takes the focus by the wheel.
+void turnWheel(QWidget* widget, QPoint at, int angleDelta);
 // Keys as the operator types: all selected, deleted, the text typed.
 void type(QWidget* field, const QString& text);
 // From the first entry down, key by key.

@@ -47,6 +47,8 @@ private slots:
 
     void startUp();
     void surfaceOfARecording();
+    void axisTitlesCarryTheUnit_data();
+    void axisTitlesCarryTheUnit();
     void startSliderPushesEnd_data();
     void startSliderPushesEnd();
     void heightAxisShowsMinusZ();
@@ -138,7 +140,7 @@ void SurfaceGraphTest::startUp()
     QCOMPARE(container->sizePolicy(), QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     QCOMPARE(m_surface->axisX()->title(), QStringLiteral("X Position"));
     QCOMPARE(m_surface->axisY()->title(), QStringLiteral("Z Position"));
-    QCOMPARE(m_surface->axisZ()->title(), QStringLiteral("Y Position"));
+    QCOMPARE(m_surface->axisZ()->title(), QStringLiteral("Y Position (profile)"));
     QVERIFY(m_surface->axisZ()->isTitleVisible());
     QVERIFY(m_surface->seriesList().isEmpty()); // until the first file
     QCOMPARE(m_controls.themeList->currentIndex(), 2);
@@ -153,11 +155,12 @@ void SurfaceGraphTest::startUp()
 
 void SurfaceGraphTest::surfaceOfARecording()
 {
-    open(writeGroove(QStringLiteral("groove.txt"), 101, 2048));
-    QCOMPARE(m_graph->rowCount(), 100);
+    open(writeGroove(QStringLiteral("groove.txt"), 100, 2048));
+    QCOMPARE(m_graph->rowCount(), 100); // every profile, the last one too
     QCOMPARE(m_graph->columnCount(), 2048);
     QCOMPARE(m_graph->dataProxy()->rowCount(), 100);
     QCOMPARE(m_graph->dataProxy()->columnCount(), 2048);
+    QCOMPARE(m_graph->dataProxy()->array()->last()->first().z(), 99.0f);
     QVERIFY(m_surface->seriesList().contains(m_graph->series()));
     QCOMPARE(m_graph->series()->drawMode(), QSurface3DSeries::DrawSurface);
 
@@ -173,10 +176,39 @@ void SurfaceGraphTest::surfaceOfARecording()
     QCOMPARE(m_surface->axisX()->min(), -20.0f);
     QCOMPARE(m_surface->axisX()->max(), 20.0f);
     QCOMPARE(m_surface->axisZ()->min(), 0.0f);
-    QCOMPARE(m_surface->axisZ()->max(), 100.0f); // the last profile widens the range, though not shown
+    QCOMPARE(m_surface->axisZ()->max(), 99.0f);
     QCOMPARE(m_surface->axisX()->labelFormat(), QStringLiteral("%.2f"));
     QCOMPARE(m_surface->axisY()->labelAutoRotation(), 90.0f);
     QCOMPARE(m_graph->dataFile(), m_dir.filePath(QStringLiteral("groove.txt")));
+}
+
+// The recording's unit: its name when the recorder gave it, else its values.
+void SurfaceGraphTest::axisTitlesCarryTheUnit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("unit");
+    const QByteArray columns = "0.000; 0; 10.500;\n1.000; 0; 11.000;\n0.000; 1; 10.500;\n1.000; 1; 11.000;\n";
+    const QByteArray clippedFirst = "0.000; 0; 10.500;\n12.250; 0; 11.000;\n0.000; 1; 10.500;\n12.250; 1; 11.000;\n";
+    QTest::newRow("pixel name") << "profile_pixel_20240101-120000.txt" << clippedFirst << "pixel";
+    QTest::newRow("mm name") << "profile_mm_20240101-120000.txt" << columns << "mm";
+    QTest::newRow("columns, heights in sixteenths") << "scan.txt" << columns << "pixel";
+    QTest::newRow("first point clipped, then a fraction") << "scan.txt" << clippedFirst << "mm";
+}
+
+void SurfaceGraphTest::axisTitlesCarryTheUnit()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, unit);
+    QFile file(m_dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    open(file.fileName());
+    QCOMPARE(m_surface->axisX()->title(), QStringLiteral("X Position (%1)").arg(unit));
+    QCOMPARE(m_surface->axisY()->title(), QStringLiteral("Z Position (%1)").arg(unit));
+    QCOMPARE(m_surface->axisZ()->title(), QStringLiteral("Y Position (profile)"));
 }
 
 void SurfaceGraphTest::startSliderPushesEnd_data()
@@ -193,12 +225,12 @@ void SurfaceGraphTest::startSliderPushesEnd()
 {
     QFETCH(bool, rows);
     QFETCH(bool, moveStart);
-    open(writeGroove(QStringLiteral("groove.txt"), 21, 41)); // 20 rows 0..20, 41 columns -20..20
+    open(writeGroove(QStringLiteral("groove.txt"), 21, 41)); // 21 rows 0..20, 41 columns -20..20
     QSlider* start = rows ? m_controls.rowStart : m_controls.columnStart;
     QSlider* end = rows ? m_controls.rowEnd : m_controls.columnEnd;
     QValue3DAxis* axis = rows ? m_surface->axisZ() : m_surface->axisX();
-    // One slider step is 20/19 profile numbers along rows, 1 mm along columns.
-    const float step = rows ? 20.0f / 19.0f : 1.0f;
+    // One slider step is one profile number along rows, 1 mm along columns.
+    const float step = 1.0f;
     const float origin = rows ? 0.0f : -20.0f;
 
     start->setValue(5);
@@ -292,8 +324,12 @@ void SurfaceGraphTest::themeBeforeAnyFile()
     m_window->show();
     QVERIFY(WindowTest::waitExposed(m_window.get()));
     const QImage before = m_surface->renderToImage(0, QSize(64, 64));
+    const qreal labelSize = m_surface->activeTheme()->font().pointSizeF();
     m_controls.themeList->setCurrentIndex(Q3DTheme::ThemeEbony);
     QCOMPARE(m_surface->activeTheme()->type(), Q3DTheme::ThemeEbony);
+    // A theme brings its own font; the labels keep their readable size.
+    QCOMPARE(m_surface->activeTheme()->font().pointSizeF(), labelSize);
+    QVERIFY(labelSize > 2 * QFont().pointSizeF());
     const QImage after = m_surface->renderToImage(0, QSize(64, 64));
     QVERIFY(!before.isNull());
     QVERIFY(before.pixel(2, 2) != after.pixel(2, 2)); // the empty graph's background changed
@@ -352,9 +388,9 @@ void SurfaceGraphTest::unopenableFileChangesNothing()
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(m_graph->dataFile(), first);
     QCOMPARE(m_graph->dataProxy()->array(), array);
-    QCOMPARE(m_graph->rowCount(), 10);
+    QCOMPARE(m_graph->rowCount(), 11);
     QCOMPARE(m_controls.rowStart->value(), 3);
-    QCOMPARE(m_controls.rowEnd->maximum(), 9);
+    QCOMPARE(m_controls.rowEnd->maximum(), 10);
     QCOMPARE(m_controls.columnEnd->value(), 30);
     QCOMPARE(rangeOf(m_surface->axisX()), x);
     QCOMPARE(rangeOf(m_surface->axisZ()), z);
@@ -384,7 +420,7 @@ void SurfaceGraphTest::cancelledLoadKeepsTheOldSurface()
     QVERIFY(calls[0] > 0 && calls[0] < calls[1]);
     QCOMPARE(m_graph->dataFile(), first);
     QCOMPARE(m_graph->dataProxy()->array(), array);
-    QCOMPARE(m_graph->rowCount(), 4);
+    QCOMPARE(m_graph->rowCount(), 5);
     QCOMPARE(m_graph->columnCount(), 20);
 }
 
@@ -409,7 +445,7 @@ void SurfaceGraphTest::outOfMemoryKeepsTheOldSurface()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("There is not enough memory to show first.txt in 3D."));
     QCOMPARE(m_graph->dataProxy()->array(), array);
-    QCOMPARE(m_graph->shownWindow(), (SurfaceWindow{0, 19, 0, 39}));
+    QCOMPARE(m_graph->shownWindow(), (SurfaceWindow{0, 20, 0, 39}));
 }
 
 // The sliders count full-resolution rows and columns; a window that fits the
@@ -417,7 +453,7 @@ void SurfaceGraphTest::outOfMemoryKeepsTheOldSurface()
 void SurfaceGraphTest::narrowingShowsFullDetail()
 {
     m_graph->setBudget({20 * 50, rendererMemoryAvailable});
-    open(writeGroove(QStringLiteral("groove.txt"), 101, 100));
+    open(writeGroove(QStringLiteral("groove.txt"), 100, 100));
     QCOMPARE(m_controls.rowEnd->maximum(), 99);
     QCOMPARE(m_controls.columnEnd->maximum(), 99);
     const SurfaceGrid reduced = surfaceGrid(100, 100, 20 * 50);
@@ -432,7 +468,7 @@ void SurfaceGraphTest::narrowingShowsFullDetail()
     const QSurfaceDataRow& row = *m_graph->dataProxy()->array()->at(0);
     QCOMPARE(row.at(0).position(), QVector3D(-20, -40, 50));
     QCOMPARE(row.at(99).position(), QVector3D(20, -40, 50));
-    QCOMPARE(m_surface->axisZ()->min(), 50 * 100.0f / 99);
+    QCOMPARE(m_surface->axisZ()->min(), 50.0f);
 
     m_controls.columnStart->setValue(10);
     m_controls.columnEnd->setValue(19);
@@ -454,10 +490,10 @@ void SurfaceGraphTest::fewProfiles_data()
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("rows");
     QTest::newRow("empty file") << 0 << 0 << 0;
-    QTest::newRow("one profile") << 1 << 30 << 0;
-    QTest::newRow("two profiles") << 2 << 30 << 1;
-    QTest::newRow("three profiles") << 3 << 30 << 2;
-    QTest::newRow("one point per profile") << 3 << 1 << 2;
+    QTest::newRow("one profile") << 1 << 30 << 1;
+    QTest::newRow("two profiles") << 2 << 30 << 2;
+    QTest::newRow("three profiles") << 3 << 30 << 3;
+    QTest::newRow("one point per profile") << 3 << 1 << 3;
 }
 
 void SurfaceGraphTest::fewProfiles()

@@ -81,13 +81,15 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_path;
+    QString m_path;      // a millimetre recording
+    QString m_pixelPath; // a pixel recording: an x of 0 is a column
 };
 
 void SurfaceRecordingTest::init()
 {
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("profile_mm_20240101-120000.txt"));
+    m_pixelPath = m_dir.filePath(QStringLiteral("profile_pixel_20240101-120000.txt"));
 }
 
 void SurfaceRecordingTest::rowsRangesAndCounts()
@@ -102,19 +104,18 @@ void SurfaceRecordingTest::rowsRangesAndCounts()
     QVERIFY(loadSurface(m_path, data).loaded());
     const SurfaceSummary& summary = summaryOf(data);
     QCOMPARE(summary.index.count(), 4);
-    QCOMPARE(summary.rowCount, 3); // the last profile is no row
+    QCOMPARE(summary.rowCount, 4); // the last profile is a row too
     QCOMPARE(summary.rowLength, 5);
     QCOMPARE(summary.columnCount, 5);
-    QCOMPARE(data.window, (SurfaceWindow{0, 2, 0, 4}));
-    QCOMPARE(data.rows->size(), 3);
-    for (int r = 0; r < 3; ++r) {
+    QCOMPARE(data.window, (SurfaceWindow{0, 3, 0, 4}));
+    QCOMPARE(data.rows->size(), 4);
+    for (int r = 0; r < 4; ++r) {
         QCOMPARE(data.rows->at(r)->size(), 5);
         for (int j = 0; j < 5; ++j)
             QCOMPARE(itemAt(data, r, j),
                      QVector3D(r == 2 ? -3.0f + 1.25f * j : -2.0f + j, -(10.0f * r + 1 + 0.5f * j), float(r)));
     }
-    // The ranges take in the last profile too, but the first point of a later
-    // profile does not widen them.
+    // The first point of a later profile does not widen the ranges.
     QCOMPARE(summary.xMinimum, -2.0f);
     QCOMPARE(summary.xMaximum, 2.0f);
     QCOMPARE(summary.rowMinimum, 0.0f);
@@ -127,22 +128,23 @@ void SurfaceRecordingTest::shortProfilesArePadded()
 {
     {
         RecordingWriter recorder;
-        QVERIFY(startRecording(recorder, m_path));
+        QVERIFY(startRecording(recorder, m_pixelPath));
         recorder.writeProfile(ramp(4, 0, 1), ramp(4, 1, 0));
         recorder.writeProfile(ramp(2, 0, 1), ramp(2, 2, 1)); // x 0, 1; z 2, 3
         recorder.writeProfile(ramp(3, 0, 1), ramp(3, 4, 0));
-        recorder.writeProfile(ramp(9, 0, 1), ramp(9, 5, 0)); // the longest, but not a row
+        recorder.writeProfile(ramp(9, 0, 1), ramp(9, 5, 0)); // the longest, and the last
     }
     SurfaceData data;
-    QVERIFY(loadSurface(m_path, data).loaded());
-    QCOMPARE(summaryOf(data).rowCount, 3);
-    QCOMPARE(summaryOf(data).rowLength, 4);
-    QCOMPARE(summaryOf(data).columnCount, 3);
+    QVERIFY(loadSurface(m_pixelPath, data).loaded());
+    QCOMPARE(summaryOf(data).rowCount, 4);
+    QCOMPARE(summaryOf(data).rowLength, 9);
+    QCOMPARE(summaryOf(data).columnCount, 9);
     QCOMPARE(itemAt(data, 1, 0), QVector3D(0, -2, 1));
     QCOMPARE(itemAt(data, 1, 1), QVector3D(1, -3, 1));
     QCOMPARE(itemAt(data, 1, 2), QVector3D(1, -3, 1));
-    QCOMPARE(itemAt(data, 1, 3), QVector3D(1, -3, 1));
+    QCOMPARE(itemAt(data, 1, 8), QVector3D(1, -3, 1));
     QCOMPARE(itemAt(data, 2, 3), QVector3D(2, -4, 2));
+    QCOMPARE(itemAt(data, 3, 8), QVector3D(8, -5, 3));
 }
 
 // Lines that are not point lines, wherever they are, give no item and take no
@@ -164,13 +166,13 @@ void SurfaceRecordingTest::otherLinesAreSkipped_data()
 void SurfaceRecordingTest::otherLinesAreSkipped()
 {
     QFETCH(QByteArray, content);
-    QVERIFY(putFile(m_path, content));
+    QVERIFY(putFile(m_pixelPath, content));
     SurfaceData data;
-    QVERIFY(loadSurface(m_path, data).loaded());
+    QVERIFY(loadSurface(m_pixelPath, data).loaded());
     QCOMPARE(summaryOf(data).index.count(), 3);
-    QCOMPARE(summaryOf(data).rowCount, 2);
+    QCOMPARE(summaryOf(data).rowCount, 3);
     QCOMPARE(summaryOf(data).rowLength, 3);
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < 3; ++r)
         for (int j = 0; j < 3; ++j)
             QCOMPARE(itemAt(data, r, j), QVector3D(float(j), -float(r + 1), float(r)));
     QCOMPARE(summaryOf(data).xMaximum, 2.0f);
@@ -182,15 +184,17 @@ void SurfaceRecordingTest::fewProfiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("rowLength");
+    QTest::addColumn<int>("columnCount");
     QTest::addColumn<float>("xMaximum");
 
-    QTest::newRow("empty file") << QByteArray() << 0 << 0 << 0.0f;
-    QTest::newRow("text only") << QByteArray("Phi=1 Error=0\nDiffAngle=3\n") << 0 << 0 << 0.0f;
-    QTest::newRow("one point") << QByteArray("4.000; 0; 1.000;\n") << 0 << 0 << 4.0f;
-    QTest::newRow("one profile") << QByteArray("1.000; 0; 1.000;\n3.000; 0; 1.000;\n") << 0 << 0 << 3.0f;
-    QTest::newRow("two profiles") << QByteArray("1.000; 0; 1.000;\n3.000; 0; 1.000;\n1.000; 1; 1.000;\n") << 1 << 2
-                                  << 3.0f;
-    QTest::newRow("two one-point profiles") << QByteArray("1.000; 0; 1.000;\n2.000; 1; 1.000;\n") << 1 << 1 << 1.0f;
+    QTest::newRow("empty file") << QByteArray() << 0 << 0 << 0 << 0.0f;
+    QTest::newRow("text only") << QByteArray("Phi=1 Error=0\nDiffAngle=3\n") << 0 << 0 << 0 << 0.0f;
+    QTest::newRow("one point") << QByteArray("4.000; 0; 1.000;\n") << 1 << 1 << 1 << 4.0f;
+    QTest::newRow("one profile") << QByteArray("1.000; 0; 1.000;\n3.000; 0; 1.000;\n") << 1 << 2 << 2 << 3.0f;
+    QTest::newRow("two profiles") << QByteArray("1.000; 0; 1.000;\n3.000; 0; 1.000;\n1.000; 1; 1.000;\n") << 2 << 2
+                                  << 1 << 3.0f;
+    QTest::newRow("two one-point profiles") << QByteArray("1.000; 0; 1.000;\n2.000; 1; 1.000;\n") << 2 << 1 << 1
+                                            << 1.0f;
 }
 
 void SurfaceRecordingTest::fewProfiles()
@@ -198,13 +202,14 @@ void SurfaceRecordingTest::fewProfiles()
     QFETCH(QByteArray, content);
     QFETCH(int, rows);
     QFETCH(int, rowLength);
+    QFETCH(int, columnCount);
     QFETCH(float, xMaximum);
     QVERIFY(putFile(m_path, content));
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data).loaded());
     QCOMPARE(summaryOf(data).rowCount, rows);
     QCOMPARE(summaryOf(data).rowLength, rowLength);
-    QCOMPARE(summaryOf(data).columnCount, rowLength);
+    QCOMPARE(summaryOf(data).columnCount, columnCount);
     QCOMPARE(data.rows->size(), rows);
     QCOMPARE(summaryOf(data).xMaximum, xMaximum);
 }
@@ -257,7 +262,7 @@ void SurfaceRecordingTest::progressAndCancel()
     QVERIFY(reportedTotal > size);
     if (cancelIn == 0) {
         QVERIFY(result.loaded());
-        QCOMPARE(data.rows->size(), surfaceGrid(79, 2048, kSurfaceItemBudget).rows);
+        QCOMPARE(data.rows->size(), surfaceGrid(80, 2048, kSurfaceItemBudget).rows);
         QVERIFY(reported.contains(size));
         QCOMPARE(reported.last(), reportedTotal);
     } else {
@@ -296,6 +301,12 @@ void SurfaceRecordingTest::readersAgree_data()
         extremes += "0; " + QByteArray::number(p) + "; 1;\n" + (p == 17 ? "-99" : "1") + "; "
                     + QByteArray::number(p + 1) + "; " + (p == 23 ? "70" : "2") + ";\n";
     QTest::newRow("extremes on first lines") << extremes;
+    // Two readers part this file where the second profile passes x = 0 at
+    // its deepest point: only read whole is that point seen as measured.
+    QByteArray before = "1.000; 0; 40.000;\n-1.000; 1; 40.000;\n";
+    const QByteArray after = "0.000; 1; 90.000;\n1.000; 1; 40.000;\n";
+    before.prepend(QByteArray(after.size() - before.size(), ' '));
+    QTest::newRow("a profile parted where it passes 0") << before + after;
     QTest::newRow("empty") << QByteArray();
 }
 
@@ -331,8 +342,9 @@ void SurfaceRecordingTest::readersAgree()
         QCOMPARE(parts.rowMaximum, one.rowMaximum);
         QCOMPARE(parts.heightMinimum, one.heightMinimum);
         QCOMPARE(parts.heightMaximum, one.heightMaximum);
-        QCOMPARE(parts.zeroHeightValid, one.zeroHeightValid);
     }
+    if (QByteArray(QTest::currentDataTag()) == "a profile parted where it passes 0")
+        QCOMPARE(one.heightMinimum, -90.0f);
 }
 
 void SurfaceRecordingTest::grid_data()
@@ -386,10 +398,10 @@ void SurfaceRecordingTest::budget()
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data, {budget, {}}).loaded());
 
-    const SurfaceGrid grid = surfaceGrid(profiles - 1, points, budget);
+    const SurfaceGrid grid = surfaceGrid(profiles, points, budget);
     QCOMPARE(data.rows->size(), grid.rows);
     QVERIFY(qint64(grid.rows) * grid.columns <= budget);
-    QVERIFY(grid.rows < profiles - 1 || grid.columns < points);
+    QVERIFY(grid.rows < profiles || grid.columns < points);
     const SurfaceSummary& all = summaryOf(whole);
     const SurfaceSummary& summary = summaryOf(data);
     QCOMPARE(summary.xMinimum, all.xMinimum);
@@ -397,7 +409,7 @@ void SurfaceRecordingTest::budget()
     QCOMPARE(summary.heightMinimum, all.heightMinimum);
     QCOMPARE(summary.heightMaximum, all.heightMaximum);
     QCOMPARE(summary.rowMaximum, float(profiles - 1));
-    QCOMPARE(summary.rowCount, profiles - 1);
+    QCOMPARE(summary.rowCount, profiles);
     QCOMPARE(summary.rowLength, points);
 
     // Rows: the first and the last profile of the surface, spaced evenly.
@@ -407,8 +419,8 @@ void SurfaceRecordingTest::budget()
         rowNumbers << row->first().z();
     }
     QCOMPARE(rowNumbers.first(), 0.0f);
-    QCOMPARE(rowNumbers.last(), float(profiles - 2));
-    const float spacing = float(profiles - 2) / float(grid.rows - 1);
+    QCOMPARE(rowNumbers.last(), float(profiles - 1));
+    const float spacing = float(profiles - 1) / float(grid.rows - 1);
     for (int r = 1; r < rowNumbers.size(); ++r)
         QVERIFY(qAbs(rowNumbers[r] - rowNumbers[r - 1] - spacing) <= 1.0f);
     // Columns: the row's first and last point, x rising in between.
@@ -447,9 +459,9 @@ void SurfaceRecordingTest::windowShowsFullDetail()
 
     // Columns narrow alike; a window beyond the file is cut to it.
     QVERIFY(buildSurface(data.source, {390, 500, 1000, 1009}, narrow).loaded());
-    QCOMPARE(narrow.window, (SurfaceWindow{390, 398, 1000, 1009}));
-    QCOMPARE(narrow.rows->size(), 9);
-    QCOMPARE(narrow.rows->at(8)->at(9).position(), whole.rows->at(398)->at(1009).position());
+    QCOMPARE(narrow.window, (SurfaceWindow{390, 399, 1000, 1009}));
+    QCOMPARE(narrow.rows->size(), 10);
+    QCOMPARE(narrow.rows->at(9)->at(9).position(), whole.rows->at(399)->at(1009).position());
 }
 
 // One point of each profile stands 5 mm above its noisy neighbours. Columns
@@ -459,10 +471,10 @@ void SurfaceRecordingTest::reductionKeepsTheBurrNotTheNoise()
 {
     const auto noise = [](int p, int i) { return ((i * 37 + p * 11) % 7 - 3) * 0.003; };
     QVector<QVector<QPointF>> profiles;
-    for (int p = 0; p < 11; ++p) {
+    for (int p = 0; p < 10; ++p) {
         QVector<QPointF> profile;
         for (int i = 0; i < 2000; ++i)
-            profile << QPointF(i * 0.01, i == 1001 + p ? 45.0 : 50.0 + noise(p, i));
+            profile << QPointF(1.0 + i * 0.01, i == 1001 + p ? 45.0 : 50.0 + noise(p, i));
         profiles << profile;
     }
     record(m_path, profiles);
@@ -496,39 +508,48 @@ void SurfaceRecordingTest::reductionKeepsTheBurrNotTheNoise()
 
 void SurfaceRecordingTest::zeroPoints_data()
 {
+    QTest::addColumn<bool>("pixel");
     QTest::addColumn<QVector<QPointF>>("profile"); // x, z; written for three profiles
-    QTest::addColumn<QVector<QPointF>>("items");   // x, height of the first row
+    QTest::addColumn<QVector<QPointF>>("items");   // x, height of every row
     QTest::addColumn<float>("heightMaximum");
     QTest::addColumn<float>("xMinimum");
     const QVector<QPointF> groove{{-2, 50}, {-1, 51}, {0, 52}, {1, 51}, {2, 50}};
 
-    QTest::newRow("valid") << groove << QVector<QPointF>{{-2, -50}, {-1, -51}, {0, -52}, {1, -51}, {2, -50}}
+    QTest::newRow("valid") << false << groove << QVector<QPointF>{{-2, -50}, {-1, -51}, {0, -52}, {1, -51}, {2, -50}}
                            << -50.0f << -2.0f;
     QTest::newRow("x and z 0 takes the nearest")
-        << QVector<QPointF>{{-2, 50}, {-1, 51}, {0, 0}, {0, 0}, {2, 50}}
+        << false << QVector<QPointF>{{-2, 50}, {-1, 51}, {0, 0}, {0, 0}, {2, 50}}
         << QVector<QPointF>{{-2, -50}, {-1, -51}, {-1, -51}, {2, -50}, {2, -50}} << -50.0f << -2.0f;
-    QTest::newRow("z 0 below the heights") << QVector<QPointF>{{-2, 0}, {-1, 51}, {0, 52}, {1, 0}, {2, 0}}
-                                           << QVector<QPointF>{{-1, -51}, {-1, -51}, {0, -52}, {0, -52}, {0, -52}}
-                                           << -51.0f << -1.0f;
-    // Heights around 0: z = 0 is one of them.
-    QTest::newRow("z 0 among the heights") << QVector<QPointF>{{-2, -1}, {-1, 0}, {0, 1}, {1, 0}, {2, -1}}
-                                           << QVector<QPointF>{{-2, 1}, {-1, 0}, {0, -1}, {1, 0}, {2, 1}} << 1.0f
-                                           << -2.0f;
+    QTest::newRow("z 0 is no height") << false << QVector<QPointF>{{-2, 0}, {-1, 51}, {0, 52}, {1, 0}, {2, 0}}
+                                      << QVector<QPointF>{{-1, -51}, {-1, -51}, {0, -52}, {0, -52}, {0, -52}}
+                                      << -51.0f << -1.0f;
+    // A region narrower than the line: x written as 0 beyond it, with the
+    // height measured there. No wall at x = 0, and its heights widen nothing.
+    QTest::newRow("x clipped in millimetres")
+        << false << QVector<QPointF>{{0, 60}, {-1, 51}, {-0.5, 52}, {0.5, 51}, {0, 40}}
+        << QVector<QPointF>{{-1, -51}, {-1, -51}, {-0.5, -52}, {0.5, -51}, {0.5, -51}} << -51.0f << -1.0f;
+    QTest::newRow("pixel x 0 is a column") << true << QVector<QPointF>{{0, 60}, {1, 51}, {2, 52}, {3, 51}, {4, 40}}
+                                           << QVector<QPointF>{{0, -60}, {1, -51}, {2, -52}, {3, -51}, {4, -40}}
+                                           << -40.0f << 0.0f;
 }
 
 // Points written as 0 stand in no spike and widen no range.
 void SurfaceRecordingTest::zeroPoints()
 {
+    QFETCH(bool, pixel);
     QFETCH(QVector<QPointF>, profile);
     QFETCH(QVector<QPointF>, items);
     QFETCH(float, heightMaximum);
     QFETCH(float, xMinimum);
-    record(m_path, {profile, profile, profile});
+    const QString path = pixel ? m_pixelPath : m_path;
+    record(path, {profile, profile, profile});
     SurfaceData data;
-    QVERIFY(loadSurface(m_path, data).loaded());
+    QVERIFY(loadSurface(path, data).loaded());
+    QCOMPARE(summaryOf(data).unit, pixel ? ProfileUnit::Pixel : ProfileUnit::Millimetre);
     QCOMPARE(summaryOf(data).heightMaximum, heightMaximum);
     QCOMPARE(summaryOf(data).xMinimum, xMinimum);
-    for (int r = 0; r < 2; ++r)
+    QCOMPARE(data.rows->size(), 3);
+    for (int r = 0; r < 3; ++r)
         for (int j = 0; j < items.size(); ++j)
             QCOMPARE(itemAt(data, r, j), QVector3D(float(items[j].x()), float(items[j].y()), float(r)));
 }
@@ -541,9 +562,9 @@ void SurfaceRecordingTest::rowWithoutValidPoints()
     record(m_path, {unseen, seen, unseen, unseen, QVector<QPointF>{{-1, 42}, {0, 43}, {1, 42}}, seen});
     SurfaceData data;
     QVERIFY(loadSurface(m_path, data).loaded());
-    QCOMPARE(data.rows->size(), 5);
-    const float from[] = {1, 1, 1, 4, 4}; // the rows whose positions each row takes
-    for (int r = 0; r < 5; ++r)
+    QCOMPARE(data.rows->size(), 6);
+    const float from[] = {1, 1, 1, 4, 4, 5}; // the rows whose positions each row takes
+    for (int r = 0; r < 6; ++r)
         for (int j = 0; j < 3; ++j) {
             const QVector3D model = itemAt(data, int(from[r]), j);
             QCOMPARE(itemAt(data, r, j), QVector3D(model.x(), model.y(), float(r)));

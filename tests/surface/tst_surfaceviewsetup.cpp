@@ -2,8 +2,10 @@
 #include "displaytestsupport.h"
 #include "surfaceviewsetup.h"
 
+#include <QHBoxLayout>
 #include <QImage>
 #include <QSlider>
+#include <QtDataVisualization/Q3DSurface>
 #include <QtTest>
 
 class SurfaceViewSetupTest : public QObject {
@@ -15,6 +17,7 @@ private slots:
     void gradientIcons();
     void fileLabel_data();
     void fileLabel();
+    void noMultisamplingInSoftware();
 };
 
 void SurfaceViewSetupTest::themeNamesFollowThePresets()
@@ -88,6 +91,18 @@ void SurfaceViewSetupTest::fileLabel()
     QFETCH(QString, path);
     QFETCH(QString, label);
     QCOMPARE(surfaceFileLabel(path), label);
+}
+
+// Drawn by the processor (as under Xvfb), multisampling would triple the time
+// of every frame.
+void SurfaceViewSetupTest::noMultisamplingInSoftware()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    const QtDataVisualization::Q3DSurface* graph = addSurfaceView(layout);
+    if (!openGlRendersInSoftware())
+        QSKIP("a graphics card draws here");
+    QCOMPARE(graph->requestedFormat().samples(), 0);
 }
 
 QTEST_MAIN(SurfaceViewSetupTest)
