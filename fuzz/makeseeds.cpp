@@ -11,6 +11,7 @@
 #include "recordingwriter.h"
 #include "sensorscene.h"
 #include "sensorstate.h"
+#include "toolfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -316,6 +317,45 @@ void productTexts()
     write("product_result_text", "no-zero", bytesOf(fitted.text()));
 }
 
+// Tool sets as the loader takes them, written back by the saver, and two it
+// refuses.
+void toolFiles()
+{
+    const auto saved = [](const char* text) {
+        QString error;
+        const auto set = parseToolFile(QByteArray(text), QStringLiteral("seed"), &error);
+        if (!set) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::exit(1);
+        }
+        return bytesOf(QString::fromUtf8(toolFileText(*set)));
+    };
+    write("tool_file", "every-kind", saved(R"({ "version": 1, "unit": "mm", "tools": [
+        { "name": "top", "kind": "point", "regions": [ { "x": [-10, 10], "z": [0, 100] } ],
+          "parameters": { "mode": "median", "median": 3 } },
+        { "name": "face", "kind": "line", "regions": [ { "x": [-40, -20] } ],
+          "anchor": { "tool": "edge", "x": -30, "z": 50 }, "limits": { "angle": { "min": -1, "max": 1 } } },
+        { "name": "step", "kind": "step", "regions": [ { "x": [-40, -20] }, { "x": [20, 40] } ] },
+        { "name": "edge", "kind": "edge", "regions": [ { "x": [-40, 0] } ],
+          "parameters": { "direction": "rising", "method": "derivative" } },
+        { "name": "width", "kind": "width", "regions": [ { "x": [-40, 0] }, { "x": [0, 40] } ],
+          "parameters": { "second": { "direction": "falling", "pick": "last" } } },
+        { "name": "gap", "kind": "gap", "regions": [ { "x": [-40, -5] }, { "x": [5, 40] } ] },
+        { "name": "groove", "kind": "groove", "regions": [ { "x": [-30, 30] } ], "anchor": { "tool": "top", "x": 0 } },
+        { "name": "angle", "kind": "intersect", "regions": [ { "x": [-40, -5] }, { "x": [5, 40] } ] },
+        { "name": "arc", "kind": "circle", "regions": [ { "x": [-5, 5] } ] },
+        { "name": "area", "kind": "area", "regions": [ { "x": [-10, 10] }, { "x": [-40, 40] } ],
+          "parameters": { "baseline": "line" } } ] })"));
+    write("tool_file", "pixel-u-groove", saved(R"({ "version": 1, "unit": "px", "tools": [
+        { "name": "u", "kind": "groove", "regions": [ { "x": [100, 300] } ],
+          "parameters": { "shape": "u", "bottom": "highest", "shoulder": 20 },
+          "limits": { "depth": { "min": 2 } } } ] })"));
+    write("tool_file", "cycle", bytesOf(std::string(R"({ "version": 1, "unit": "mm", "tools": [
+        { "name": "a", "kind": "point", "regions": [ { "x": [0, 1] } ], "anchor": { "tool": "b", "x": 0 } },
+        { "name": "b", "kind": "point", "regions": [ { "x": [0, 1] } ], "anchor": { "tool": "a", "x": 0 } } ] })")));
+    write("tool_file", "not-json", bytesOf(std::string(R"({ "version": 1, "unit": "mm", "tools": [ { "name": )")));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -338,5 +378,6 @@ int main(int argc, char* argv[])
     recordings();
     hdf5Recordings();
     productTexts();
+    toolFiles();
     return 0;
 }

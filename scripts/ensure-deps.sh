@@ -8,6 +8,8 @@ ORVANE_PACKAGES=(
   qtbase5-dev libqt5datavisualization5-dev libqcustomplot-dev
   xvfb xauth libxcb1-dev
   ccache
+  # Fits of the measurement library (header-only).
+  libeigen3-dev
   imagemagick ghostscript
   # HDF5 recordings: the C library, and h5py as the tests' independent reader.
   libhdf5-dev
