@@ -223,6 +223,7 @@ void TcpThread::acquire(Frame::Kind kind, const std::vector<FrameSink*>& runSink
                 return false;
             filling->run = runNumber;
             filling->sequence = sequence++;
+            filling->receivedNs = hostTimeNs();
             newest = std::move(filling);
             for (FrameSink* sink : runSinks)
                 sink->takeFrame(newest);

@@ -1,5 +1,6 @@
 #include "recordingexport.h"
 
+#include "hdf5recording.h"
 #include "judgedprofile.h"
 #include "pointcloudwriter.h"
 
@@ -93,6 +94,8 @@ private:
     }
 };
 
+} // namespace
+
 bool samePath(const QString& a, const QString& b)
 {
     const QFileInfo first(a);
@@ -101,8 +104,6 @@ bool samePath(const QString& a, const QString& b)
         return first.canonicalFilePath() == second.canonicalFilePath();
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
-
-} // namespace
 
 RecordingExportResult exportRecording(const RecordingExport& request, const ScanProgress& progress)
 {
@@ -134,6 +135,11 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     const std::shared_ptr<const RecordingFile> file = RecordingFile::open(request.recording, &error);
     if (!file)
         return failWith(RecordingExportResult::InputUnreadable, readError(request.recording, error));
+    if (Hdf5Recording::isHdf5File(request.recording))
+        return failWith(RecordingExportResult::InputUnreadable,
+                        tr("The file %1 is an HDF5 recording; point clouds are made from text recordings only "
+                           "for now (orvane-export converts it to text).")
+                            .arg(request.recording));
 
     qint64 from = 0;
     qint64 placeOfFrom = 0;

@@ -56,6 +56,9 @@ struct RecordingExportResult {
     bool exported() const { return status == Exported; }
 };
 
+// Whether the two paths name one file (through links too).
+bool samePath(const QString& a, const QString& b);
+
 // Writes the file, or leaves none (an older file of the target's name stays
 // as it was). Progress counts the bytes read; its false cancels.
 RecordingExportResult exportRecording(const RecordingExport& request, const ScanProgress& progress = {});

@@ -6,10 +6,26 @@
 
 #include <string>
 
-QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start)
+QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start, RecordingFormat format)
 {
     const QString prefix = dataMode == DataMode::PixelProfile ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
-    return dataDir + prefix + fileTimeStamp(start) + QStringLiteral(".txt");
+    const QString ending = format == RecordingFormat::Hdf5 ? QStringLiteral(".h5") : QStringLiteral(".txt");
+    return dataDir + prefix + fileTimeStamp(start) + ending;
+}
+
+bool recordingFormatFor(const QString& path, RecordingFormat* format)
+{
+    RecordingFormat found;
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        found = RecordingFormat::Text;
+    else if (path.endsWith(QLatin1String(".h5"), Qt::CaseInsensitive)
+             || path.endsWith(QLatin1String(".hdf5"), Qt::CaseInsensitive))
+        found = RecordingFormat::Hdf5;
+    else
+        return false;
+    if (format)
+        *format = found;
+    return true;
 }
 
 bool parsePointLine(const char* data, int size, PointLine* point, PointRule rule)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profilewriter.h"
 #include "recordingline.h"
 
 #include <QDateTime>
@@ -10,8 +11,12 @@
 // (recordingline.h), the file names, and reading a point line back.
 
 // dataDir + "/profile_pixel_" (data mode 2) or "/profile_mm_" (any other mode)
-// + fileTimeStamp(start) + ".txt".
-QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start);
+// + fileTimeStamp(start) + ".txt", or ".h5" for an HDF5 recording.
+QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start,
+                          RecordingFormat format = RecordingFormat::Text);
+// The format a recording's name asks for: ".txt" text, ".h5" or ".hdf5"
+// HDF5 (any letter case); false for any other ending.
+bool recordingFormatFor(const QString& path, RecordingFormat* format);
 
 // How a reader takes lines that are not the recorder's own.
 enum class PointRule {

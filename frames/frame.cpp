@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <chrono>
+
 Frame::Frame(Kind kind) : kind(kind)
 {
     if (kind == Kind::Image) {
@@ -36,6 +38,13 @@ int Frame::pointsMode() const
 QByteArray Frame::productText() const
 {
     return copyProductText(pointBytes.get(), kPointByteCapacity);
+}
+
+int64_t hostTimeNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void convertFrame(const Frame& frame, int dataMode, const MillimetreRoi& roi, ProfilePoints& out)
@@ -88,6 +97,7 @@ std::shared_ptr<Frame> FramePool::take()
         frame = new Frame(m_shelf->kind);
     frame->run = 0;
     frame->sequence = 0;
+    frame->receivedNs = 0;
     frame->width = frame->height = 0;
     frame->dataMode = 0;
     frame->isInteger = true;

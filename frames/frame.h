@@ -34,6 +34,7 @@ struct Frame {
     Kind kind;
     uint64_t run = 0;        // the acquisition run it came in, counted from 1
     uint64_t sequence = 0;   // counts the frames of one run from 0
+    int64_t receivedNs = 0;  // the host's receive time (hostTimeNs); 0 not stamped
 
     // Image
     int width = 0;
@@ -62,6 +63,11 @@ struct Frame {
 // Frames cross threads as this value, also in queued signals.
 using FramePtr = std::shared_ptr<const Frame>;
 Q_DECLARE_METATYPE(FramePtr)
+
+// The host's wall clock in nanoseconds since the epoch (UTC), which stamps
+// each frame as it is received: recordings of sensors side by side line up
+// by it.
+int64_t hostTimeNs();
 
 // The values a received frame is shown and recorded with, for a run in
 // dataMode: a profile's by convertProfile, a product's points by the rule of

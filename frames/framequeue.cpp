@@ -22,15 +22,24 @@ bool FrameQueue::put(FramePtr frame)
 
 bool FrameQueue::take(FramePtr& frame)
 {
+    return take(frame, std::chrono::milliseconds::max()) == Taken::Frame;
+}
+
+FrameQueue::Taken FrameQueue::take(FramePtr& frame, std::chrono::milliseconds timeout)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_notEmpty.wait(lock, [this] { return m_closed || !m_frames.empty(); });
+    const auto ready = [this] { return m_closed || !m_frames.empty(); };
+    if (timeout == std::chrono::milliseconds::max())
+        m_notEmpty.wait(lock, ready);
+    else if (!m_notEmpty.wait_for(lock, timeout, ready))
+        return Taken::TimedOut;
     if (m_frames.empty())
-        return false;
+        return Taken::Closed;
     frame = std::move(m_frames.front());
     m_frames.pop_front();
     lock.unlock();
     m_notFull.notify_one();
-    return true;
+    return Taken::Frame;
 }
 
 void FrameQueue::close()

@@ -2,6 +2,7 @@
 
 #include "frame.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,9 @@ public:
     bool put(FramePtr frame);
     // Waits for a frame; false once the queue is closed and empty.
     bool take(FramePtr& frame);
+    // The same, waiting at most timeout for a frame.
+    enum class Taken { Frame, TimedOut, Closed };
+    Taken take(FramePtr& frame, std::chrono::milliseconds timeout);
     void close();
     // Open and empty again, the counts reset.
     void reopen();

@@ -276,6 +276,28 @@ void recordings()
     }
 }
 
+// HDF5 recordings are made by the target from a description
+// (targets/hdf5_recording.cpp): profiles, flags, first points, alterations
+// and their bytes.
+void hdf5Recordings()
+{
+    const auto seed = [](const char* name, Bytes bytes) { write("hdf5_recording", name, bytes); };
+    seed("intact", {5, 0, 20, 0});
+    seed("intact-product-compressed", {7, 3, 40, 0});
+    seed("first-profile-empty", {4, 4, 10, 0});
+    seed("no-profiles", {0, 1, 10, 0});
+    seed("format-another-name", {3, 0, 10, 0x01, 1});
+    seed("format-a-number", {3, 0, 10, 0x01, 2});
+    seed("newer-version", {3, 0, 10, 0x02, 2});
+    seed("no-points", {3, 0, 10, 0x04, 2});
+    seed("x-of-integers", {3, 0, 10, 0x08, 0, 3, 1, 3, 12});
+    seed("z-too-wide", {3, 0, 10, 0x08, 1, 0, 1, 3, 255});
+    seed("unwritten-rows", {6, 1, 10, 0x10, 5});
+    seed("odd-point-counts", {6, 0, 10, 0x20, 3, 0, 0x7f, 0xff, 0xff, 2, 0x80, 0, 0, 5, 0, 0, 3});
+    seed("chunk-bytes-changed", {6, 3, 30, 0x40, 4, 0, 1, 0, 0xff, 1, 7, 0, 0x55, 2, 0, 0, 0x80, 5, 3, 0, 1});
+    seed("cut-short", {6, 0, 30, 0x80, 0x80, 0x00});
+}
+
 void productTexts()
 {
     // Points on the two faces of a groove, and a region around each.
@@ -354,6 +376,7 @@ int main(int argc, char* argv[])
     parameterTexts();
     simulator();
     recordings();
+    hdf5Recordings();
     productTexts();
     toolFiles();
     return 0;

@@ -1,5 +1,8 @@
 #include "recorder.h"
 
+#include <algorithm>
+#include <chrono>
+
 #ifdef __linux__
 #include <pthread.h>
 #endif
@@ -13,11 +16,20 @@ Recorder::~Recorder()
 
 bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi)
 {
+    RecordingInfo info;
+    info.dataMode = dataMode;
+    info.roi = roi;
+    return start(path, RecordingFormat::Text, maxProfilesToSave, info);
+}
+
+bool Recorder::start(const QString& path, RecordingFormat format, int maxProfilesToSave, const RecordingInfo& info)
+{
     stop();
     m_path = path;
+    m_format = format;
     m_maxProfiles = maxProfilesToSave;
-    m_dataMode = dataMode;
-    m_roi = roi;
+    m_dataMode = info.dataMode;
+    m_roi = info.roi.value_or(MillimetreRoi());
     m_accepted = 0;
     m_saved = 0;
     m_received = 0;
@@ -26,9 +38,11 @@ bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, c
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_error.clear();
     }
-    if (!m_writer.start(path, maxProfilesToSave)) {
+    if (!m_writer || m_writer->format() != format)
+        m_writer = ProfileWriter::create(format);
+    if (!m_writer->start(path, maxProfilesToSave, info)) {
         std::lock_guard<std::mutex> lock(m_errorMutex);
-        m_error = m_writer.errorString();
+        m_error = m_writer->errorString();
         return false;
     }
     m_queue.reopen();
@@ -45,7 +59,6 @@ void Recorder::stop()
     m_accepting = false;
     m_queue.close();
     m_thread.join();
-    m_writer.stop();
     m_recording = false;
 }
 
@@ -76,25 +89,47 @@ void Recorder::writeFrames()
 #endif
     FramePtr frame;
     ProfilePoints points;
-    while (m_queue.take(frame)) {
+    for (;;) {
+        const FrameQueue::Taken taken = m_queue.take(frame, std::chrono::milliseconds(kIdleMs));
+        if (taken == FrameQueue::Taken::Closed)
+            break;
+        if (taken == FrameQueue::Taken::TimedOut) {
+            m_writer->idle();
+            updateFromWriter();
+            continue;
+        }
         if (m_failed) {
             frame.reset();
             continue;
         }
         convertFrame(*frame, m_dataMode, m_roi, points);
-        const bool written = frame->kind == Frame::Kind::Product
-                                 ? m_writer.writeProduct(points.x, points.z, frame->productText())
-                                 : m_writer.writeProfile(points.x, points.z);
+        ProfileRecord record;
+        record.x = points.x.constData();
+        record.z = points.z.constData();
+        record.points = std::min(points.x.size(), points.z.size());
+        const QByteArray text = frame->kind == Frame::Kind::Product ? frame->productText() : QByteArray();
+        record.resultText = frame->kind == Frame::Kind::Product ? &text : nullptr;
+        record.sequence = int64_t(frame->sequence);
+        record.receivedNs = frame->receivedNs;
         frame.reset(); // back to the worker's pool at once
-        m_saved = m_writer.savedProfileCount();
-        QString message;
-        if (!written && m_writer.takeFailure(&message)) {
-            {
-                std::lock_guard<std::mutex> lock(m_errorMutex);
-                m_error = message;
-            }
-            m_failed = true;
-            emit writeFailed(message);
-        }
+        m_writer->write(record);
+        updateFromWriter();
     }
+    m_writer->stop();
+    updateFromWriter();
+}
+
+// The count the writer has; its failure told once per recording.
+void Recorder::updateFromWriter()
+{
+    m_saved = m_writer->savedProfileCount();
+    QString message;
+    if (!m_writer->takeFailure(&message))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_error = message;
+    }
+    m_failed = true;
+    emit writeFailed(message);
 }

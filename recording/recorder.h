@@ -4,22 +4,25 @@
 #include "framequeue.h"
 #include "framesink.h"
 #include "profilevalues.h"
-#include "recordingwriter.h"
+#include "profilewriter.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 // Records every profile and product result of an acquisition run, on a
 // thread of its own. The acquisition worker hands each frame over
 // (takeFrame), waiting while the bounded queue is full; the recorder's thread
-// turns each frame into the values the plot shows for it and appends them to
-// the file, one whole profile per write, so a crash loses at most the
-// profile being written. Between start() and stop() the caller's thread does
-// no file work.
+// turns each frame into the values the plot shows for it and hands them to
+// the writer of the recording's format: the text writer appends each
+// profile with one write, so a crash loses at most the profile being
+// written; the HDF5 writer writes blocks, at the latest half a second after
+// their first profile and whenever no frame has come for kIdleMs. Between
+// start() and stop() the caller's thread does no file work.
 //
 // Everything but takeFrame is for one controlling thread (the window's);
 // the counts may be read from any thread.
@@ -29,17 +32,24 @@ public:
     // About a quarter of a second of profiles at the sensor's top automatic
     // rate, to ride out a slow write; more only holds more memory.
     static constexpr size_t kQueueFrames = 96;
+    // A writer that holds profiles back writes them after this long without
+    // a frame.
+    static constexpr int kIdleMs = 100;
 
     explicit Recorder(QObject* parent = nullptr, size_t queueFrames = kQueueFrames);
     ~Recorder() override;
 
-    // Opens path for appending (an existing file is extended) and starts the
-    // recorder's thread. Frames are converted as for a run in dataMode with
-    // the region roi; at most maxProfilesToSave are written, numbered from 0.
-    // False, with errorString() naming the path and the reason, when the file
-    // cannot be opened; nothing is recording then.
+    // Opens path in the format given and starts the recorder's thread. Frames
+    // are converted as for a run in info.dataMode with the region info.roi;
+    // at most maxProfilesToSave are written, numbered from 0. The format keeps
+    // of info what it can. False, with errorString() naming the path and the
+    // reason, when the file cannot be opened; nothing is recording then.
+    bool start(const QString& path, RecordingFormat format, int maxProfilesToSave, const RecordingInfo& info);
+    // A text recording: path opened for appending (an existing file is
+    // extended).
     bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi);
-    // Writes what is still queued, ends the thread and closes the file. The
+    // Writes what is still queued, ends the thread and closes the file (on
+    // the recorder's thread: a failure there is told as any other). The
     // counts stay readable until the next start. The worker must have stopped
     // handing frames over first.
     void stop();
@@ -51,6 +61,7 @@ public:
 
     bool isRecording() const { return m_recording; }
     QString fileName() const { return m_path; }
+    RecordingFormat format() const { return m_format; }
     int maxProfilesToSave() const { return m_maxProfiles; }
     // Profiles (and product results) in the file.
     int savedProfileCount() const { return m_saved.load(); }
@@ -69,12 +80,14 @@ signals:
 
 private:
     void writeFrames();
+    void updateFromWriter();
 
-    RecordingWriter m_writer;   // the recorder's thread's while it runs
+    std::unique_ptr<ProfileWriter> m_writer;   // the recorder's thread's while it runs
     FrameQueue m_queue;
     std::thread m_thread;
     bool m_recording = false;
     QString m_path;
+    RecordingFormat m_format = RecordingFormat::Text;
     int m_maxProfiles = 0;
     int m_dataMode = 0;
     MillimetreRoi m_roi;

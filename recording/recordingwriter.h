@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profilewriter.h"
 #include "recordingline.h"
 
 #include <QByteArray>
@@ -9,38 +10,20 @@
 
 #include <vector>
 
-// Appends profiles and product results to a recording file, on one thread at
-// a time (the recorder's while it records). Each profile goes to the file
-// with one write as soon as it is formatted, so every line written is in the
-// file if the program dies.
+// Appends profiles and product results to a text recording (recordingline.h).
+// An existing file is extended. Each profile goes to the file with one write
+// as soon as it is formatted, so every line written is in the file if the
+// program dies.
 //
 // A write that fails (disk full, file removed) ends the writing: the lines
-// written before stay, a line cut by the failure is taken out again, and
-// nothing more is written until the next start. takeFailure() hands the
-// message out once, so the window reports it once.
-class RecordingWriter {
+// written before stay, a line cut by the failure is taken out again.
+class RecordingWriter : public ProfileWriter {
 public:
     RecordingWriter() = default;
-    RecordingWriter(const RecordingWriter&) = delete;
-    RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-    // Opens path for appending (an existing file is extended) and counts from
-    // profile 0 with the given limit. Returns false, with errorString() naming
-    // the path and the reason, when the file cannot be opened; the writer is
-    // then not recording.
-    bool start(const QString& path, int maxProfilesToSave);
-    // Closes the file; the count and any failure stay readable until the next
-    // start.
-    void stop();
+    RecordingFormat format() const override { return RecordingFormat::Text; }
 
-    bool isRecording() const { return m_file.isOpen(); }
-    int savedProfileCount() const { return m_savedProfileCount; }
-    int maxProfilesToSave() const { return m_maxProfilesToSave; }
-    QString fileName() const { return m_file.fileName(); }
-
-    // When recording, not failed and below the limit: writes one line per
-    // point numbered savedProfileCount() and counts the profile. Returns
-    // whether the profile was written in full.
+    // One line per point numbered savedProfileCount() (write()).
     bool writeProfile(const double* x, const double* z, int points);
     bool writeProfile(const QVector<double>& x, const QVector<double>& z);
     // The same for a product result: its point lines, then one line with the
@@ -48,26 +31,16 @@ public:
     bool writeProduct(const double* x, const double* z, int points, const QByteArray& resultText);
     bool writeProduct(const QVector<double>& x, const QVector<double>& z, const QByteArray& resultText);
 
-    bool hasFailed() const { return m_failed; }
-    // Why start failed or why writing stopped.
-    QString errorString() const { return m_error; }
-    // True once after a write failure, with the message for the operator.
-    bool takeFailure(QString* message);
+protected:
+    bool openFile(const QString& path, const RecordingInfo& info, QString* reason) override;
+    bool appendProfile(const ProfileRecord& record, int number, QString* reason) override;
+    bool closeFile(QString* reason) override;
 
 private:
-    bool canWrite() const;
-    bool fileStillThere();
-    bool writeRecord(const double* x, const double* z, int points, const QByteArray* resultText);
-    bool writeBytes(const char* data, qint64 size);
+    bool writeBytes(const char* data, qint64 size, QString* reason);
     qint64 writeSome(const char* data, qint64 size, QString* reason);
-    void fail(const QString& reason);
 
     QFile m_file;
     qint64 m_fileSize = 0;
-    int m_savedProfileCount = 0;
-    int m_maxProfilesToSave = 0;
-    bool m_failed = false;
-    bool m_failureTaken = false;
-    QString m_error;
     std::vector<char> m_buffer; // one write's bytes; reused, so a recording allocates only while profiles grow
 };

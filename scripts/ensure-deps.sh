@@ -11,8 +11,10 @@ ORVANE_PACKAGES=(
   # Fits of the measurement library (header-only).
   libeigen3-dev
   imagemagick ghostscript
+  # HDF5 recordings: the C library, and h5py as the tests' independent reader.
+  libhdf5-dev
   # The tests read exported point clouds back with an independent reader.
-  python3-open3d
+  python3-open3d python3-h5py
 )
 
 orvane_ensure_deps() {

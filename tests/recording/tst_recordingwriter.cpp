@@ -47,6 +47,7 @@ private slots:
     void pointLineIsPrintfs_data();
     void pointLineIsPrintfs();
     void pointLineIsPrintfsForEveryPixelHeight();
+    void recordedValueIsTheLinesNumber();
     void fileName_data();
     void fileName();
     void profilesInPixelAndMillimetre();
@@ -186,22 +187,92 @@ void TestRecordingWriter::pointLineIsPrintfsForEveryPixelHeight()
     QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " lines differ, first: " + first));
 }
 
+// The number a line holds, as HDF5 keeps it: formatted, the same text as the
+// value's; read back, itself; and for the magnitudes a recording has (below
+// 16,384) a float of it still formats to that text.
+void TestRecordingWriter::recordedValueIsTheLinesNumber()
+{
+    int differing = 0;
+    QString first;
+    std::vector<double> all;
+    const auto check = [&](double value) {
+        all.push_back(value);
+        const double held = recordedValue(value);
+        const QByteArray line = formattedLine(value, 0, value);
+        PointLine point;
+        const bool same = formattedLine(held, 0, held) == line
+                          && (std::isnan(value) ? std::isnan(held) : recordedValue(held) == held)
+                          && (std::fabs(value) >= 1e7 || std::isnan(value)
+                              || (parsePointLine(line.constData(), line.size() - 1, &point) && point.x == held
+                                  && std::signbit(point.x) == std::signbit(held)))
+                          && (std::fabs(value) >= 16384 || std::isnan(value)
+                              || formattedLine(double(float(held)), 0, 0) == formattedLine(value, 0, 0));
+        if (!same && differing++ < 5)
+            first += QString::number(value, 'g', 17) + " holds " + QString::number(held, 'g', 17) + "; ";
+    };
+    for (double special : {0.0, -0.0, -0.0004, 0.0005, -0.0005, 0.0625, 1.0005, 2.0015, 9.9995, 16383.9995,
+                           -1e-300, 4.9e-324, 1e15, -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")})
+        check(special);
+    for (int raw = -32768; raw <= 32767; ++raw)
+        check(raw * 0.0625);
+    std::mt19937_64 random(30);
+    std::uniform_real_distribution<double> millimetres(-300.0, 700.0);
+    std::uniform_int_distribution<int> thousandths(-16000000, 16000000);
+    for (int i = 0; i < 200000; ++i) {
+        check(double(float(millimetres(random))));
+        check(millimetres(random));
+        const double boundary = (thousandths(random) + 0.5) / 1000.0;
+        check(boundary);
+        check(std::nextafter(boundary, HUGE_VAL));
+        check(std::nextafter(boundary, -HUGE_VAL));
+        const uint64_t bits = random() & ~(uint64_t(0x7FF) << 52);
+        const uint64_t pattern = bits | ((random() % 1100) << 52);
+        double any;
+        std::memcpy(&any, &pattern, sizeof any);
+        check(any);
+    }
+    QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " values differ, first: " + first));
+
+    // Many at once, as the HDF5 writer takes them: the same floats, bit for
+    // bit, in runs of every length and with the odd value among plain ones.
+    std::vector<float> floats(all.size());
+    for (size_t from = 0, length = 1; from < all.size(); from += length, length = length % 11 + 1) {
+        const size_t n = std::min(length, all.size() - from);
+        recordedFloats(all.data() + from, floats.data() + from, int(n));
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const float want = float(recordedValue(all[i]));
+        if (std::memcmp(&floats[i], &want, sizeof want) != 0 && !(std::isnan(want) && std::isnan(floats[i])))
+            QFAIL(qPrintable(QString::number(all[i], 'g', 17) + " gives " + QString::number(floats[i], 'g', 9)));
+    }
+}
+
 void TestRecordingWriter::fileName_data()
 {
     QTest::addColumn<int>("dataMode");
+    QTest::addColumn<bool>("hdf5");
     QTest::addColumn<QString>("name");
-    QTest::newRow("pixel") << 2 << "/data/profile_pixel_20240305-070809.txt";
-    QTest::newRow("mm") << 4 << "/data/profile_mm_20240305-070809.txt";
-    QTest::newRow("product") << 9 << "/data/profile_mm_20240305-070809.txt";
-    QTest::newRow("image") << 1 << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("pixel") << 2 << false << "/data/profile_pixel_20240305-070809.txt";
+    QTest::newRow("mm") << 4 << false << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("product") << 9 << false << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("image") << 1 << false << "/data/profile_mm_20240305-070809.txt";
+    QTest::newRow("HDF5") << 4 << true << "/data/profile_mm_20240305-070809.h5";
+    QTest::newRow("HDF5 pixel") << 2 << true << "/data/profile_pixel_20240305-070809.h5";
 }
 
 void TestRecordingWriter::fileName()
 {
     QFETCH(int, dataMode);
+    QFETCH(bool, hdf5);
     QFETCH(QString, name);
     const QDateTime start(QDate(2024, 3, 5), QTime(7, 8, 9));
-    QCOMPARE(recordingFileName("/data", dataMode, start), name);
+    const RecordingFormat format = hdf5 ? RecordingFormat::Hdf5 : RecordingFormat::Text;
+    QCOMPARE(recordingFileName("/data", dataMode, start, format), name);
+    // And the name tells the format again.
+    RecordingFormat told = RecordingFormat(-1);
+    QVERIFY(recordingFormatFor(name, &told));
+    QCOMPARE(told, format);
+    QVERIFY(!recordingFormatFor("/data/profile_mm_20240305-070809.ply", &told));
 }
 
 // Each profile is in the file as soon as writeProfile returns, before stop.
