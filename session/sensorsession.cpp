@@ -1,7 +1,10 @@
 #include "sensorsession.h"
 
 #include "framelayout.h"
+#include "recordingmeasurement.h"
 #include "sensorparameterlink.h"
+
+#include <QFileInfo>
 
 SensorSession::SensorSession(QObject* parent) : QObject(parent)
 {
@@ -19,6 +22,7 @@ SensorSession::~SensorSession()
     m_thread.waitForRunEnd();
     m_thread.setSinks({});
     m_recorder.stop();
+    m_measuring.stop();
 }
 
 void SensorSession::setState(State state)
@@ -126,9 +130,25 @@ bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
 {
     if (m_state != State::Connected)
         return false;
-    // The file is open before the first frame can arrive; a recording that
+    // The files are open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
+    m_recordingError.clear();
+    m_recordingMeasured = bool(m_measureTools);
+    m_recorder.setRecordedProfileSink(m_recordingMeasured ? &m_measuring : nullptr);
+    if (m_recordingMeasured) {
+        // The recorder extends a file that exists; its CSV goes along.
+        const bool extend = QFileInfo(path).size() > 0;
+        const ProfileUnit unit =
+            m_sensor.DataMode == DataMode::PixelProfile ? ProfileUnit::Pixel : ProfileUnit::Millimetre;
+        if (!m_measuring.start(measurementFileFor(path), m_measureTools, RecordingFormat::Text, unit, extend)) {
+            m_recordingError = m_measuring.errorString();
+            resetSensor();
+            return false;
+        }
+    }
     if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor))) {
+        m_recordingError = m_recorder.errorString();
+        m_measuring.discard();
         resetSensor();
         return false;
     }
@@ -146,6 +166,8 @@ bool SensorSession::endRun()
     // What is still queued goes to the file before it is closed.
     if (m_recorder.isRecording())
         m_recorder.stop();
+    // Then the rows of every profile written.
+    m_measuring.stop();
     // The reset may be what finds the connection gone.
     return connectionLost();
 }
