@@ -24,12 +24,18 @@ QString description()
         "added when another recorder took that name in the same second. A file named\n"
         "by --out is extended when it exists, as the window extends its recordings.\n"
         "\n"
+        "With --tools every profile written is also measured with the tool file's\n"
+        "tools, each into a row of a CSV beside the recording (its .txt replaced by\n"
+        ".measure.csv): the rows orvane-measure gives for the finished recording.\n"
+        "The tool file is checked before connecting.\n"
+        "\n"
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
-        "  2    bad arguments\n"
+        "  2    bad arguments, or a tool file refused (the reason is named)\n"
         "  3    the connection failed (the cause is named), or was lost\n"
         "  4    the sensor answered with an error code (named with its meaning)\n"
-        "  5    a parameter file could not be read, or the recording not written\n"
+        "  5    a parameter file could not be read, or the recording or its\n"
+        "       measurement not written\n"
         "  128+N  signal N arrived before the recording began\n"
         "\n"
         "Example:\n"
@@ -87,9 +93,13 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                      QStringLiteral("Stop after S seconds of recording."), QStringLiteral("S"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The recording file."),
                                  QStringLiteral("FILE"));
+    const QCommandLineOption tools(QStringLiteral("tools"),
+                                   QStringLiteral("Tool file: every profile written is measured with its tools "
+                                                  "into a CSV beside the recording."),
+                                   QStringLiteral("TOOLS.json"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    commandLine.addOptions({mode, settings, product, profiles, seconds, out, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, tools, verbose});
 
     const auto refused = [&](const QString& text) {
         message = text;
@@ -138,7 +148,7 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
         return !commandLine.isSet(option) || commandLine.readFileName(option, into);
     };
     if (!counted || !fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
-        || !fileOption(out, parsed.outFile))
+        || !fileOption(out, parsed.outFile) || !fileOption(tools, parsed.toolsFile))
         return refused(commandLine.message());
     parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
