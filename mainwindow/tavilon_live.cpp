@@ -161,7 +161,7 @@ void Tavilon::recordImg()
         started = session->startRecording(path, ui->sBMaxNoProfileSave->value());
     }
     if (!started) {
-        showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
+        showMessage({OperatorMessage::Critical, tr("Orvane"), session->recordingError(), {}});
         return;
     }
     recordingClock.start();
@@ -179,6 +179,9 @@ RecordingProgress Tavilon::recordingProgress() const
     progress.received = recordingFile.framesReceived();
     progress.elapsedMs = recordingClock.elapsed();
     progress.failed = recordingFile.hasFailed();
+    progress.measured = session->recordingMeasured();
+    progress.failedProfiles = session->measuringSink().failedProfiles();
+    progress.measuringFailed = session->measuringSink().hasFailed();
     return progress;
 }
 
