@@ -170,19 +170,10 @@ void MeasuringSink::measureProfiles()
 
 void MeasuringSink::measureSlot(Slot& slot)
 {
-    // The values a reader of the recording gets.
     const int points = int(slot.x.size());
-    if (m_format == RecordingFormat::Hdf5) {
-        m_floats.resize(size_t(points));
-        for (std::vector<double>* values : {&slot.x, &slot.z}) {
-            recordedFloats(values->data(), m_floats.data(), points);
-            std::copy(m_floats.begin(), m_floats.end(), values->begin());
-        }
-    } else {
-        for (int i = 0; i < points; ++i) {
-            slot.x[size_t(i)] = recordedValue(slot.x[size_t(i)]);
-            slot.z[size_t(i)] = recordedValue(slot.z[size_t(i)]);
-        }
+    for (int i = 0; i < points; ++i) {
+        slot.x[size_t(i)] = recordedValue(slot.x[size_t(i)]);
+        slot.z[size_t(i)] = recordedValue(slot.z[size_t(i)]);
     }
     m_measurer->measure({slot.x.data(), slot.z.data(), points, m_unit}, m_measurement);
     if (!m_writeFailed)

@@ -9,10 +9,12 @@
 // measures them on a thread of its own, so the recorder's thread only copies.
 // When the ring is full the recorder waits, and with it the acquisition: a
 // profile is never left out. The values are measured as the recording keeps
-// them (three decimals; as floats in HDF5), so they are those a reader of the
-// file gets. A text recording has no lines for a profile without points, so
-// no reader sees one: it gets no row either, and rows are numbered by the
-// profile's place in the file as readers count.
+// them, to three decimals: the text's, and those of an HDF5 recording, whose
+// floats hold the same decimals (and give the same text when converted), so
+// a recording's rows do not depend on its format. A text recording has no
+// lines for a profile without points, so no reader sees one: it gets no row
+// either, and rows are numbered by the profile's place in the file as
+// readers count.
 //
 // start, stop and the getters are for one controlling thread; the counts may
 // be read from any thread.
@@ -46,8 +48,9 @@ public:
     MeasuringSink& operator=(const MeasuringSink&) = delete;
 
     // Opens the CSV and starts the thread, for profiles of unit recorded in
-    // format. extend: the recording is extended, so is its CSV when it holds
-    // rows of the same tools; otherwise a CSV of that name is replaced.
+    // format. extend: the recording is extended, and so is its CSV when its
+    // header is this one (the same tools, values and limited values);
+    // otherwise a CSV of that name is replaced.
     // False, with errorString() naming the file, when it cannot be opened.
     bool start(const QString& csvPath, std::shared_ptr<const ToolSet> tools, RecordingFormat format,
                ProfileUnit unit, bool extend);
@@ -91,7 +94,6 @@ private:
     std::unique_ptr<ProfileMeasurer> m_measurer;
     std::unique_ptr<MeasurementCsv> m_csv;
     ProfileMeasurement m_measurement;
-    std::vector<float> m_floats;
     QByteArray m_rows;
     QFile m_file;
     qint64 m_place = 0;
