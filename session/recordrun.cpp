@@ -103,11 +103,12 @@ int RecordRun::start(const std::function<int()>& interrupted)
             return fail(RecordExit::BadArguments,
                         QStringLiteral("%1: holds no tool to measure with").arg(m_options.toolsFile), false);
         const bool pixels = m_options.dataMode == DataMode::PixelProfile;
+        const QString millimetres = QStringLiteral("millimetres"), sensorPixels = QStringLiteral("sensor pixels");
         if (tools->unit() != (pixels ? ProfileUnit::Pixel : ProfileUnit::Millimetre))
             return fail(RecordExit::BadArguments,
                         QStringLiteral("%1: the tools measure in %2, but the recording will hold %3")
-                            .arg(m_options.toolsFile, pixels ? QStringLiteral("millimetres") : QStringLiteral("sensor pixels"),
-                                 pixels ? QStringLiteral("sensor pixels") : QStringLiteral("millimetres")),
+                            .arg(m_options.toolsFile, pixels ? millimetres : sensorPixels,
+                                 pixels ? sensorPixels : millimetres),
                         false);
         m_session.setMeasureTools(tools);
     }
@@ -155,7 +156,8 @@ int RecordRun::start(const std::function<int()>& interrupted)
     m_clock.start();
     m_report(QStringLiteral("recording to %1").arg(QDir::toNativeSeparators(path)));
     if (m_session.recordingMeasured())
-        m_report(QStringLiteral("measuring into %1").arg(QDir::toNativeSeparators(m_session.measuringSink().fileName())));
+        m_report(QStringLiteral("measuring into %1")
+                     .arg(QDir::toNativeSeparators(m_session.measuringSink().fileName())));
     m_progressTimer.start();
     if (m_options.profiles > 0)
         m_countTimer.start();

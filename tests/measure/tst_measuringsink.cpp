@@ -38,7 +38,8 @@ std::shared_ptr<const ToolSet> stepTools()
     return toolsOf(R"({ "version": 1, "unit": "mm", "tools": [
         { "name": "step", "kind": "step", "regions": [ { "x": [-45, -5] }, { "x": [10, 45] } ],
           "limits": { "height": { "min": 1.99, "max": 2.01 } } },
-        { "name": "left", "kind": "point", "regions": [ { "x": [-48, -40] } ], "parameters": { "mode": "median" } } ] })");
+        { "name": "left", "kind": "point", "regions": [ { "x": [-48, -40] } ],
+          "parameters": { "mode": "median" } } ] })");
 }
 
 // Step profiles, each its own noise; emptyAt gets no points at all.

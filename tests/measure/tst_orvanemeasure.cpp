@@ -355,7 +355,8 @@ void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
     QVERIFY2(written.hasMatch(), qPrintable(recorded.err));
     QCOMPARE(written.captured(1).toInt(), kProfiles);
     QVERIFY2(written.captured(2).toInt() > kProfiles, qPrintable(recorded.err));
-    QVERIFY2(recorded.err.contains(QStringLiteral("%1 profiles measured into").arg(kProfiles)), qPrintable(recorded.err));
+    QVERIFY2(recorded.err.contains(QStringLiteral("%1 profiles measured into").arg(kProfiles)),
+             qPrintable(recorded.err));
 
     const QString logged = folder.filePath(QStringLiteral("profile_mm_20240301-130000.measure.csv"));
     const QString measured = folder.filePath(QStringLiteral("afterwards.csv"));

@@ -153,8 +153,8 @@ void TestOrvaneRecord::helpListsTheExitStatuses()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "--tools", "SIGINT",
-                             "Exit status", "  3 ", "  4 ", "  5 "})
+    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "--tools",
+                             "SIGINT", "Exit status", "  3 ", "  4 ", "  5 "})
         QVERIFY2(help.contains(QLatin1String(text)), text);
 }
 
@@ -459,7 +459,8 @@ void TestOrvaneRecord::refusesToolFilesBeforeConnecting()
     QVERIFY2(run.err.contains(QLatin1String("tools.json")), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QLatin1String("connecting")), qPrintable(run.err));
     QCOMPARE(sensor->receivedCommands().size(), size_t(0));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), toolFile.isEmpty() ? QStringList() : QStringList{"tools.json"});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             toolFile.isEmpty() ? QStringList() : QStringList{"tools.json"});
 }
 
 // The CSV beside the recording cannot be made (a folder holds its name): the
