@@ -3,6 +3,7 @@
 // file gives, in both formats, also when the sink's ring of one profile holds
 // the recorder back at every frame; a recording extended extends its CSV.
 
+#include "../files/filelimit.h"
 #include "hdf5recording.h"
 #include "measurementcsv.h"
 #include "measuringsink.h"
@@ -104,6 +105,7 @@ private slots:
     void rowsOfExactlyTheRecordedProfiles_data();
     void rowsOfExactlyTheRecordedProfiles();
     void extendedRecordingExtendsItsRows();
+    void failedWriteHoldsNothingBack();
 };
 
 // The recorder's limit cuts the frames short; the profile without points is
@@ -205,6 +207,41 @@ void MeasuringSinkTest::extendedRecordingExtendsItsRows()
     QVERIFY(replaced.startsWith(MeasurementCsv(other).header()));
     QCOMPARE(replaced.count('\n'), 4);
     QCOMPARE(replaced.count(",fail"), 3);
+}
+
+// A CSV that can no longer be written (a full disk) is told, with the file's
+// name; the recording goes on, and every profile is still measured and
+// counted, so the failed count stays right. Profiles of one point keep the
+// recording far smaller than its rows, so only the CSV meets the limit.
+void MeasuringSinkTest::failedWriteHoldsNothingBack()
+{
+#ifndef ORVANE_HAVE_FILE_SIZE_LIMIT
+    QSKIP("needs a file size limit");
+#else
+    constexpr int kProfiles = 300;
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("run.txt"));
+    const QString rows = measurementFileFor(recording);
+    Recorder recorder(nullptr, 1);
+    MeasuringSink sink(1);
+    QVERIFY(sink.start(rows, stepTools(), RecordingFormat::Text, ProfileUnit::Millimetre, false));
+    recorder.setRecordedProfileSink(&sink);
+    QVERIFY(recorder.start(recording, kProfiles, DataMode::MillimetreProfile, kRoi));
+    {
+        FileSizeLimit limit(8000);
+        QVERIFY(limit.isActive());
+        for (int i = 0; i < kProfiles; ++i)
+            recorder.takeFrame(floatProfileFrame({-45.0f}, {50.0f}));
+        recorder.stop();
+        sink.stop();
+    }
+    QVERIFY2(!recorder.hasFailed(), qPrintable(recorder.errorString()));
+    QCOMPARE(recorder.savedProfileCount(), kProfiles);
+    QVERIFY(sink.hasFailed());
+    QVERIFY2(sink.errorString().contains(rows), qPrintable(sink.errorString()));
+    QCOMPARE(sink.measuredProfiles(), qint64(kProfiles));
+    QCOMPARE(sink.failedProfiles(), qint64(kProfiles));
+#endif
 }
 
 QTEST_GUILESS_MAIN(MeasuringSinkTest)
