@@ -114,6 +114,7 @@ Tavilon::Tavilon(QWidget* parent)
     createActions();
     createMenus();
     createToolBars();
+    setUpMeasureDock();
     prepareSensorLists();
 
     sensorParameters.setDefaults();
@@ -282,6 +283,13 @@ void Tavilon::createActions()
                                  QT_TR_NOOP("Export a recording as a point cloud (PLY, PCD or CSV)"));
     connect(exportRecordingAction, &QAction::triggered, this, &Tavilon::exportRecordingFile);
 
+    loadToolsAction = make(QT_TR_NOOP("Load &tool set…"), nullptr,
+                           QT_TR_NOOP("Load the measuring tools from a tool file (JSON)"));
+    connect(loadToolsAction, &QAction::triggered, this, &Tavilon::loadToolsFile);
+    saveToolsAction = make(QT_TR_NOOP("Save t&ool set…"), nullptr,
+                           QT_TR_NOOP("Save the measuring tools to a tool file (JSON)"));
+    connect(saveToolsAction, &QAction::triggered, this, &Tavilon::saveToolsFile);
+
     playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
     playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     playAction->setCheckable(true);
@@ -321,6 +329,8 @@ void Tavilon::createActions()
         {QStringLiteral("display3DAction"), display3DAction},
         {QStringLiteral("playAction"), playAction},
         {QStringLiteral("exportRecordingAction"), exportRecordingAction},
+        {QStringLiteral("loadToolsAction"), loadToolsAction},
+        {QStringLiteral("saveToolsAction"), saveToolsAction},
     };
 }
 
@@ -336,6 +346,9 @@ void Tavilon::createMenus()
     fileMenu->addAction(writeAction);
     fileMenu->addSeparator();
     fileMenu->addAction(exportRecordingAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(loadToolsAction);
+    fileMenu->addAction(saveToolsAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
 

@@ -16,6 +16,7 @@
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
 #include "sensorsession.h"
+#include "toolset.h"
 #include "windowstate.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@
 #include <optional>
 
 class BackgroundRunner;
+class MeasureDock;
+class ToolTableModel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -264,6 +267,14 @@ private:
     // Reads the viewer's index for a jump off this thread.
     BackgroundRunner* offlineRunner = nullptr;
 
+    // Measuring (tavilon_measure.cpp): the tool set with its results in the
+    // "Measure" dock, its file actions, and the tool file last loaded or saved.
+    ToolTableModel* toolTable = nullptr;
+    MeasureDock* measureDock = nullptr;
+    QAction* loadToolsAction = nullptr;
+    QAction* saveToolsAction = nullptr;
+    QString toolFilePath;
+
 
     void createActions();
     void createMenus();
@@ -271,6 +282,16 @@ private:
     void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
+    // The dock beside the product dock, its actions, the last tool set.
+    void setUpMeasureDock();
+    void loadToolsFile();
+    void saveToolsFile();
+    void addMeasureTool(ToolKind kind);
+    void removeMeasureTool(int tool);
+    void setMeasureUnit(ProfileUnit unit);
+    // A tool set change refused, in a box.
+    void refuseToolChange(const QString& reason);
+    void rememberToolSet();
     void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.

@@ -1,0 +1,162 @@
+#include "tavilon.h"
+
+#include "measuredock.h"
+#include "toolfile.h"
+#include "tooltablemodel.h"
+#include "ui_tavilon.h"
+#include "windowlayout.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
+
+namespace {
+
+// Narrower screens get the dock as a tab beside the product dock: split, the
+// plot between them would be too narrow to draw regions on.
+constexpr int kSideBySideScreenWidth = 1600;
+
+ProfileUnit unitOfPlot(int plotUnit, ProfileUnit otherwise)
+{
+    switch (plotUnit) {
+    case ProfilePlot::MillimetreUnit:
+        return ProfileUnit::Millimetre;
+    case ProfilePlot::PixelUnit:
+        return ProfileUnit::Pixel;
+    default:
+        return otherwise;
+    }
+}
+
+} // namespace
+
+void Tavilon::setUpMeasureDock()
+{
+    toolTable = new ToolTableModel(this);
+    measureDock = new MeasureDock(toolTable, this);
+    measureDock->setFileActions(loadToolsAction, saveToolsAction);
+    addDockWidget(Qt::LeftDockWidgetArea, measureDock);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && screen->availableGeometry().width() < kSideBySideScreenWidth) {
+        tabifyDockWidget(ui->dWProduct, measureDock);
+        ui->dWProduct->raise();
+    } else {
+        splitDockWidget(ui->dWProduct, measureDock, Qt::Horizontal);
+    }
+    viewMenu->addAction(measureDock->toggleViewAction());
+    connect(measureDock, &QDockWidget::dockLocationChanged, this, &Tavilon::fitView);
+
+    connect(measureDock, &MeasureDock::addToolRequested, this, &Tavilon::addMeasureTool);
+    connect(measureDock, &MeasureDock::removeToolRequested, this, &Tavilon::removeMeasureTool);
+    connect(measureDock, &MeasureDock::unitRequested, this, &Tavilon::setMeasureUnit);
+    connect(toolTable, &ToolTableModel::editRefused, this, &Tavilon::refuseToolChange);
+    connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::rememberToolSet);
+
+    // The set of the last start, as it was left; a kept set this version
+    // refuses is dropped rather than shown half.
+    const LastToolSet last = lastToolSet(windowLayoutFile(dataDir));
+    toolFilePath = last.path;
+    if (!last.text.isEmpty()) {
+        QString error;
+        if (std::shared_ptr<const ToolSet> tools = parseToolFile(last.text, windowLayoutFile(dataDir), &error))
+            toolTable->setToolSet(std::move(tools));
+    }
+}
+
+void Tavilon::rememberToolSet()
+{
+    saveLastToolSet(windowLayoutFile(dataDir), {toolFileText(*toolTable->toolSet()), toolFilePath});
+}
+
+void Tavilon::refuseToolChange(const QString& reason)
+{
+    showMessage({OperatorMessage::Critical, tr("Orvane"), reason, {}});
+}
+
+void Tavilon::loadToolsFile()
+{
+    const QString path = askFileName({FileDialogRequest::Open, tr("Load tool set"),
+                                      toolFilePath.isEmpty() ? dataDir : toolFilePath, tr("Tool files (*.json)")});
+    if (path.isEmpty())
+        return;
+    QString error;
+    std::shared_ptr<const ToolSet> tools = loadToolFile(path, &error);
+    if (!tools) {
+        refuseToolChange(error);
+        return;
+    }
+    if (toolTable->locked()) {
+        refuseToolChange(tr("The tools cannot change while a recording measures with them."));
+        return;
+    }
+    toolFilePath = path;
+    toolTable->setToolSet(std::move(tools));
+}
+
+void Tavilon::saveToolsFile()
+{
+    const QString path = askFileName({FileDialogRequest::Save, tr("Save tool set"),
+                                      toolFilePath.isEmpty() ? dataDir : toolFilePath, tr("Tool files (*.json)")});
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveToolFile(*toolTable->toolSet(), path, &error)) {
+        refuseToolChange(error);
+        return;
+    }
+    toolFilePath = path;
+    rememberToolSet();
+}
+
+void Tavilon::addMeasureTool(ToolKind kind)
+{
+    // The first tool takes the unit of the profiles shown.
+    if (toolTable->toolSet()->size() == 0) {
+        QString ignored;
+        toolTable->setUnit(unitOfPlot(profilePlot->profileUnit, toolTable->toolSet()->unit()), &ignored);
+    }
+    ToolDefinition tool;
+    tool.kind = kind;
+    tool.name = toolTable->freeName(kind);
+    // Where the plot looks, until the regions are drawn: one in the middle,
+    // or one on each side.
+    const QCPRange shown = ui->customPlot->xAxis->range();
+    const auto part = [&](double from, double to) {
+        ToolRegion region;
+        region.x0 = shown.lower + from * shown.size();
+        region.x1 = shown.lower + to * shown.size();
+        return region;
+    };
+    tool.regionCount = kind == ToolKind::Area ? 1 : kindInfo(kind).minRegions;
+    if (tool.regionCount == 1) {
+        tool.regions[0] = part(0.35, 0.65);
+    } else {
+        tool.regions[0] = part(0.1, 0.35);
+        tool.regions[1] = part(0.65, 0.9);
+    }
+    QString error;
+    if (!toolTable->addTool(tool, &error)) {
+        refuseToolChange(error);
+        return;
+    }
+    measureDock->show();
+    measureDock->raise();
+    measureDock->selectTool(toolTable->toolSet()->size() - 1);
+}
+
+void Tavilon::removeMeasureTool(int tool)
+{
+    QString error;
+    if (!toolTable->removeTool(tool, &error))
+        refuseToolChange(error);
+}
+
+void Tavilon::setMeasureUnit(ProfileUnit unit)
+{
+    QString error;
+    if (!toolTable->setUnit(unit, &error)) {
+        measureDock->showUnit();
+        refuseToolChange(error);
+    }
+}
