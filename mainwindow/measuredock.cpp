@@ -1,5 +1,6 @@
 #include "measuredock.h"
 
+#include "measuretrend.h"
 #include "tooltablemodel.h"
 
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,8 +99,16 @@ MeasureDock::MeasureDock(ToolTableModel* model, QWidget* parent) : QDockWidget(t
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setToolTip(tr("The tools: double-click a name, the regions, the anchor or a limit to change it"));
-    layout->addWidget(m_table, 1);
+    m_trend = new MeasureTrend(body);
+    auto* split = new QSplitter(Qt::Vertical, body);
+    split->addWidget(m_table);
+    split->addWidget(m_trend);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split, 1);
     setWidget(body);
+    connect(m_model, &ToolTableModel::toolSetChanged, m_trend, &MeasureTrend::setToolSet);
 
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (selectedTool() >= 0)

@@ -15,6 +15,7 @@ class QComboBox;
 class QMenu;
 class QTableView;
 class QToolButton;
+class MeasureTrend;
 class ToolTableModel;
 
 class MeasureDock : public QDockWidget {
@@ -30,6 +31,7 @@ public:
     QToolButton* renameButton() const { return m_rename; }
     QToolButton* regionButton() const { return m_region; }
     QComboBox* unitBox() const { return m_unit; }
+    MeasureTrend* trend() const { return m_trend; }
 
     // The file actions the window owns (they are in its File menu too).
     void setFileActions(QAction* load, QAction* save);
@@ -57,4 +59,5 @@ private:
     QToolButton* m_load = nullptr;
     QToolButton* m_save = nullptr;
     QComboBox* m_unit = nullptr;
+    MeasureTrend* m_trend = nullptr;
 };

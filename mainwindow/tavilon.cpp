@@ -2,6 +2,7 @@
 
 #include "datadirectory.h"
 #include "groupreflow.h"
+#include "measureoverlay.h"
 #include "parameterfile.h"
 #include "ui_tavilon.h"
 #include "wheelguard.h"

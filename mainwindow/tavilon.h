@@ -31,6 +31,9 @@
 
 class BackgroundRunner;
 class MeasureDock;
+class MeasureOverlay;
+class ProfileMeasurer;
+struct ProfileMeasurement;
 class ToolTableModel;
 class QAction;
 class QComboBox;
@@ -274,6 +277,12 @@ private:
     QAction* loadToolsAction = nullptr;
     QAction* saveToolsAction = nullptr;
     QString toolFilePath;
+    // Measures the profile drawn with the dock's set; what it found is drawn
+    // over the plot. Live profiles count from the run's start.
+    std::unique_ptr<ProfileMeasurer> profileMeasurer;
+    std::unique_ptr<ProfileMeasurement> shownMeasurement;
+    std::unique_ptr<MeasureOverlay> measureOverlay;
+    qint64 liveProfilesMeasured = 0;
 
 
     void createActions();
@@ -292,6 +301,11 @@ private:
     // A tool set change refused, in a box.
     void refuseToolChange(const QString& reason);
     void rememberToolSet();
+    void measureWith(const std::shared_ptr<const ToolSet>& tools);
+    // The profile on the plot measured, shown in the table, the overlay and
+    // (live) the trend; before the plot's replot.
+    void measureShownProfile(const QVector<double>& x, const QVector<double>& z, bool live);
+    void startLiveMeasuring();
     void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.

@@ -1,21 +1,21 @@
 #include "tavilon.h"
 
 #include "measuredock.h"
+#include "measureoverlay.h"
+#include "measuretrend.h"
 #include "toolfile.h"
 #include "tooltablemodel.h"
 #include "ui_tavilon.h"
 #include "windowlayout.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableView>
 
 namespace {
 
-// Narrower screens get the dock as a tab beside the product dock: split, the
-// plot between them would be too narrow to draw regions on.
-constexpr int kSideBySideScreenWidth = 1600;
+// A narrower window gets the dock as a tab beside the product dock: split,
+// the plot beside them would be too narrow to draw regions on.
+constexpr int kSideBySideWidth = 1600;
 
 ProfileUnit unitOfPlot(int plotUnit, ProfileUnit otherwise)
 {
@@ -37,8 +37,8 @@ void Tavilon::setUpMeasureDock()
     measureDock = new MeasureDock(toolTable, this);
     measureDock->setFileActions(loadToolsAction, saveToolsAction);
     addDockWidget(Qt::LeftDockWidgetArea, measureDock);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && screen->availableGeometry().width() < kSideBySideScreenWidth) {
+    // The form's size on a first start; a kept layout replaces this.
+    if (width() < kSideBySideWidth) {
         tabifyDockWidget(ui->dWProduct, measureDock);
         ui->dWProduct->raise();
     } else {
@@ -52,6 +52,9 @@ void Tavilon::setUpMeasureDock()
     connect(measureDock, &MeasureDock::unitRequested, this, &Tavilon::setMeasureUnit);
     connect(toolTable, &ToolTableModel::editRefused, this, &Tavilon::refuseToolChange);
     connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::rememberToolSet);
+    measureOverlay = std::make_unique<MeasureOverlay>(ui->customPlot);
+    connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::measureWith);
+    measureWith(toolTable->toolSet());
 
     // The set of the last start, as it was left; a kept set this version
     // refuses is dropped rather than shown half.
@@ -159,4 +162,44 @@ void Tavilon::setMeasureUnit(ProfileUnit unit)
         measureDock->showUnit();
         refuseToolChange(error);
     }
+}
+
+void Tavilon::measureWith(const std::shared_ptr<const ToolSet>& tools)
+{
+    profileMeasurer = std::make_unique<ProfileMeasurer>(tools);
+    if (!shownMeasurement)
+        shownMeasurement = std::make_unique<ProfileMeasurement>();
+    measureOverlay->setToolSet(tools);
+    // The profile on display measured with the new set at once: the operator
+    // sees what a changed region or limit does without waiting for a frame.
+    const ProfilePoints& live = profilePlot->points();
+    if (currentMode == WindowMode::Offline && offlineFile.isOpen())
+        measureShownProfile(offlineFile.x(), offlineFile.z(), false);
+    else if (!live.x.isEmpty())
+        measureShownProfile(live.x, live.z, false);
+    ui->customPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Tavilon::startLiveMeasuring()
+{
+    toolTable->clearResults();
+    measureDock->trend()->setWhole(false);
+    measureDock->trend()->clear();
+    liveProfilesMeasured = 0;
+}
+
+void Tavilon::measureShownProfile(const QVector<double>& x, const QVector<double>& z, bool live)
+{
+    if (!profileMeasurer || profileMeasurer->tools().size() == 0)
+        return;
+    const int n = std::min(x.size(), z.size());
+    if (n == 0 || profilePlot->profileUnit == ProfilePlot::NoUnit)
+        return;
+    const ProfileInput input{x.constData(), z.constData(), n,
+                             unitOfPlot(profilePlot->profileUnit, ProfileUnit::Millimetre)};
+    profileMeasurer->measure(input, *shownMeasurement);
+    toolTable->setMeasurement(*shownMeasurement, live);
+    measureOverlay->show(*shownMeasurement);
+    if (live)
+        measureDock->trend()->add(double(liveProfilesMeasured++), *shownMeasurement);
 }

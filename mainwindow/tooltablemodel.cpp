@@ -29,38 +29,43 @@ QString coordinateText(double value)
 }
 
 const char* const kHeaders[ToolTableModel::ColumnCount] = {
-    QT_TRANSLATE_NOOP("ToolTableModel", "Tool"),    QT_TRANSLATE_NOOP("ToolTableModel", "Kind"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Regions"), QT_TRANSLATE_NOOP("ToolTableModel", "Anchor"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Value"),   QT_TRANSLATE_NOOP("ToolTableModel", "Min limit"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Max limit"), QT_TRANSLATE_NOOP("ToolTableModel", "Result"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Verdict"), QT_TRANSLATE_NOOP("ToolTableModel", "Count"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Passed"),  QT_TRANSLATE_NOOP("ToolTableModel", "Failed"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Minimum"), QT_TRANSLATE_NOOP("ToolTableModel", "Maximum"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Mean"),    QT_TRANSLATE_NOOP("ToolTableModel", "Std dev"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Tool"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Kind"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Value"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Result"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Verdict"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Min limit"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Max limit"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Count"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Passed"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Failed"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Minimum"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Maximum"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Mean"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Std dev"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Anchor"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Regions"),
 };
 
 const char* const kHeaderTips[ToolTableModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("ToolTableModel", "The tool's name, unique in the set (double-click to rename)"),
     QT_TRANSLATE_NOOP("ToolTableModel", "What the tool measures"),
-    QT_TRANSLATE_NOOP("ToolTableModel",
-                      "The tool's regions in the profile's unit (mm or px): \"x LEFT to RIGHT\", optionally "
-                      "\", z LOW to HIGH\"; two regions apart by \";\". Drawn on the plot or typed here"),
-    QT_TRANSLATE_NOOP("ToolTableModel",
-                      "The tool whose position (an edge, a point, a groove's bottom…) the regions follow when "
-                      "the part shifts; empty: fixed regions"),
     QT_TRANSLATE_NOOP("ToolTableModel", "The value and its unit: mm or px, deg, mm² or px²"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Lowest value that passes, in the value's unit; empty: no lower limit"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Highest value that passes, in the value's unit; empty: no upper limit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "The value on the latest profile, or why it could not be measured"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Within the limits (pass) or not (fail); a value not measured fails"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Lowest value that passes, in the value's unit; empty: no lower limit"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Highest value that passes, in the value's unit; empty: no upper limit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Profiles measured since the run started"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Profiles whose value was within the limits"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Profiles whose value was out of the limits or not measured"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Smallest valid value since the run started, in the value's unit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Largest valid value since the run started, in the value's unit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Mean of the valid values since the run started, in the value's unit"),
-    QT_TRANSLATE_NOOP("ToolTableModel",
-                      "Standard deviation of the valid values since the run started (n - 1), in the value's unit"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "Standard deviation of the valid values since the run started (n - 1), in the value's unit"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "The tool whose position (an edge, a point, a groove's bottom…) the regions follow when "
+                      "the part shifts; empty: fixed regions"),
+    QT_TRANSLATE_NOOP("ToolTableModel", "The tool's regions in the profile's unit (mm or px): \"x LEFT to RIGHT\", optionally "
+                      "\", z LOW to HIGH\"; two regions apart by \";\". Drawn on the plot or typed here"),
 };
 
 } // namespace
@@ -200,12 +205,13 @@ QString ToolTableModel::freeName(ToolKind kind) const
     }
 }
 
-void ToolTableModel::setMeasurement(const ProfileMeasurement& measurement)
+void ToolTableModel::setMeasurement(const ProfileMeasurement& measurement, bool counted)
 {
     if (int(measurement.tools.size()) != m_tools->size())
         return;
     m_measurement = measurement;
-    m_statistics.add(measurement);
+    if (counted)
+        m_statistics.add(measurement);
     if (!m_rows.empty())
         emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, DeviationColumn));
 }
@@ -342,7 +348,7 @@ QString ToolTableModel::statisticsText(const ValueStatistics& s, ValueUnit unit,
 QVariant ToolTableModel::resultData(int tool, int value, int column, int role) const
 {
     const ValueUnit unit = kindInfo(m_tools->tools()[size_t(tool)].kind).values[size_t(value)].unit;
-    if (column >= CountColumn) {
+    if (column >= CountColumn && column <= DeviationColumn) {
         if (role != Qt::DisplayRole)
             return {};
         return statisticsText(m_statistics.value(tool, value), unit, column);
@@ -388,7 +394,7 @@ QVariant ToolTableModel::data(const QModelIndex& index, int role) const
     const ToolDefinition& def = m_tools->tools()[size_t(row.tool)];
     const bool first = row.value == 0;
     const int column = index.column();
-    if (column >= ResultColumn)
+    if (column >= ResultColumn && column <= DeviationColumn && column != MinColumn && column != MaxColumn)
         return resultData(row.tool, row.value, column, role);
     if (role == Qt::ToolTipRole)
         return headerData(column, Qt::Horizontal, role);

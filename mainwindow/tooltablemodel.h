@@ -23,10 +23,11 @@
 class ToolTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // What is read on every profile first; the regions, long, at the end.
     enum Column {
-        ToolColumn, KindColumn, RegionsColumn, AnchorColumn, ValueColumn, MinColumn, MaxColumn, ResultColumn,
-        VerdictColumn, CountColumn, PassedColumn, FailedColumn, MinimumColumn, MaximumColumn, MeanColumn,
-        DeviationColumn, ColumnCount
+        ToolColumn, KindColumn, ValueColumn, ResultColumn, VerdictColumn, MinColumn, MaxColumn, CountColumn,
+        PassedColumn, FailedColumn, MinimumColumn, MaximumColumn, MeanColumn, DeviationColumn, AnchorColumn,
+        RegionsColumn, ColumnCount
     };
 
     // The verdict colours: within limits, out of them, and a value that could
@@ -59,8 +60,9 @@ public:
     // "point 1", "point 2": the first name of the kind no tool has.
     QString freeName(ToolKind kind) const;
 
-    // The latest profile's results; the statistics add them up.
-    void setMeasurement(const ProfileMeasurement& measurement);
+    // The latest profile's results; the statistics add them up unless
+    // counted is false (a recording stepped through shows a profile twice).
+    void setMeasurement(const ProfileMeasurement& measurement, bool counted = true);
     const std::optional<ProfileMeasurement>& measurement() const { return m_measurement; }
     const MeasurementStatistics& statistics() const { return m_statistics; }
     // A new run: no results, statistics from zero.

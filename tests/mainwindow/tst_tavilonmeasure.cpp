@@ -3,6 +3,9 @@
 // and saved, the last tool set kept between starts, and the set locked
 // while a recording measures with it.
 #include "measuredock.h"
+#include "measureoverlay.h"
+#include "measuretrend.h"
+#include "simulatedsensor.h"
 #include "tavilon.h"
 #include "toolfile.h"
 #include "tooltablemodel.h"
@@ -17,6 +20,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace WindowTest;
 
@@ -52,6 +57,7 @@ private slots:
     void toolFileRefused();
     void toolSetSavedAndKeptBetweenStarts();
     void lockedWhileRecording();
+    void liveResultsOnTheSimulatorsGroove();
 };
 
 void TavilonMeasureTest::dockBesideTheProductDock()
@@ -213,6 +219,77 @@ void TavilonMeasureTest::lockedWhileRecording()
     t.w().setMode(WindowMode::Capturing);
     QVERIFY(dock->addButton()->isEnabled());
     QVERIFY(t.w().toolTable->flags(t.w().toolTable->index(0, ToolTableModel::MinColumn)) & Qt::ItemIsEditable);
+}
+
+void TavilonMeasureTest::liveResultsOnTheSimulatorsGroove()
+{
+    WindowFixture t(simulatedSensor(20));
+    t.answers() << kGrooveTools;
+    t.w().loadToolsAction->trigger();
+    ToolTableModel* table = t.w().toolTable;
+    QCOMPARE(table->toolSet()->size(), 5);
+    t.click(t.w().connectAction);
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    t.chooseMode(MillimetreProfile);
+    t.click(t.w().captureAction);
+    QVERIFY(t.waitDrawn(5));
+    t.click(t.w().stopAction);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+
+    const auto cell = [&](int tool, int value, int column, int role = Qt::DisplayRole) {
+        return table->data(table->index(table->firstRow(tool) + value, column), role);
+    };
+    // The groove: depth and angle within the file's limits, in their colours.
+    bool number = false;
+    const double depth = cell(0, 0, ToolTableModel::ResultColumn).toString().toDouble(&number);
+    QVERIFY2(number && depth > 100 && depth < 140, qPrintable(cell(0, 0, ToolTableModel::ResultColumn).toString()));
+    QCOMPARE(cell(0, 0, ToolTableModel::VerdictColumn).toString(), QStringLiteral("pass"));
+    QCOMPARE(cell(0, 0, ToolTableModel::VerdictColumn, Qt::BackgroundRole).value<QColor>(),
+             ToolTableModel::passedColour);
+    const double angle = cell(1, 2, ToolTableModel::ResultColumn).toString().toDouble(&number);
+    QVERIFY2(number && angle > 99 && angle < 101, qPrintable(QString::number(angle)));
+    // The groove's width has no limits: a value, no verdict.
+    QCOMPARE(cell(0, 1, ToolTableModel::VerdictColumn).toString(), QString());
+    QVERIFY(!cell(0, 1, ToolTableModel::VerdictColumn, Qt::BackgroundRole).isValid());
+    // Every drawn profile counted since the run's start.
+    const qint64 drawn = table->statistics().value(0, 0).count;
+    QVERIFY2(drawn >= 5, qPrintable(QString::number(drawn)));
+    QCOMPARE(table->statistics().value(0, 0).passed, drawn);
+    QCOMPARE(cell(0, 0, ToolTableModel::CountColumn).toString(), QString::number(drawn));
+
+    // A limit the groove misses: the next profiles fail, in red.
+    QVERIFY(table->setData(table->index(table->firstRow(0), ToolTableModel::MinColumn), QStringLiteral("139.9")));
+    t.click(t.w().captureAction);
+    QVERIFY(t.waitDrawn(3));
+    t.click(t.w().stopAction);
+    QCOMPARE(cell(0, 0, ToolTableModel::VerdictColumn).toString(), QStringLiteral("fail"));
+    QCOMPARE(cell(0, 0, ToolTableModel::ResultColumn, Qt::BackgroundRole).value<QColor>(),
+             ToolTableModel::failedColour);
+    QCOMPARE(table->statistics().value(0, 0).passed, 0);
+
+    // What the tools found, over the profile: the groove's box, its shoulder
+    // and flank lines and its bottom and corners; the two fitted faces and
+    // where they cross; the edge; the point.
+    MeasureOverlay* overlay = t.w().measureOverlay();
+    const MeasureOverlay::Drawn groove = overlay->drawn(0);
+    QCOMPARE(groove.regions, 1);
+    QVERIFY(groove.lines >= 2 && groove.points >= 1);
+    QCOMPARE(overlay->drawn(1).regions, 2);
+    QCOMPARE(overlay->drawn(1).lines, 2);
+    QCOMPARE(overlay->drawn(1).points, 1);
+    QCOMPARE(overlay->drawn(3).points, 1);
+    QCOMPARE(overlay->drawn(4).points, 1);
+    // The anchored line's box moved with the groove's bottom.
+    const double bottom = cell(0, 2, ToolTableModel::ResultColumn).toString().toDouble();
+    QVERIFY(std::abs(overlay->regionItem(2, 0)->topLeft->coords().x() - (-100 + bottom)) < 0.001);
+
+    // The trend of the chosen value over the profiles of the last run.
+    MeasureTrend* trend = t.w().measureDock->trend();
+    trend->choose(0, 0);
+    QVERIFY(trend->keys().size() >= 3);
+    QCOMPARE(trend->keys().first(), 0.0);
+    for (double v : trend->values())
+        QVERIFY2(v > 100 && v < 140, qPrintable(QString::number(v)));
 }
 
 QTEST_MAIN(TavilonMeasureTest)

@@ -62,3 +62,8 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       saveToolsAction(w.saveToolsAction)
 {
 }
+
+MeasureOverlay* TavilonTestAccess::measureOverlay() const
+{
+    return window.measureOverlay.get();
+}

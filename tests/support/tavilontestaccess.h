@@ -89,4 +89,5 @@ struct TavilonTestAccess {
     ToolTableModel* const toolTable;
     QAction* const loadToolsAction;
     QAction* const saveToolsAction;
+    MeasureOverlay* measureOverlay() const;
 };
