@@ -32,6 +32,7 @@
 class BackgroundRunner;
 class MeasureDock;
 class MeasureOverlay;
+class RegionDrawer;
 class ProfileMeasurer;
 struct ProfileMeasurement;
 class ToolTableModel;
@@ -283,6 +284,8 @@ private:
     std::unique_ptr<ProfileMeasurement> shownMeasurement;
     std::unique_ptr<MeasureOverlay> measureOverlay;
     qint64 liveProfilesMeasured = 0;
+    // Draws a tool's regions on the plot with the mouse.
+    RegionDrawer* regionDrawer = nullptr;
 
 
     void createActions();
@@ -306,6 +309,9 @@ private:
     // (live) the trend; before the plot's replot.
     void measureShownProfile(const QVector<double>& x, const QVector<double>& z, bool live);
     void startLiveMeasuring();
+    // Arms drawing the tool's regions on the plot; takes them when drawn.
+    void drawToolRegions(int tool);
+    void takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
     void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.

@@ -3,6 +3,7 @@
 #include "measuredock.h"
 #include "measureoverlay.h"
 #include "measuretrend.h"
+#include "regiondrawer.h"
 #include "toolfile.h"
 #include "tooltablemodel.h"
 #include "ui_tavilon.h"
@@ -53,6 +54,20 @@ void Tavilon::setUpMeasureDock()
     connect(toolTable, &ToolTableModel::editRefused, this, &Tavilon::refuseToolChange);
     connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::rememberToolSet);
     measureOverlay = std::make_unique<MeasureOverlay>(ui->customPlot);
+    regionDrawer = new RegionDrawer(ui->customPlot, this);
+    regionDrawer->setPreview([this](int tool, int region) { return measureOverlay->regionItem(tool, region); });
+    connect(ui->customPlot, &QCustomPlot::mousePress, regionDrawer, &RegionDrawer::mousePress);
+    connect(ui->customPlot, &QCustomPlot::mouseMove, regionDrawer, &RegionDrawer::mouseMove);
+    connect(ui->customPlot, &QCustomPlot::mouseRelease, regionDrawer, &RegionDrawer::mouseRelease);
+    connect(regionDrawer, &RegionDrawer::drawn, this, &Tavilon::takeDrawnRegions);
+    connect(regionDrawer, &RegionDrawer::cancelled, this, [this] {
+        // The boxes back to where the tool has them.
+        measureOverlay->showRegionsOnly();
+        if (shownMeasurement)
+            measureOverlay->show(*shownMeasurement);
+        ui->customPlot->replot(QCustomPlot::rpQueuedReplot);
+    });
+    connect(measureDock, &MeasureDock::regionRequested, this, &Tavilon::drawToolRegions);
     connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::measureWith);
     measureWith(toolTable->toolSet());
 
@@ -146,6 +161,7 @@ void Tavilon::addMeasureTool(ToolKind kind)
     measureDock->show();
     measureDock->raise();
     measureDock->selectTool(toolTable->toolSet()->size() - 1);
+    drawToolRegions(toolTable->toolSet()->size() - 1);
 }
 
 void Tavilon::removeMeasureTool(int tool)
@@ -166,6 +182,9 @@ void Tavilon::setMeasureUnit(ProfileUnit unit)
 
 void Tavilon::measureWith(const std::shared_ptr<const ToolSet>& tools)
 {
+    // The tool being drawn may be gone or moved in the new set.
+    if (regionDrawer->isArmed())
+        regionDrawer->cancel();
     profileMeasurer = std::make_unique<ProfileMeasurer>(tools);
     if (!shownMeasurement)
         shownMeasurement = std::make_unique<ProfileMeasurement>();
@@ -199,7 +218,51 @@ void Tavilon::measureShownProfile(const QVector<double>& x, const QVector<double
                              unitOfPlot(profilePlot->profileUnit, ProfileUnit::Millimetre)};
     profileMeasurer->measure(input, *shownMeasurement);
     toolTable->setMeasurement(*shownMeasurement, live);
-    measureOverlay->show(*shownMeasurement);
+    // A box being drawn stays where the mouse has it.
+    if (!regionDrawer->isArmed())
+        measureOverlay->show(*shownMeasurement);
     if (live)
         measureDock->trend()->add(double(liveProfilesMeasured++), *shownMeasurement);
+}
+
+void Tavilon::drawToolRegions(int tool)
+{
+    if (tool < 0 || tool >= toolTable->toolSet()->size() || toolTable->locked())
+        return;
+    ui->tWDisplay->setCurrentIndex(ProfileTab);
+    const ToolDefinition& def = toolTable->toolSet()->tools()[size_t(tool)];
+    regionDrawer->arm(tool, std::max(def.regionCount, kindInfo(def.kind).minRegions));
+    ui->statusBar->showMessage(def.regionCount > 1 ? tr("Draw the two regions of \"%1\" on the profile: press, drag, "
+                                                        "release, twice (Esc cancels)")
+                                                         .arg(def.name)
+                                                   : tr("Draw the region of \"%1\" on the profile: press, drag, "
+                                                        "release (Esc cancels)")
+                                                         .arg(def.name));
+}
+
+void Tavilon::takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& drawn)
+{
+    std::array<ToolRegion, kMaxToolRegions> regions = drawn;
+    // An anchored tool keeps its regions where they lie while its anchor is at
+    // the anchor's reference: what was drawn about the anchor's position now
+    // goes back by the distance the anchor has moved from there.
+    const ToolSet& set = *toolTable->toolSet();
+    const int anchor = set.anchorOf(tool);
+    const ToolAnchor& reference = set.tools()[size_t(tool)].anchor;
+    if (anchor >= 0 && shownMeasurement && int(shownMeasurement->tools.size()) == set.size()) {
+        const ToolResult& found = shownMeasurement->tools[size_t(anchor)];
+        if (found.hasPosition && found.failure.code == FailureCode::None) {
+            const double dx = found.position.x - reference.x;
+            const double dz = reference.followsZ() ? found.position.z - reference.z : 0.0;
+            for (int r = 0; r < regionCount; ++r)
+                regions[size_t(r)] = regions[size_t(r)].moved(-dx, -dz);
+        }
+    }
+    QString error;
+    if (!toolTable->setRegions(tool, regionCount, regions, &error)) {
+        measureWith(toolTable->toolSet());
+        refuseToolChange(error);
+    }
+    ui->statusBar->clearMessage();
+    measureDock->selectTool(tool);
 }

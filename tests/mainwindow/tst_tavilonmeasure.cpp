@@ -58,6 +58,7 @@ private slots:
     void toolSetSavedAndKeptBetweenStarts();
     void lockedWhileRecording();
     void liveResultsOnTheSimulatorsGroove();
+    void regionsDrawnOnALiveProfile();
 };
 
 void TavilonMeasureTest::dockBesideTheProductDock()
@@ -290,6 +291,69 @@ void TavilonMeasureTest::liveResultsOnTheSimulatorsGroove()
     QCOMPARE(trend->keys().first(), 0.0);
     for (double v : trend->values())
         QVERIFY2(v > 100 && v < 140, qPrintable(QString::number(v)));
+}
+
+void TavilonMeasureTest::regionsDrawnOnALiveProfile()
+{
+    WindowFixture t(simulatedSensor(20));
+    t.click(t.w().connectAction);
+    t.chooseMode(MillimetreProfile);
+    t.click(t.w().captureAction);
+    QVERIFY(t.waitDrawn(2));
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-300, 300);
+    plot->yAxis->setRange(-100, 500);
+    plot->replot();
+    const auto dragOn = [&] { return plot->axisRect()->rangeDrag(); };
+    // Two pixels in plot units: what the mouse can hit.
+    const double reach = 2 * 600.0 / plot->axisRect()->width() + 2 * 600.0 / plot->axisRect()->height();
+
+    // Adding a tool arms drawing; Esc cancels it and only it, the capture goes on.
+    QAction* groove = kindAction(t, QStringLiteral("groove"));
+    groove->trigger();
+    QCOMPARE(dragOn(), Qt::Orientations());
+    const ToolRegion placed = t.w().toolTable->toolSet()->tools()[0].regions[0];
+    QTest::keyClick(plot, Qt::Key_Escape);
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    QCOMPARE(t.status(), QStringLiteral("Capturing..."));
+    QCOMPARE(t.w().toolTable->toolSet()->tools()[0].regions[0].x0, placed.x0);
+
+    // Drawn with the mouse while frames arrive.
+    t.w().measureDock->selectTool(0);
+    QTest::mouseClick(t.w().measureDock->regionButton(), Qt::LeftButton);
+    QCOMPARE(dragOn(), Qt::Orientations());
+    t.plotDrag({-240, 450}, {240, 250}, 6, 30);
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    const ToolDefinition drawn = t.w().toolTable->toolSet()->tools()[0];
+    QCOMPARE(drawn.regionCount, 1);
+    QVERIFY2(std::abs(drawn.regions[0].x0 + 240) < reach && std::abs(drawn.regions[0].x1 - 240) < reach,
+             qPrintable(ToolTableModel::regionsText(drawn)));
+    QVERIFY2(std::abs(drawn.regions[0].z0 - 250) < reach && std::abs(drawn.regions[0].z1 - 450) < reach,
+             qPrintable(ToolTableModel::regionsText(drawn)));
+    // The table shows what was drawn, and the groove is found in it.
+    ToolTableModel* table = t.w().toolTable;
+    QCOMPARE(table->data(table->index(0, ToolTableModel::RegionsColumn)).toString(),
+             ToolTableModel::regionsText(drawn));
+    QVERIFY(t.waitDrawn(2));
+    bool number = false;
+    const double depth = table->data(table->index(0, ToolTableModel::ResultColumn)).toString().toDouble(&number);
+    QVERIFY2(number && depth > 100 && depth < 140, qPrintable(QString::number(depth)));
+    QCOMPARE(t.w().measureOverlay()->regionItem(0, 0)->topLeft->coords().x(), drawn.regions[0].x0);
+
+    // A step takes its two regions in turn, right to left too.
+    kindAction(t, QStringLiteral("step"))->trigger();
+    t.plotDrag({-240, 420}, {-180, 380}, 3, 20);
+    QCOMPARE(dragOn(), Qt::Orientations());
+    t.plotDrag({220, 380}, {140, 420}, 3, 20);
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    const ToolDefinition step = t.w().toolTable->toolSet()->tools()[1];
+    QCOMPARE(step.regionCount, 2);
+    QVERIFY(std::abs(step.regions[0].x0 + 240) < reach && std::abs(step.regions[1].x0 - 140) < reach);
+    QVERIFY(t.waitDrawn(2));
+    const double height = table->data(table->index(table->firstRow(1), ToolTableModel::ResultColumn)).toString().toDouble(&number);
+    QVERIFY2(number && std::abs(height) < 2, qPrintable(QString::number(height)));
+    t.click(t.w().stopAction);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
 QTEST_MAIN(TavilonMeasureTest)
