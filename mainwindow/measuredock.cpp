@@ -74,6 +74,7 @@ MeasureDock::MeasureDock(ToolTableModel* model, QWidget* parent) : QDockWidget(t
                       body);
     m_load = new QToolButton(body);
     m_save = new QToolButton(body);
+    m_measureRecording = new QToolButton(body);
     m_unit = new QComboBox(body);
     m_unit->setObjectName(QStringLiteral("measureUnitBox"));
     m_unit->addItem(QStringLiteral("mm"), int(ProfileUnit::Millimetre));
@@ -88,6 +89,10 @@ MeasureDock::MeasureDock(ToolTableModel* model, QWidget* parent) : QDockWidget(t
     row->addWidget(m_save);
     row->addWidget(m_unit);
     layout->addLayout(row);
+    auto* second = new QHBoxLayout;
+    second->addWidget(m_measureRecording);
+    second->addStretch(1);
+    layout->addLayout(second);
 
     m_table = new QTableView(body);
     m_table->setObjectName(QStringLiteral("measureTable"));
@@ -129,8 +134,10 @@ MeasureDock::MeasureDock(ToolTableModel* model, QWidget* parent) : QDockWidget(t
     showUnit();
 }
 
-void MeasureDock::setFileActions(QAction* load, QAction* save)
+void MeasureDock::setFileActions(QAction* load, QAction* save, QAction* measureRecording)
 {
+    m_measureRecording->setDefaultAction(measureRecording);
+    m_measureRecording->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_load->setDefaultAction(load);
     m_save->setDefaultAction(save);
     m_load->setToolButtonStyle(Qt::ToolButtonTextOnly);

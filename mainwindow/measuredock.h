@@ -34,7 +34,7 @@ public:
     MeasureTrend* trend() const { return m_trend; }
 
     // The file actions the window owns (they are in its File menu too).
-    void setFileActions(QAction* load, QAction* save);
+    void setFileActions(QAction* load, QAction* save, QAction* measureRecording);
     // The tool of the row selected, -1 for none.
     int selectedTool() const;
     void selectTool(int tool);
@@ -58,6 +58,7 @@ private:
     QToolButton* m_region = nullptr;
     QToolButton* m_load = nullptr;
     QToolButton* m_save = nullptr;
+    QToolButton* m_measureRecording = nullptr;
     QComboBox* m_unit = nullptr;
     MeasureTrend* m_trend = nullptr;
 };

@@ -65,9 +65,9 @@ void MeasureTrend::setToolSet(const std::shared_ptr<const ToolSet>& tools)
         const KindInfo& info = kindInfo(def.kind);
         for (int v = 0; v < info.valueCount; ++v) {
             const char* unit = unitName(info.values[size_t(v)].unit, tools->unit());
-            m_choice->addItem(*unit ? QStringLiteral("%1: %2 [%3]").arg(def.name, QLatin1String(info.values[size_t(v)].name),
-                                                                        QLatin1String(unit))
-                                    : QStringLiteral("%1: %2").arg(def.name, QLatin1String(info.values[size_t(v)].name)));
+            const QLatin1String name(info.values[size_t(v)].name);
+            m_choice->addItem(*unit ? QStringLiteral("%1: %2 [%3]").arg(def.name, name, QLatin1String(unit))
+                                    : QStringLiteral("%1: %2").arg(def.name, name));
             m_entries.emplace_back(t, v);
         }
     }
@@ -82,6 +82,15 @@ void MeasureTrend::clear()
         k.clear();
     for (auto& v : m_values)
         v.clear();
+    showChosen();
+}
+
+void MeasureTrend::setSeries(const QVector<double>& keys, const std::vector<QVector<double>>& values)
+{
+    if (values.size() != m_entries.size())
+        return;
+    m_keys.assign(m_entries.size(), keys);
+    m_values = values;
     showChosen();
 }
 

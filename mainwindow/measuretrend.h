@@ -38,6 +38,9 @@ public:
     void clear();
     // Offline: the trends keep every profile added, not the last ones only.
     void setWhole(bool whole) { m_whole = whole; }
+    // Whole trends at once (a recording measured): the keys, and per entry of
+    // the list its values (not a number where not valid).
+    void setSeries(const QVector<double>& keys, const std::vector<QVector<double>>& values);
     // The list's entry for a tool's value, -1 when there is none.
     int entryOf(int tool, int value) const;
     void choose(int tool, int value);

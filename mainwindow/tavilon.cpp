@@ -291,6 +291,11 @@ void Tavilon::createActions()
                            QT_TR_NOOP("Save the measuring tools to a tool file (JSON)"));
     connect(saveToolsAction, &QAction::triggered, this, &Tavilon::saveToolsFile);
 
+    measureRecordingAction = make(QT_TR_NOOP("&Measure recording…"), nullptr,
+                                  QT_TR_NOOP("Measure every profile of the recording shown with the tool set, "
+                                             "into a CSV file beside it"));
+    connect(measureRecordingAction, &QAction::triggered, this, &Tavilon::measureRecordingFile);
+
     playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
     playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     playAction->setCheckable(true);
@@ -332,6 +337,7 @@ void Tavilon::createActions()
         {QStringLiteral("exportRecordingAction"), exportRecordingAction},
         {QStringLiteral("loadToolsAction"), loadToolsAction},
         {QStringLiteral("saveToolsAction"), saveToolsAction},
+        {QStringLiteral("measureRecordingAction"), measureRecordingAction},
     };
 }
 
@@ -350,6 +356,7 @@ void Tavilon::createMenus()
     fileMenu->addSeparator();
     fileMenu->addAction(loadToolsAction);
     fileMenu->addAction(saveToolsAction);
+    fileMenu->addAction(measureRecordingAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
 

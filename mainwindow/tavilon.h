@@ -277,6 +277,7 @@ private:
     MeasureDock* measureDock = nullptr;
     QAction* loadToolsAction = nullptr;
     QAction* saveToolsAction = nullptr;
+    QAction* measureRecordingAction = nullptr;
     QString toolFilePath;
     // Measures the profile drawn with the dock's set; what it found is drawn
     // over the plot. Live profiles count from the run's start.
@@ -312,6 +313,9 @@ private:
     // Arms drawing the tool's regions on the plot; takes them when drawn.
     void drawToolRegions(int tool);
     void takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
+    // The recording on display measured whole into its CSV, under a progress
+    // dialog; its trends over the profile numbers in the dock.
+    void measureRecordingFile();
     void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.

@@ -1,8 +1,11 @@
 #include "tavilon.h"
 
+#include "backgroundjob.h"
 #include "measuredock.h"
 #include "measureoverlay.h"
 #include "measuretrend.h"
+#include "readprogressdialog.h"
+#include "recordingmeasurement.h"
 #include "regiondrawer.h"
 #include "toolfile.h"
 #include "tooltablemodel.h"
@@ -10,7 +13,11 @@
 #include "windowlayout.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QTableView>
+
+#include <limits>
 
 namespace {
 
@@ -36,7 +43,7 @@ void Tavilon::setUpMeasureDock()
 {
     toolTable = new ToolTableModel(this);
     measureDock = new MeasureDock(toolTable, this);
-    measureDock->setFileActions(loadToolsAction, saveToolsAction);
+    measureDock->setFileActions(loadToolsAction, saveToolsAction, measureRecordingAction);
     addDockWidget(Qt::LeftDockWidgetArea, measureDock);
     // The form's size on a first start; a kept layout replaces this.
     if (width() < kSideBySideWidth) {
@@ -68,6 +75,11 @@ void Tavilon::setUpMeasureDock()
         ui->customPlot->replot(QCustomPlot::rpQueuedReplot);
     });
     connect(measureDock, &MeasureDock::regionRequested, this, &Tavilon::drawToolRegions);
+    // A point of a recording's trend leads to its profile.
+    connect(measureDock->trend(), &MeasureTrend::profileClicked, this, [this](int profile) {
+        if (currentMode == WindowMode::Offline && offlineFile.isOpen())
+            goToProfile(profile);
+    });
     connect(toolTable, &ToolTableModel::toolSetChanged, this, &Tavilon::measureWith);
     measureWith(toolTable->toolSet());
 
@@ -265,4 +277,77 @@ void Tavilon::takeDrawnRegions(int tool, int regionCount, const std::array<ToolR
     }
     ui->statusBar->clearMessage();
     measureDock->selectTool(tool);
+}
+
+void Tavilon::measureRecordingFile()
+{
+    if (currentMode != WindowMode::Offline || shownFile.isEmpty())
+        return;
+    const std::shared_ptr<const ToolSet> tools = toolTable->toolSet();
+    if (tools->size() == 0) {
+        showMessage({OperatorMessage::Information, tr("Orvane"),
+                     tr("There are no tools to measure with: add them in the \"Measure\" dock or load a tool file."),
+                     {}});
+        return;
+    }
+    RecordingMeasurement request;
+    request.recording = shownFile;
+    request.output = measurementFileFor(shownFile);
+    request.tools = tools;
+
+    // The trends of every value over the profile numbers, gathered in the
+    // file's order on the job's thread and handed over when it is done.
+    struct Trends {
+        QVector<double> keys;
+        std::vector<QVector<double>> values;
+    };
+    auto trends = std::make_shared<Trends>();
+    std::vector<std::pair<int, int>> entries;
+    for (int t = 0; t < tools->size(); ++t) {
+        for (int v = 0; v < kindInfo(tools->tools()[size_t(t)].kind).valueCount; ++v)
+            entries.emplace_back(t, v);
+    }
+    trends->values.resize(entries.size());
+    const auto observe = [trends, entries](qint64 profile, const ProfileMeasurement& m) {
+        trends->keys.append(double(profile));
+        for (size_t e = 0; e < entries.size(); ++e) {
+            const MeasuredValue& value = m.tools[size_t(entries[e].first)].values[size_t(entries[e].second)];
+            trends->values[e].append(value.valid() ? value.value : std::numeric_limits<double>::quiet_NaN());
+        }
+    };
+
+    auto result = std::make_shared<RecordingMeasurementResult>();
+    bool finished = false;
+    {
+        // Destroyed before the box: a cancelled measurement has left no file by then.
+        BackgroundRunner runner;
+        ReadProgressDialog dialog(this,
+                                  tr("Measuring %1 into %2...")
+                                      .arg(QFileInfo(request.recording).fileName(),
+                                           QFileInfo(request.output).fileName()),
+                                  progressDelay);
+        runner.start([=](JobControl& control) { *result = measureRecording(request, control.progress(), observe); },
+                     {});
+        finished = runner.wait(dialog.progress(), [&dialog] { return dialog.isShown(); });
+    }
+    if (!finished || result->status == RecordingMeasurementResult::Cancelled) {
+        showMessage({OperatorMessage::Information, tr("Orvane"),
+                     tr("The measurement was cancelled; no file was written."), {}});
+        return;
+    }
+    if (!result->measured()) {
+        showMessage({OperatorMessage::Critical, tr("Orvane"), result->error, {}});
+        return;
+    }
+    MeasureTrend* trend = measureDock->trend();
+    trend->setWhole(true);
+    trend->setSeries(trends->keys, trends->values);
+    measureDock->show();
+    measureDock->raise();
+    showMessage({OperatorMessage::Information, tr("Orvane"),
+                 tr("%1 profiles measured into %2.")
+                     .arg(result->profiles)
+                     .arg(QDir::toNativeSeparators(request.output)),
+                 result->failedProfiles > 0 ? tr("%1 with a failed verdict.").arg(result->failedProfiles)
+                                            : tr("Every verdict passed.")});
 }

@@ -61,10 +61,13 @@ const char* const kHeaderTips[ToolTableModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("ToolTableModel", "Smallest valid value since the run started, in the value's unit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Largest valid value since the run started, in the value's unit"),
     QT_TRANSLATE_NOOP("ToolTableModel", "Mean of the valid values since the run started, in the value's unit"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "Standard deviation of the valid values since the run started (n - 1), in the value's unit"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "The tool whose position (an edge, a point, a groove's bottom…) the regions follow when "
+    QT_TRANSLATE_NOOP("ToolTableModel",
+                      "Standard deviation of the valid values since the run started (n - 1), in the value's unit"),
+    QT_TRANSLATE_NOOP("ToolTableModel",
+                      "The tool whose position (an edge, a point, a groove's bottom…) the regions follow when "
                       "the part shifts; empty: fixed regions"),
-    QT_TRANSLATE_NOOP("ToolTableModel", "The tool's regions in the profile's unit (mm or px): \"x LEFT to RIGHT\", optionally "
+    QT_TRANSLATE_NOOP("ToolTableModel",
+                      "The tool's regions in the profile's unit (mm or px): \"x LEFT to RIGHT\", optionally "
                       "\", z LOW to HIGH\"; two regions apart by \";\". Drawn on the plot or typed here"),
 };
 

@@ -92,6 +92,9 @@ WindowControls windowControls(const WindowStateInput& input)
     const bool somethingToSave = input.displayTab == ProfileTab || (input.displayTab == SensorImageTab && input.hasImage);
     enabling.push_back({"saveImageAction", true, enabledIf(somethingToSave && !isAcquiringMode(input.mode))});
     enabling.push_back({"exportSelectionButton", false, enabledIf(input.surfaceShown)});
+    // The recording the viewer shows, measured whole.
+    enabling.push_back({"measureRecordingAction", true,
+                        enabledIf(input.mode == WindowMode::Offline && !input.shownFile.isEmpty())});
 
     PanelEnablingInput panels;
     panels.acquiring = isAcquiringMode(input.mode);

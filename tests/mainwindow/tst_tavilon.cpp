@@ -288,7 +288,7 @@ void TavilonTest::menusAndToolBars()
                                                "&Load sensor settings", "&Load product parameters", "-",
                                                "&Write product and sensor settings to Pelion flash", "-",
                                                "&Export recording…", "-", "Load &tool set…", "Save t&ool set…",
-                                               "-", "&Quit"}));
+                                               "&Measure recording…", "-", "&Quit"}));
     QCOMPARE(entries(w.actionMenu),
              QStringList({"&Connect", "&Disconnect", "-", "&Capture", "&Record", "&Stop Capture/Record", "-",
                           "&Open data", "&Previous data", "&Next data", "-", "&3D Display"}));

@@ -5,7 +5,10 @@
 #include "measuredock.h"
 #include "measureoverlay.h"
 #include "measuretrend.h"
+#include "recordingmeasurement.h"
+#include "recordingwriter.h"
 #include "simulatedsensor.h"
+#include "testrecording.h"
 #include "tavilon.h"
 #include "toolfile.h"
 #include "tooltablemodel.h"
@@ -17,6 +20,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -46,6 +52,32 @@ QAction* kindAction(const WindowFixture& t, const QString& kind)
     return nullptr;
 }
 
+// The highest point of the ridge of writeGrooveRecording: x at 0.02 times
+// the profile number (up to 199), limited to x 2 to 3.
+const QByteArray kRidgeTools = R"({"version": 1, "unit": "mm", "tools": [
+    {"name": "ridge", "kind": "point", "regions": [{"x": [-20, 20]}], "limits": {"x": {"min": 2, "max": 3}}}]})";
+
+QStringList newFilesIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    // The window's own settings change as it runs.
+    files.removeAll(QStringLiteral("OrvaneWindow.ini"));
+    files.removeAll(QStringLiteral("3DSensor.ini"));
+    return files;
+}
+
+void loadTools(WindowFixture& t, const QByteArray& text)
+{
+    const QString path = t.path(QStringLiteral("tools.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    t.answers() << path;
+    t.w().loadToolsAction->trigger();
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
 } // namespace
 
 class TavilonMeasureTest : public QObject {
@@ -59,6 +91,8 @@ private slots:
     void lockedWhileRecording();
     void liveResultsOnTheSimulatorsGroove();
     void regionsDrawnOnALiveProfile();
+    void recordingMeasuredAndTrendLeadsToTheProfile();
+    void cancelledMeasurementLeavesNoFile();
 };
 
 void TavilonMeasureTest::dockBesideTheProductDock()
@@ -134,10 +168,12 @@ void TavilonMeasureTest::toolFileRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("not JSON") << QByteArray("{\"version\": 1, \"tools\": [") << "tools.json";
     QTest::newRow("unknown kind")
-        << QByteArray(R"({"version": 1, "unit": "mm", "tools": [{"name": "a", "kind": "ruler", "regions": [{"x": [0, 1]}]}]})")
+        << QByteArray(R"({"version": 1, "unit": "mm", "tools": [
+             {"name": "a", "kind": "ruler", "regions": [{"x": [0, 1]}]}]})")
         << "ruler";
     QTest::newRow("missing region")
-        << QByteArray(R"({"version": 1, "unit": "mm", "tools": [{"name": "s", "kind": "step", "regions": [{"x": [0, 1]}]}]})")
+        << QByteArray(R"({"version": 1, "unit": "mm", "tools": [
+             {"name": "s", "kind": "step", "regions": [{"x": [0, 1]}]}]})")
         << "regions";
     QTest::newRow("anchor cycle")
         << QByteArray(R"({"version": 1, "unit": "mm", "tools": [
@@ -350,10 +386,98 @@ void TavilonMeasureTest::regionsDrawnOnALiveProfile()
     QCOMPARE(step.regionCount, 2);
     QVERIFY(std::abs(step.regions[0].x0 + 240) < reach && std::abs(step.regions[1].x0 - 140) < reach);
     QVERIFY(t.waitDrawn(2));
-    const double height = table->data(table->index(table->firstRow(1), ToolTableModel::ResultColumn)).toString().toDouble(&number);
+    const double height =
+        table->data(table->index(table->firstRow(1), ToolTableModel::ResultColumn)).toString().toDouble(&number);
     QVERIFY2(number && std::abs(height) < 2, qPrintable(QString::number(height)));
     t.click(t.w().stopAction);
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
+{
+    WindowFixture t;
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    QVERIFY(writeGrooveRecording(recording, 300, 201));
+    loadTools(t, kRidgeTools);
+    QVERIFY(!t.w().measureRecordingAction->isEnabled());
+    t.goOffline();
+    t.openData(recording);
+    QVERIFY(t.w().measureRecordingAction->isEnabled());
+    // The viewer's profile is measured as it is shown: the ridge's top at 52
+    // on profile 0, a point spacing (0.2) off its peak on profile 1.
+    ToolTableModel* table = t.w().toolTable;
+    QCOMPARE(table->data(table->index(0, ToolTableModel::ResultColumn)).toString(), QStringLiteral("52.000"));
+    t.click(t.w().nextDataAction);
+    QCOMPARE(table->data(table->index(0, ToolTableModel::ResultColumn)).toString(), QStringLiteral("51.983"));
+
+    t.w().measureRecordingAction->trigger();
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    const QString csv = measurementFileFor(recording);
+    QVERIFY2(t.boxes()[0].text.contains(QStringLiteral("300 profiles measured")), qPrintable(t.boxTexts()));
+    QVERIFY2(t.boxes()[0].informativeText.contains(QStringLiteral("with a failed verdict")), qPrintable(t.boxTexts()));
+    QFile results(csv);
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    QCOMPARE(results.readAll().count('\n'), 301); // the header and a row per profile
+
+    // The trend of x over the profile numbers; a click on profile 150 shows it.
+    MeasureTrend* trend = t.w().measureDock->trend();
+    trend->choose(0, 1);
+    QCOMPARE(trend->keys().size(), 300);
+    QCOMPARE(trend->keys().last(), 299.0);
+    QVERIFY(std::abs(trend->values()[150] - 3.0) < 0.01);
+    t.w().measureDock->show();
+    t.w().measureDock->raise();
+    QVERIFY(QTest::qWaitForWindowExposed(trend->plot()));
+    trend->plot()->replot();
+    const QPoint at(int(std::lround(trend->plot()->xAxis->coordToPixel(150))),
+                    int(std::lround(trend->plot()->yAxis->coordToPixel(trend->values()[150]))));
+    QTest::mouseClick(trend->plot(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE(t.w().offlineFile.currentProfile(), 150);
+    QCOMPARE(t.w().profileSpinBox->value(), 150);
+    QCOMPARE(table->data(table->index(1, ToolTableModel::ResultColumn)).toString(), QStringLiteral("3.000"));
+}
+
+void TavilonMeasureTest::cancelledMeasurementLeavesNoFile()
+{
+    WindowFixture t;
+    // Some 30 MB: long enough to be cancelled.
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    {
+        RecordingWriter writer;
+        QVERIFY(writer.start(recording, 1300));
+        QVector<double> x(2048), z(2048);
+        for (int c = 0; c < 2048; ++c) {
+            x[c] = -20 + c * 0.02;
+            z[c] = 40 + c * 0.001;
+        }
+        for (int p = 0; p < 1300; ++p)
+            QVERIFY(writer.writeProfile(x, z));
+        writer.stop();
+    }
+    loadTools(t, kRidgeTools);
+    t.goOffline();
+    t.openData(recording);
+    const QStringList before = newFilesIn(t.folder());
+    t.w().progressDelay = 0;
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = t.window().findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible() || clicked)
+            return;
+        clicked = true;
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    watch.start();
+    t.w().measureRecordingAction->trigger();
+    watch.stop();
+    QVERIFY(clicked);
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].text, QStringLiteral("The measurement was cancelled; no file was written."));
+    QCOMPARE(newFilesIn(t.folder()), before);
+    QVERIFY(!QFile::exists(measurementFileFor(recording)));
 }
 
 QTEST_MAIN(TavilonMeasureTest)

@@ -59,7 +59,8 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       measureDock(w.measureDock),
       toolTable(w.toolTable),
       loadToolsAction(w.loadToolsAction),
-      saveToolsAction(w.saveToolsAction)
+      saveToolsAction(w.saveToolsAction),
+      measureRecordingAction(w.measureRecordingAction)
 {
 }
 

@@ -89,5 +89,6 @@ struct TavilonTestAccess {
     ToolTableModel* const toolTable;
     QAction* const loadToolsAction;
     QAction* const saveToolsAction;
+    QAction* const measureRecordingAction;
     MeasureOverlay* measureOverlay() const;
 };
