@@ -2,6 +2,7 @@
 
 #include "datadirectory.h"
 #include "groupreflow.h"
+#include "measureoverlay.h"
 #include "parameterfile.h"
 #include "ui_tavilon.h"
 #include "wheelguard.h"
@@ -114,6 +115,7 @@ Tavilon::Tavilon(QWidget* parent)
     createActions();
     createMenus();
     createToolBars();
+    setUpMeasureDock();
     prepareSensorLists();
 
     sensorParameters.setDefaults();
@@ -282,6 +284,18 @@ void Tavilon::createActions()
                                  QT_TR_NOOP("Export a recording as a point cloud (PLY, PCD or CSV)"));
     connect(exportRecordingAction, &QAction::triggered, this, &Tavilon::exportRecordingFile);
 
+    loadToolsAction = make(QT_TR_NOOP("Load &tool set…"), nullptr,
+                           QT_TR_NOOP("Load the measuring tools from a tool file (JSON)"));
+    connect(loadToolsAction, &QAction::triggered, this, &Tavilon::loadToolsFile);
+    saveToolsAction = make(QT_TR_NOOP("Save t&ool set…"), nullptr,
+                           QT_TR_NOOP("Save the measuring tools to a tool file (JSON)"));
+    connect(saveToolsAction, &QAction::triggered, this, &Tavilon::saveToolsFile);
+
+    measureRecordingAction = make(QT_TR_NOOP("&Measure recording…"), nullptr,
+                                  QT_TR_NOOP("Measure every profile of the recording shown with the tool set, "
+                                             "into a CSV file beside it"));
+    connect(measureRecordingAction, &QAction::triggered, this, &Tavilon::measureRecordingFile);
+
     playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));
     playAction->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     playAction->setCheckable(true);
@@ -321,6 +335,9 @@ void Tavilon::createActions()
         {QStringLiteral("display3DAction"), display3DAction},
         {QStringLiteral("playAction"), playAction},
         {QStringLiteral("exportRecordingAction"), exportRecordingAction},
+        {QStringLiteral("loadToolsAction"), loadToolsAction},
+        {QStringLiteral("saveToolsAction"), saveToolsAction},
+        {QStringLiteral("measureRecordingAction"), measureRecordingAction},
     };
 }
 
@@ -336,6 +353,10 @@ void Tavilon::createMenus()
     fileMenu->addAction(writeAction);
     fileMenu->addSeparator();
     fileMenu->addAction(exportRecordingAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(loadToolsAction);
+    fileMenu->addAction(saveToolsAction);
+    fileMenu->addAction(measureRecordingAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
 

@@ -16,6 +16,7 @@
 #include "sensorparameterset.h"
 #include "sensorregistry.h"
 #include "sensorsession.h"
+#include "toolset.h"
 #include "windowstate.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,12 @@
 #include <optional>
 
 class BackgroundRunner;
+class MeasureDock;
+class MeasureOverlay;
+class RegionDrawer;
+class ProfileMeasurer;
+struct ProfileMeasurement;
+class ToolTableModel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -264,6 +271,23 @@ private:
     // Reads the viewer's index for a jump off this thread.
     BackgroundRunner* offlineRunner = nullptr;
 
+    // Measuring (tavilon_measure.cpp): the tool set with its results in the
+    // "Measure" dock, its file actions, and the tool file last loaded or saved.
+    ToolTableModel* toolTable = nullptr;
+    MeasureDock* measureDock = nullptr;
+    QAction* loadToolsAction = nullptr;
+    QAction* saveToolsAction = nullptr;
+    QAction* measureRecordingAction = nullptr;
+    QString toolFilePath;
+    // Measures the profile drawn with the dock's set; what it found is drawn
+    // over the plot. Live profiles count from the run's start.
+    std::unique_ptr<ProfileMeasurer> profileMeasurer;
+    std::unique_ptr<ProfileMeasurement> shownMeasurement;
+    std::unique_ptr<MeasureOverlay> measureOverlay;
+    qint64 liveProfilesMeasured = 0;
+    // Draws a tool's regions on the plot with the mouse.
+    RegionDrawer* regionDrawer = nullptr;
+
 
     void createActions();
     void createMenus();
@@ -271,6 +295,27 @@ private:
     void prepareSensorLists();
     void applyRegistryChange(const RegistryChange& change);
     void setUpSurfaceView();
+    // The dock beside the product dock, its actions, the last tool set.
+    void setUpMeasureDock();
+    void loadToolsFile();
+    void saveToolsFile();
+    void addMeasureTool(ToolKind kind);
+    void removeMeasureTool(int tool);
+    void setMeasureUnit(ProfileUnit unit);
+    // A tool set change refused, in a box.
+    void refuseToolChange(const QString& reason);
+    void rememberToolSet();
+    void measureWith(const std::shared_ptr<const ToolSet>& tools);
+    // The profile on the plot measured, shown in the table, the overlay and
+    // (live) the trend; before the plot's replot.
+    void measureShownProfile(const QVector<double>& x, const QVector<double>& z, bool live);
+    void startLiveMeasuring();
+    // Arms drawing the tool's regions on the plot; takes them when drawn.
+    void drawToolRegions(int tool);
+    void takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
+    // The recording on display measured whole into its CSV, under a progress
+    // dialog; its trends over the profile numbers in the dock.
+    void measureRecordingFile();
     void setUpOfflineViewer();
     // The two kinds of parameter file (tavilon_files.cpp): one save and one
     // open over a table of what differs.

@@ -35,7 +35,12 @@ void Tavilon::loadImage(const FramePtr& frame, float receiveFPS)
 
 void Tavilon::loadProfile(const FramePtr& frame, float receiveFPS)
 {
-    profilePlot->loadProfile(*frame, MillimetreRoi::of(sensorParameters));
+    // As ProfilePlot::loadProfile, with the measurement drawn in the same replot.
+    profilePlot->collapseItems();
+    profilePlot->showPoints(frame->profile(), frame->pointsMode(), MillimetreRoi::of(sensorParameters));
+    profilePlot->fitFirstFrame(frame->pointsMode());
+    measureShownProfile(profilePlot->points().x, profilePlot->points().z, true);
+    ui->customPlot->replot();
     ui->statusBar->showMessage(fpsText(receiveFPS));
 }
 

@@ -134,6 +134,7 @@ bool Tavilon::writeForAcquisition()
 void Tavilon::showAcquisition()
 {
     setProfileUnit(profileUnitFor(sensorParameters.DataMode));
+    startLiveMeasuring();
     // What the run delivers is what the operator looks at.
     ui->tWDisplay->setCurrentIndex(displayTabForDataMode(sensorParameters.DataMode));
     // No rate until its first window has closed.

@@ -216,6 +216,7 @@ void Tavilon::showOfflineProfile()
     QCPGraph* graph = profilePlot->graph();
     graph->setName(offlineFile.legendName());
     graph->setData(offlineFile.x(), offlineFile.z());
+    measureShownProfile(offlineFile.x(), offlineFile.z(), false);
     profilePlot->plot()->replot();
     showOfflinePosition();
 }

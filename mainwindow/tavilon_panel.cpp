@@ -6,6 +6,7 @@
 #include "settingspanel.h"
 #include "statusfield.h"
 #include "surfacegraph.h"
+#include "tooltablemodel.h"
 #include "windowstate.h"
 #include "ui_tavilon.h"
 
@@ -106,6 +107,9 @@ void Tavilon::checkGUIEnabled()
     applyEnabling(this, actionsByName, controls.enabling);
     ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
     applyStatusField(statusLineEdit, controls.status);
+    // The dock comes after the panel at construction.
+    if (toolTable)
+        toolTable->setLocked(!controls.toolsEditable);
 }
 
 void Tavilon::clearProductOverlays()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QMainWindow;
@@ -14,3 +15,13 @@ QString windowLayoutFile(const QString& dataDir);
 // window is then left as it is.
 bool restoreWindowLayout(QMainWindow* window, const QString& file);
 void saveWindowLayout(const QMainWindow* window, const QString& file);
+
+// The tool set the "Measure" dock held when it last changed, as tool file
+// text, and the tool file it was last loaded from or saved to; kept in the
+// same file, as the window's own.
+struct LastToolSet {
+    QByteArray text;
+    QString path;
+};
+LastToolSet lastToolSet(const QString& file);
+void saveLastToolSet(const QString& file, const LastToolSet& tools);

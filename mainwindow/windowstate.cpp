@@ -34,6 +34,15 @@ const ModeRule kModeRules[] = {
     {"sensorComboBox", false, {false, true, false, false, false}},
     {"sBGoToProfile", false, {true, false, false, false, false}},
     {"sBPlayRate", false, {true, false, false, false, false}},
+    // A recording measures with the tools it started with: they stay as they
+    // are until it stops. Saving them changes nothing.
+    {"loadToolsAction", true, {true, true, true, true, false}},
+    {"saveToolsAction", true, {true, true, true, true, true}},
+    {"measureAddButton", false, {true, true, true, true, false}},
+    {"measureRemoveButton", false, {true, true, true, true, false}},
+    {"measureRenameButton", false, {true, true, true, true, false}},
+    {"measureRegionButton", false, {true, true, true, true, false}},
+    {"measureUnitBox", false, {true, true, true, true, false}},
 };
 
 Enabling enabledIf(bool on)
@@ -83,6 +92,9 @@ WindowControls windowControls(const WindowStateInput& input)
     const bool somethingToSave = input.displayTab == ProfileTab || (input.displayTab == SensorImageTab && input.hasImage);
     enabling.push_back({"saveImageAction", true, enabledIf(somethingToSave && !isAcquiringMode(input.mode))});
     enabling.push_back({"exportSelectionButton", false, enabledIf(input.surfaceShown)});
+    // The recording the viewer shows, measured whole.
+    enabling.push_back({"measureRecordingAction", true,
+                        enabledIf(input.mode == WindowMode::Offline && !input.shownFile.isEmpty())});
 
     PanelEnablingInput panels;
     panels.acquiring = isAcquiringMode(input.mode);
@@ -93,6 +105,7 @@ WindowControls windowControls(const WindowStateInput& input)
         enabling.push_back(d);
 
     controls.offlineSettingsTab = input.mode == WindowMode::Offline;
+    controls.toolsEditable = input.mode != WindowMode::Recording;
     controls.status = input.mode == WindowMode::Offline && !input.shownFile.isEmpty()
                           ? statusFieldForFile(input.shownFile)
                           : statusFieldLook(statusOf(input.mode));

@@ -35,9 +35,11 @@ struct WindowControls {
     // actions, object names of widgets): the control and offline actions,
     // "Save image", the export of recordings, the tool bar's sensor list
     // (sensorComboBox), the viewer's jump and play rate boxes, the 3D view's
-    // export button (exportSelectionButton), then the panels' rules.
+    // export button (exportSelectionButton), the tool set's file actions and
+    // the "Measure" dock's buttons and unit box, then the panels' rules.
     std::vector<EnablingDecision> enabling;
     bool offlineSettingsTab = false;  // the settings tab "3D Display", a tab and no widget
+    bool toolsEditable = true;        // the tool table's cells (locked while recording)
     StatusFieldLook status;
 
     // The decision on name; Unchanged for a name not decided.

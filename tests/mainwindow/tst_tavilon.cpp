@@ -287,13 +287,14 @@ void TavilonTest::menusAndToolBars()
     QCOMPARE(entries(w.fileMenu), QStringList({"&Save sensor settings", "&Save product parameters", "-",
                                                "&Load sensor settings", "&Load product parameters", "-",
                                                "&Write product and sensor settings to Pelion flash", "-",
-                                               "&Export recording…", "-", "&Quit"}));
+                                               "&Export recording…", "-", "Load &tool set…", "Save t&ool set…",
+                                               "&Measure recording…", "-", "&Quit"}));
     QCOMPARE(entries(w.actionMenu),
              QStringList({"&Connect", "&Disconnect", "-", "&Capture", "&Record", "&Stop Capture/Record", "-",
                           "&Open data", "&Previous data", "&Next data", "-", "&3D Display"}));
     QCOMPARE(entries(w.viewMenu), QStringList({"&Pan", "&Zoom in", "&Zoom out", "&Fit to view", "&Save image", "-",
                                                "&X-Axis zoom", "&Z-Axis zoom", "-", "Product Parameters",
-                                               "Sensor Settings"}));
+                                               "Sensor Settings", "Measure"}));
     QCOMPARE(entries(w.helpMenu), QStringList({"&About UI", "About Sensor", "About &Qt"}));
 
     // The form's empty tool bar first, then the four of the window.
@@ -328,7 +329,8 @@ void TavilonTest::menusAndToolBars()
     QCOMPARE(t.window().corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
 
     // The dock toggles of the View menu hide and show the docks.
-    QAction* settingsToggle = w.viewMenu->actions().last();
+    QAction* settingsToggle = t.ui()->dWSettings->toggleViewAction();
+    QVERIFY(w.viewMenu->actions().contains(settingsToggle));
     settingsToggle->trigger();
     QVERIFY(!t.ui()->dWSettings->isVisible());
     settingsToggle->trigger();

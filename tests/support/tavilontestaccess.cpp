@@ -55,6 +55,16 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       imageDisplay(w.imageDisplay.get()),
       profilePlot(w.profilePlot.get()),
       surfaceGraph(w.surfaceGraph),
-      progressDelay(w.progressDelay)
+      progressDelay(w.progressDelay),
+      measureDock(w.measureDock),
+      toolTable(w.toolTable),
+      loadToolsAction(w.loadToolsAction),
+      saveToolsAction(w.saveToolsAction),
+      measureRecordingAction(w.measureRecordingAction)
 {
+}
+
+MeasureOverlay* TavilonTestAccess::measureOverlay() const
+{
+    return window.measureOverlay.get();
 }

@@ -83,4 +83,12 @@ struct TavilonTestAccess {
     ProfilePlot* const profilePlot;
     SurfaceGraph* const surfaceGraph;
     int& progressDelay;
+
+    // The "Measure" dock, its table and the tool file actions.
+    MeasureDock* const measureDock;
+    ToolTableModel* const toolTable;
+    QAction* const loadToolsAction;
+    QAction* const saveToolsAction;
+    QAction* const measureRecordingAction;
+    MeasureOverlay* measureOverlay() const;
 };

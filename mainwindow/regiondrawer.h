@@ -1,0 +1,64 @@
+#pragma once
+
+// Draws a tool's regions on the profile plot with the mouse, as the ROI
+// training draws its regions: armed for a tool, range dragging is off; a
+// left press sets a corner, a drag the other, the release takes the box. A
+// tool of two regions takes two boxes in turn. Esc cancels and leaves the
+// tool as it was. Range dragging comes back on when the drawing ends either
+// way.
+
+#include "toolset.h"
+
+#include <QObject>
+#include <QPointF>
+
+#include <array>
+#include <functional>
+
+class QCPItemRect;
+class QCustomPlot;
+class QMouseEvent;
+
+class RegionDrawer : public QObject {
+    Q_OBJECT
+public:
+    explicit RegionDrawer(QCustomPlot* plot, QObject* parent = nullptr);
+
+    // The box that shows a region while it is drawn (the overlay's item).
+    using PreviewItem = std::function<QCPItemRect*(int tool, int region)>;
+    void setPreview(PreviewItem preview) { m_preview = std::move(preview); }
+
+    // Armed to draw regionCount boxes for tool.
+    void arm(int tool, int regionCount);
+    void cancel();
+    bool isArmed() const { return m_tool >= 0; }
+    int tool() const { return m_tool; }
+    // The region drawn next, from 0.
+    int region() const { return m_region; }
+
+    void mousePress(const QMouseEvent* event);
+    void mouseMove(const QMouseEvent* event);
+    void mouseRelease(const QMouseEvent* event);
+
+signals:
+    // Every box drawn, in the plot's coordinates.
+    void drawn(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
+    void cancelled(int tool);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointF coordinates(const QMouseEvent* event) const;
+    void showBox(const QPointF& second);
+    void finish();
+
+    QCustomPlot* m_plot;
+    PreviewItem m_preview;
+    int m_tool = -1;
+    int m_regionCount = 0;
+    int m_region = 0;
+    bool m_pressed = false;
+    QPointF m_first;
+    std::array<ToolRegion, kMaxToolRegions> m_regions;
+};
