@@ -6,6 +6,8 @@
 #include "sensorsession.h"
 #include "settingspanel.h"
 #include "statuscodes.h"
+#include "tooltablemodel.h"
+#include "toolset.h"
 #include "ui_tavilon.h"
 #include "waitcursor.h"
 
@@ -159,6 +161,9 @@ void Tavilon::recordImg()
     {
         // A file that cannot be opened: the session resets the sensor.
         WaitCursor wait;
+        // The tool set is locked while recording, so the CSV's columns hold.
+        const std::shared_ptr<const ToolSet>& tools = toolTable->toolSet();
+        session->setMeasureTools(tools && tools->size() > 0 ? tools : nullptr);
         started = session->startRecording(path, ui->sBMaxNoProfileSave->value());
     }
     if (!started) {

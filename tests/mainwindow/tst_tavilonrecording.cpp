@@ -10,6 +10,7 @@
 #include "simulatedsensor.h"
 #include "tavilon.h"
 #include "toolfile.h"
+#include "tooltablemodel.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -244,8 +245,8 @@ void TavilonRecordingTest::stopLosesNothingReceived()
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
-// With tools set on the session every profile recorded gets its row beside
-// the recording, and the status line counts the profiles that failed a
+// With a tool set in the Measure dock every profile recorded gets its row
+// beside the recording, and the status line counts the profiles that failed a
 // verdict: here a groove depth no profile of the simulator's V-groove holds.
 void TavilonRecordingTest::measuredRecordingTellsFailedProfiles()
 {
@@ -257,7 +258,7 @@ void TavilonRecordingTest::measuredRecordingTellsFailedProfiles()
           "parameters": { "bottom": "lowest", "shoulder": 40 }, "limits": { "depth": { "min": 200 } } } ] })",
                                      QStringLiteral("deep.json"), &error);
     QVERIFY2(tools, qPrintable(error));
-    w.session->setMeasureTools(tools);
+    w.toolTable->setToolSet(tools);
     CONNECT(t);
     t.chooseMode(MillimetreProfile);
     t.ui()->sBMaxNoProfileSave->setValue(40);
