@@ -330,6 +330,8 @@ private:
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> actionsByName;
+    // Record's tip when the rules give no reason of their own.
+    QString recordToolTip;
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
     NumberDialogHook numberDialogHook;

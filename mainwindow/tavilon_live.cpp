@@ -151,7 +151,16 @@ void Tavilon::captureImg()
 
 void Tavilon::recordImg()
 {
-    if (currentMode != WindowMode::Connected || !writeForAcquisition())
+    if (currentMode != WindowMode::Connected)
+        return;
+    // Reached with Record off (a shortcut, a script): nothing is written to
+    // the sensor and no empty file is made.
+    if (!dataModeRecords(dataModeForSensorModeIndex(ui->cBSensorMode->currentIndex()))) {
+        showMessage({OperatorMessage::Critical, tr("Orvane"),
+                     tr("Nothing to record in \"%1\".").arg(ui->cBSensorMode->currentText()), imageModeRecordTip()});
+        return;
+    }
+    if (!writeForAcquisition())
         return;
     const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
     bool started = false;

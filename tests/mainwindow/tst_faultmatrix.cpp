@@ -193,6 +193,9 @@ void FaultMatrixTest::faultDuringRun_data()
     for (int f = 0; f < kFaultCount; ++f) {
         for (const bool record : {false, true}) {
             for (const auto& mode : modes) {
+                // Images are not recorded: Record is off in an image mode.
+                if (record && mode.index == SensorImage)
+                    continue;
                 QTest::addRow("%s/%s/%s", faultName(Fault(f)), record ? "record" : "capture", mode.name)
                     << f << record << mode.index;
             }
@@ -264,7 +267,7 @@ void FaultMatrixTest::faultDuringRun()
         outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
         QCOMPARE(t.sensor()->faultsArmed(what), 0);
         QCOMPARE(t.status(), QStringLiteral("Connected"));
-        QCOMPARE(t.controls(), QStringLiteral("01110"));
+        QCOMPARE(t.controls(), image ? QStringLiteral("01100") : QStringLiteral("01110"));
         QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
         // "Connected" holds: the next capture runs.
         t.click(w.captureAction);
@@ -282,13 +285,11 @@ void FaultMatrixTest::faultDuringRun()
     if (record) {
         QVERIFY(!recording.isEmpty());
         const QByteArray bytes = fileBytes(recording);
-        if (image)
-            QVERIFY(bytes.isEmpty());
         outcome.profiles = t.window().savedProfileCount();
         outcome.lines = checkRecording(bytes, outcome.profiles, t.pointsDrawn(), product);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(image || outcome.profiles >= 2);
+        QVERIFY(outcome.profiles >= 2);
         // Nothing received went missing, whatever the fault.
         QCOMPARE(qint64(outcome.profiles), w.recordingFile.framesReceived());
     }

@@ -12,6 +12,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -100,6 +101,8 @@ private slots:
     void everyFrameOfAFastSensor();
     void limitHoldsWhileTheDisplayGoesOn();
     void stopLosesNothingReceived();
+    void noRecordingInAnImageMode_data();
+    void noRecordingInAnImageMode();
 };
 
 void TavilonRecordingTest::everyFrameOfAFastSensor_data()
@@ -239,6 +242,49 @@ void TavilonRecordingTest::stopLosesNothingReceived()
     QCOMPARE(recording.profiles.size(), saved);
     QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(saved).arg(path));
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonRecordingTest::noRecordingInAnImageMode_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::newRow("Sensor Image") << int(SensorImage);
+    QTest::newRow("Binary Image") << int(BinaryImage);
+}
+
+// Record in an image mode would leave an empty file that looks like a
+// recording: Record is off and says why, and the slot reached anyway writes
+// nothing to the sensor and makes no file.
+void TavilonRecordingTest::noRecordingInAnImageMode()
+{
+    QFETCH(int, modeIndex);
+    WindowFixture t(simulatedSensor(50));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    QVERIFY(w.recordAction->isEnabled());
+    const QString usualTip = w.recordAction->toolTip();
+    QVERIFY(usualTip.startsWith(QStringLiteral("Record")));
+
+    t.chooseMode(modeIndex);
+    QVERIFY(!w.recordAction->isEnabled());
+    QVERIFY(w.captureAction->isEnabled());
+    QCOMPARE(w.recordAction->toolTip(), imageModeRecordTip());
+
+    const size_t mark = t.mark();
+    t.window().recordImg();
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].text,
+             QStringLiteral("Nothing to record in \"%1\".").arg(t.ui()->cBSensorMode->currentText()));
+    QCOMPARE(t.boxes()[0].informativeText, imageModeRecordTip());
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    QCOMPARE(t.commands().size(), mark);
+    QCOMPARE(recordings(t.folder()), QStringList());
+
+    // Back in a profile mode Record is on again with its own tip.
+    t.chooseMode(PixelProfile);
+    QVERIFY(w.recordAction->isEnabled());
+    QCOMPARE(w.recordAction->toolTip(), usualTip);
 }
 
 QTEST_MAIN(TavilonRecordingTest)
