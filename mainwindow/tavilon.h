@@ -308,6 +308,11 @@ private:
     // The connection and capture flows.
     // "Sensor "name" at address, port n", for the boxes of a connect.
     QString chosenSensorText(const SensorEntryAddress& entry) const;
+    // The same for the sensor connected to, as it was at the connect.
+    QString connectedSensorText;
+    // What a run showed and that is no longer so once it has ended: the
+    // angle verdict and the receive rate.
+    void clearRunReadouts();
     void refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure);
     bool writeForAcquisition();
     // The plot unit, the tab and the rate of a run just started.

@@ -106,6 +106,7 @@ void Tavilon::connectSensor()
                      tr("%1.\n%2").arg(chosenSensorText(entry), statusCodeMeaning(connected.status))});
         return;
     }
+    connectedSensorText = chosenSensorText(entry);
     showSensorData();
     // The panel's rules read the modes just shown.
     checkGUIEnabled();
@@ -130,9 +131,17 @@ bool Tavilon::writeForAcquisition()
     return false;
 }
 
+void Tavilon::clearRunReadouts()
+{
+    productDisplay->clearVerdict();
+    ui->statusBar->clearMessage();
+}
+
 // Once the session's run is on.
 void Tavilon::showAcquisition()
 {
+    // A verdict of the last product run says nothing about this one.
+    productDisplay->clearVerdict();
     setProfileUnit(profileUnitFor(sensorParameters.DataMode));
     // What the run delivers is what the operator looks at.
     ui->tWDisplay->setCurrentIndex(displayTabForDataMode(sensorParameters.DataMode));
@@ -224,12 +233,14 @@ void Tavilon::stopImg()
     }
     if (recorded)
         showRecordingStatus(recordingSummaryText(recordingProgress()));
+    clearRunReadouts();
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
 
     if (stopped.connectionLost) {
+        // Named as the connect's boxes name it: which sensor, where, and why.
         showMessage({OperatorMessage::Critical, tr("Orvane"), tr("The connection to the sensor was lost."),
-                     statusCodeMeaning(LinkStatus::MarkerNotFound)});
+                     tr("%1: %2.").arg(connectedSensorText, connectFailureMeaning(stopped.lostCause))});
         return;
     }
     // In the automatic modes the panel shows what the sensor worked out.

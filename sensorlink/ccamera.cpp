@@ -24,6 +24,15 @@ CCamera::CCamera() = default;
 
 uint32_t CCamera::hostCounter() { return g_hostCnt.load(); }
 
+ConnectFailure CCamera::lostCause() const
+{
+    if (!connectionLost())
+        return {};
+    if (link->closeError == 0)
+        return {ConnectFailure::ClosedBySensor};
+    return {ConnectFailure::SystemError, link->closeError};
+}
+
 uint32_t CCamera::messageCounter() const { return link ? link->messageCounter : 0; }
 
 bool CCamera::Connect()

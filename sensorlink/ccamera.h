@@ -48,6 +48,9 @@ public:
     // broke: nothing more can arrive until the next Connect. Not while another
     // thread reads.
     bool connectionLost() const { return link && link->closed; }
+    // How it was lost: ClosedBySensor, or SystemError with the platform's
+    // error; None while it is not.
+    ConnectFailure lostCause() const;
     // Bytes received and not yet read as messages, in the camera's buffer and
     // on the link (0 when not connected). Not while another thread reads.
     int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }

@@ -66,9 +66,14 @@ RecordRun::RecordRun(const RecordOptions& options, Report report, QObject* paren
     connect(&m_timeLimit, &QTimer::timeout, this, [this] { finish(RecordExit::Success); });
 
     // Runs end on their own only when the sensor has closed the connection.
+    // Told as the connect's failures are: the sensor's address and the cause.
     connect(&m_session, &SensorSession::runEndedBySensor, this, [this] {
         finish(RecordExit::ConnectFailed,
-               oneLine(tr("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
+               oneLine(tr("The connection to the sensor was lost."))
+                   + QStringLiteral(" (%1:%2): %3")
+                         .arg(m_options.address)
+                         .arg(m_options.port)
+                         .arg(connectFailureMeaning(m_session.lostCause())));
     });
     connect(&m_session.recorder(), &Recorder::writeFailed, this,
             [this](const QString& message) { finish(RecordExit::FileError, message); }, Qt::QueuedConnection);

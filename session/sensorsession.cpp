@@ -158,6 +158,7 @@ SensorStopResult SensorSession::stop()
     result.connectionLost = endRun();
     // A session that went on as connected would fail at the next command.
     if (result.connectionLost) {
+        result.lostCause = lostCause();
         closeLink();
         return result;
     }

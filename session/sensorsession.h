@@ -27,6 +27,7 @@ struct SensorConnectResult {
 // What a stop came to.
 struct SensorStopResult {
     bool connectionLost = false; // the sensor had closed the connection: now disconnected
+    ConnectFailure lostCause;    // with connectionLost: closed by the sensor, or how it broke
     bool readBack = false;       // automatic modes: the sensor parameters were read again
 };
 
@@ -77,6 +78,8 @@ public:
     int runMode() const { return m_thread.dataMode(); }
     // The sensor closed the connection (what a stop then finds).
     bool connectionLost() const { return m_thread.connection().connectionLost(); }
+    // How: closed by the sensor, or how the link broke; None while it is not lost.
+    ConnectFailure lostCause() const { return m_thread.connection().lostCause(); }
     bool linkOpen() const { return m_thread.connection().isConnected(); }
     // A frame of the run in progress is on its way to the listeners: until it
     // has been delivered a capture reads nothing more from the sensor.

@@ -31,6 +31,14 @@ constexpr double kLatenessBoundMs = 2500;
 
 const QString kLostText = QStringLiteral("The connection to the sensor was lost.");
 
+// What the box adds: the sensor of the registry, where it is, and why.
+QString lostWhy(const WindowFixture& t)
+{
+    return QStringLiteral("Sensor \"Simulator\" at 127.0.0.1, port %1: %2.")
+        .arg(t.sensor()->port())
+        .arg(connectFailureMeaning({ConnectFailure::ClosedBySensor}));
+}
+
 bool closesConnection(Fault fault)
 {
     return fault == Fault::CloseAfterMarker || fault == Fault::CloseMidHeader || fault == Fault::CloseMidPayload;
@@ -255,6 +263,7 @@ void FaultMatrixTest::faultDuringRun()
         QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
         QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
         QCOMPARE(t.boxes()[0].text, kLostText);
+        QCOMPARE(t.boxes()[0].informativeText, lostWhy(t));
         QVERIFY(!t.statusSeen().contains(QStringLiteral("Connected")));
     } else {
         // The run goes on past the fault, frames still drawn.
@@ -338,6 +347,7 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
     QCOMPARE(t.boxes()[0].text, kLostText);
+    QCOMPARE(t.boxes()[0].informativeText, lostWhy(t));
     QVERIFY(!w.session->linkOpen());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());

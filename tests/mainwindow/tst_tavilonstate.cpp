@@ -294,9 +294,11 @@ void TavilonStateTest::rateAndFocusDuringARun()
     for (QLineEdit* readOut : {ui->lineEdit_AutoShError, ui->lEAutoTriggerError, ui->lineEdit, ui->lEIP, ui->lEPort})
         QVERIFY2(focus != readOut, qPrintable(readOut->objectName()));
     QTRY_VERIFY_WITH_TIMEOUT(t.fpsText().endsWith(" FPS"), kPatienceMs);
-    // The rate of the run stays after its stop; the sensor's rate goes with it.
+    // No run, no rate: a rate left after the stop would claim frames still come.
     t.click(t.w().stopAction);
-    QVERIFY(t.fpsText().endsWith(" FPS"));
+    QVERIFY(t.fpsText().isEmpty());
+    t.click(t.w().captureAction);
+    QCOMPARE(t.fpsText(), QString::fromUtf8("measuring…"));
     t.click(t.w().disconnectAction);
     QVERIFY(t.fpsText().isEmpty());
 }

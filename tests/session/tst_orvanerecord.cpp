@@ -137,6 +137,7 @@ private slots:
     void severalSensorsInOneFolder();
     void writesTheParameterFiles();
     void closedPortIsAFailedConnect();
+    void lostConnectionIsNamed();
     void refusedCommandIsASensorError_data();
     void refusedCommandIsASensorError();
     void fileErrors_data();
@@ -349,6 +350,29 @@ void TestOrvaneRecord::closedPortIsAFailedConnect()
     QVERIFY2(run.err.contains(QLatin1String("not successful")), qPrintable(run.err));
     QVERIFY2(run.err.contains(connectFailureMeaning({ConnectFailure::Refused})), qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// A sensor that goes away mid-run: told as a failed connect is told, with
+// the sensor's address and the cause; the file keeps whole profiles.
+void TestOrvaneRecord::lostConnectionIsNamed()
+{
+    auto sensor = startSensor(500);
+    QTemporaryDir folder;
+    const QString out = folder.filePath("run.txt");
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(recordProgram(), {sensorAt(sensor->port()), "--mode", "mm", "--seconds", "600", "--out", out});
+    QVERIFY(process.waitForStarted(kPatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 200000, kPatienceMs);
+    const quint16 port = sensor->port();
+    sensor->stop();
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("The connection to the sensor was lost. (%1): %2")
+                              .arg(sensorAt(port), connectFailureMeaning({ConnectFailure::ClosedBySensor}))),
+             qPrintable(err));
+    QVERIFY(readRecording(out).endsWithLineEnd);
 }
 
 // A sensor that does not answer one command: a sensor error, its code named
