@@ -14,11 +14,13 @@ Recorder::~Recorder()
     stop();
 }
 
-bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi)
+bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi,
+                     int firstProfileNumber)
 {
     RecordingInfo info;
     info.dataMode = dataMode;
     info.roi = roi;
+    info.firstProfileNumber = firstProfileNumber;
     return start(path, RecordingFormat::Text, maxProfilesToSave, info);
 }
 

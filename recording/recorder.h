@@ -46,8 +46,9 @@ public:
     // reason, when the file cannot be opened; nothing is recording then.
     bool start(const QString& path, RecordingFormat format, int maxProfilesToSave, const RecordingInfo& info);
     // A text recording: path opened for appending (an existing file is
-    // extended).
-    bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi);
+    // extended), its profiles numbered from firstProfileNumber.
+    bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi,
+               int firstProfileNumber = 0);
     // Writes what is still queued, ends the thread and closes the file (on
     // the recorder's thread: a failure there is told as any other). The
     // counts stay readable until the next start. The worker must have stopped

@@ -22,11 +22,13 @@ QString description()
         "The file is named as the window names it (profile_mm_<date>-<time>.txt, or\n"
         "profile_pixel_... in the pixel mode) in the working folder, with _2, _3, ...\n"
         "added when another recorder took that name in the same second. A file named\n"
-        "by --out is extended when it exists, as the window extends its recordings.\n"
+        "by --out that exists is refused, unless --append is given: the run then goes\n"
+        "on from the file's last profile number, and only in the file's data mode.\n"
+        "The parameter files and the recording file are checked before connecting.\n"
         "\n"
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
-        "  2    bad arguments\n"
+        "  2    bad arguments, or --out exists (without --append, or of another mode)\n"
         "  3    the connection failed (the cause is named), or was lost\n"
         "  4    the sensor answered with an error code (named with its meaning)\n"
         "  5    a parameter file could not be read, or the recording not written\n"
@@ -87,9 +89,12 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                      QStringLiteral("Stop after S seconds of recording."), QStringLiteral("S"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The recording file."),
                                  QStringLiteral("FILE"));
+    const QCommandLineOption append(QStringLiteral("append"),
+                                    QStringLiteral("Add the run to the existing --out recording, numbered on "
+                                                   "from its last profile; its data mode must be --mode."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    commandLine.addOptions({mode, settings, product, profiles, seconds, out, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, append, verbose});
 
     const auto refused = [&](const QString& text) {
         message = text;
@@ -140,6 +145,9 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
     if (!counted || !fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
         || !fileOption(out, parsed.outFile))
         return refused(commandLine.message());
+    parsed.append = commandLine.isSet(append);
+    if (parsed.append && parsed.outFile.isEmpty())
+        return refused(QStringLiteral("--append needs --out FILE: a new recording has nothing to add to"));
     parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
     return RecordArguments::Run;

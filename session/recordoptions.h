@@ -27,6 +27,7 @@ struct RecordOptions {
     qint64 profiles = 0; // stop after this many; 0: by time
     double seconds = 0;  // stop after this long; 0: by count
     QString outFile;     // empty: the window's name for a new recording, in the working folder
+    bool append = false; // an existing outFile is extended (else refused)
     bool verbose = false;
 };
 

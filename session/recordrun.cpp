@@ -2,6 +2,7 @@
 
 #include "parameterfile.h"
 #include "recordingformat.h"
+#include "recordtarget.h"
 #include "statuscodes.h"
 
 #include <QDateTime>
@@ -97,6 +98,14 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const auto stopped = [&] { return interrupted ? interrupted() : 0; };
     const QString sensor = QStringLiteral("%1:%2").arg(m_options.address).arg(m_options.port);
 
+    // A file that cannot be used is told as such, not as a connect's failure,
+    // and the sensor is not touched.
+    const RecordTarget target = checkRecordTarget(m_options);
+    if (!target.ok()) {
+        m_report(target.message);
+        return target.exitStatus;
+    }
+
     m_report(QStringLiteral("connecting to %1").arg(sensor));
     const SensorConnectResult connected = m_session.connectSensor(m_options.address, m_options.port);
     // The window's texts, with the address and the cause on the same line.
@@ -134,7 +143,7 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const QString path = m_options.outFile.isEmpty() ? newRecordingFile(sensorSet.DataMode) : m_options.outFile;
     const int limit = m_options.profiles > 0 ? int(m_options.profiles) : std::numeric_limits<int>::max();
     // A file that cannot be opened: the session has reset the sensor.
-    if (!m_session.startRecording(path, limit))
+    if (!m_session.startRecording(path, limit, target.firstProfileNumber))
         return fail(RecordExit::FileError, oneLine(m_session.recorder().errorString()), false);
     m_recording = true;
     m_clock.start();

@@ -122,13 +122,14 @@ void SensorSession::startCapture()
     startRun(State::Capturing, {});
 }
 
-bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
+bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber)
 {
     if (m_state != State::Connected)
         return false;
     // The file is open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
-    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor))) {
+    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor),
+                           firstProfileNumber)) {
         resetSensor();
         return false;
     }

@@ -116,8 +116,9 @@ public:
     // (recording). A recording whose file cannot be opened does not start:
     // the sensor, streaming since the write, is reset, and the recorder's
     // errorString() says why.
+    // firstProfileNumber: where a run appended to a recording goes on.
     void startCapture();
-    bool startRecording(const QString& path, int maxProfilesToSave);
+    bool startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber = 0);
     // The one stop, also while no run is on (the sensor is reset either way):
     // the run stopped and waited for, the sensor reset unless it has closed
     // the connection, the sinks closed with what they hold written; then, still

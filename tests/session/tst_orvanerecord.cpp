@@ -142,6 +142,8 @@ private slots:
     void refusedCommandIsASensorError();
     void fileErrors_data();
     void fileErrors();
+    void neverMixesRuns_data();
+    void neverMixesRuns();
 };
 
 void TestOrvaneRecord::helpListsTheExitStatuses()
@@ -151,8 +153,8 @@ void TestOrvaneRecord::helpListsTheExitStatuses()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "SIGINT",
-                             "Exit status", "  3 ", "  4 ", "  5 "})
+    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "--append",
+                             "SIGINT", "Exit status", "  3 ", "  4 ", "  5 "})
         QVERIFY2(help.contains(QLatin1String(text)), text);
 }
 
@@ -176,6 +178,8 @@ void TestOrvaneRecord::refusesBadArguments_data()
     QTest::newRow("two sensors") << QStringList{at, "127.0.0.2:1", "--mode", "mm", "--seconds", "1"}
                                  << "unexpected argument '127.0.0.2:1'";
     QTest::newRow("unknown option") << QStringList{at, "--mode", "mm", "--seconds", "1", "--fast"} << "fast";
+    QTest::newRow("append to no file") << QStringList{at, "--mode", "mm", "--seconds", "1", "--append"}
+                                       << "--append needs --out FILE";
 }
 
 void TestOrvaneRecord::refusesBadArguments()
@@ -409,34 +413,110 @@ void TestOrvaneRecord::refusedCommandIsASensorError()
 }
 
 // A file that cannot be read or written ends the run before anything is
-// recorded, and leaves the sensor not streaming.
+// recorded; it is checked before connecting, so with no sensor listening it
+// is still the file that is named, not the connection.
 void TestOrvaneRecord::fileErrors_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("says");
-    QTest::addColumn<QList<uint32_t>>("commands");
-    QTest::newRow("settings file missing") << QStringList{"--settings", "missing.txt"} << "missing.txt"
-                                           << QList<uint32_t>{0, 44, 41};
-    QTest::newRow("product file missing") << QStringList{"--product", "nothere.txt"} << "nothere.txt"
-                                          << QList<uint32_t>{0, 44, 41};
-    QTest::newRow("output in a missing folder") << QStringList{"--out", "no/such/folder/run.txt"} << "run.txt"
-                                                << QList<uint32_t>{0, 44, 41, 43, 0};
+    QTest::newRow("settings file missing") << QStringList{"--settings", "missing.txt"} << "missing.txt";
+    QTest::newRow("product file missing") << QStringList{"--product", "nothere.txt"} << "nothere.txt";
+    QTest::newRow("output in a missing folder") << QStringList{"--out", "no/such/folder/run.txt"}
+                                                << "'no/such/folder/run.txt' cannot be written";
+    QTest::newRow("output is a folder") << QStringList{"--out", "."} << "is a folder";
 }
 
 void TestOrvaneRecord::fileErrors()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, says);
-    QFETCH(QList<uint32_t>, commands);
-    auto sensor = startSensor(200);
+    const quint16 port = closedLoopbackPort();
+    QVERIFY(port != 0);
     QTemporaryDir folder;
     const Finished run =
-        runRecord(QStringList{sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1"} + options, folder.path());
+        runRecord(QStringList{sensorAt(port), "--mode", "mm", "--seconds", "1"} + options, folder.path());
     QCOMPARE(run.exitCode, 5);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
-    QCOMPARE(parIds(sensor->receivedCommands()), commands);
-    QVERIFY(!sensor->isStreaming());
+    QVERIFY2(!run.err.contains(QLatin1String("connecting")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("not successful")), qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// An existing --out: refused without --append, and with it refused when it
+// holds another data mode or is no whole recording; otherwise the run goes on
+// from the file's last profile number. A refusal sends nothing to the sensor
+// and leaves the file as it was.
+void TestOrvaneRecord::neverMixesRuns_data()
+{
+    const QByteArray mm = "-12.500; 0; 3.125;\n0.000; 0; 4.000;\n-12.250; 1; 3.000;\n7.125; 1; 3.500;\n";
+    const QByteArray pixel = "120.000; 0; 2.500;\n121.000; 0; 0.000;\n120.000; 1; 2.750;\n";
+    const QByteArray product = "-1.500; 4; 2.000;\n1.500; 4; 2.000;\nPhi=90.0;Error=0\n"
+                               "-1.500; 5; 2.000;\n1.500; 5; 2.000;\nPhi=90.1;Error=0\n";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("existing"); // null: no file there
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<int>("firstNumber"); // of the run's profiles, when it records
+    QTest::newRow("exists, no --append") << "run.txt" << mm << "mm" << false << 2 << "'run.txt' exists" << 0;
+    QTest::newRow("mm onto mm") << "run.txt" << mm << "mm" << true << 0 << "" << 2;
+    QTest::newRow("pixel onto pixel") << "run.txt" << pixel << "pixel" << true << 0 << "" << 2;
+    QTest::newRow("product onto product") << "run.txt" << product << "product" << true << 0 << "" << 6;
+    // The recorder's own name decides the unit, whatever the values say.
+    QTest::newRow("pixel by name") << "profile_pixel_20240101-120000.txt" << mm << "mm" << true << 2
+                                   << "holds pixel profiles" << 0;
+    QTest::newRow("pixel onto mm") << "run.txt" << mm << "pixel" << true << 2 << "holds millimetre profiles" << 0;
+    QTest::newRow("mm onto pixel") << "run.txt" << pixel << "mm" << true << 2 << "holds pixel profiles" << 0;
+    QTest::newRow("mm onto product") << "run.txt" << product << "mm" << true << 2 << "holds product results" << 0;
+    QTest::newRow("product onto mm") << "run.txt" << mm << "product" << true << 2 << "holds millimetre profiles"
+                                     << 0;
+    QTest::newRow("cut inside a line") << "run.txt" << mm + "-3.0" << "mm" << true << 2 << "ends inside a line" << 0;
+    QTest::newRow("not a recording") << "run.txt" << QByteArray("hello\n") << "mm" << true << 2
+                                     << "is not a recording" << 0;
+    QTest::newRow("HDF5") << "run.h5" << QByteArray("\x89HDF\r\n") << "mm" << true << 2 << "HDF5" << 0;
+    QTest::newRow("empty file") << "run.txt" << QByteArray("") << "mm" << true << 0 << "" << 0;
+    QTest::newRow("new file") << "run.txt" << QByteArray() << "mm" << true << 0 << "" << 0;
+}
+
+void TestOrvaneRecord::neverMixesRuns()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, mode);
+    QFETCH(bool, append);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(int, firstNumber);
+    constexpr int kProfiles = 5;
+    auto sensor = startSensor(400);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(name);
+    if (!existing.isNull())
+        QVERIFY(putFile(out, existing));
+
+    QStringList arguments{sensorAt(sensor->port()), "--mode", mode, "--profiles", QString::number(kProfiles),
+                          "--out", name};
+    if (append)
+        arguments << "--append";
+    const Finished run = runRecord(arguments, folder.path());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QVERIFY(sensor->receivedCommands().empty());
+        QCOMPARE(fileBytes(out), existing);
+        return;
+    }
+    QVERIFY(fileBytes(out).startsWith(existing));
+    const RecordingContent content = readRecording(out);
+    QVERIFY(content.endsWithLineEnd);
+    // The run's own profiles come after the file's, numbered on from them.
+    const QString before = folder.filePath(QStringLiteral("before"));
+    QVERIFY(putFile(before, existing));
+    QVector<int> expected = readRecording(before).numbers;
+    for (int k = 0; k < kProfiles; ++k)
+        expected << firstNumber + k;
+    QCOMPARE(content.numbers, expected);
 }
 
 QTEST_GUILESS_MAIN(TestOrvaneRecord)
