@@ -195,6 +195,7 @@ RecordingProgress Tavilon::recordingProgress() const
     progress.saved = recordingFile.savedProfileCount();
     progress.limit = recordingFile.maxProfilesToSave();
     progress.received = recordingFile.framesReceived();
+    progress.discardedAtStop = session->framesDiscardedAtStop();
     progress.elapsedMs = recordingClock.elapsed();
     progress.failed = recordingFile.hasFailed();
     return progress;

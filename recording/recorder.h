@@ -55,7 +55,8 @@ public:
     // handing frames over first.
     void stop();
 
-    // On the acquisition worker, for every frame of the run in order. Images
+    // On the acquisition worker, for every frame of the run in order (at the
+    // stop, once the worker has ended, on the stopping thread). Images
     // are not recorded; frames past the limit, after a failure or while not
     // recording are only counted.
     void takeFrame(FramePtr frame) override;

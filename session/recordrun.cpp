@@ -205,10 +205,12 @@ void RecordRun::finish(int exitStatus, const QString& text)
         exitStatus = RecordExit::FileError;
     }
 
-    m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received)")
+    const int discarded = m_session.framesDiscardedAtStop();
+    m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received%5)")
                  .arg(recorder.savedProfileCount())
                  .arg(QDir::toNativeSeparators(recorder.fileName()))
                  .arg(double(m_clock.elapsed()) / 1000.0, 0, 'f', 1)
-                 .arg(recorder.framesReceived()));
+                 .arg(recorder.framesReceived())
+                 .arg(discarded > 0 ? QStringLiteral(", %1 discarded at Stop").arg(discarded) : QString()));
     emit finished(exitStatus);
 }

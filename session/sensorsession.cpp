@@ -141,9 +141,10 @@ bool SensorSession::endRun()
 {
     m_thread.stop();
     m_thread.waitForRunEnd();
-    m_thread.setSinks({});
+    // The frames sent before the sensor read its reset still go to the sinks.
     if (!connectionLost())
-        resetSensor();
+        m_thread.resetAfterRun();
+    m_thread.setSinks({});
     // What is still queued goes to the file before it is closed.
     if (m_recorder.isRecording())
         m_recorder.stop();

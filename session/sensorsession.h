@@ -84,6 +84,9 @@ public:
     // A frame of the run in progress is on its way to the listeners: until it
     // has been delivered a capture reads nothing more from the sensor.
     bool frameOutstanding() const { return m_thread.handOverState() == 1; }
+    // Frames of the last recording that reached this host and not its file:
+    // still coming when the stop's wait for them ran out.
+    int framesDiscardedAtStop() const { return m_thread.framesDiscardedAtStop(); }
 
     // The one connect sequence: open the link, reset the sensor (its answer
     // tells whether a sensor answers at all; what it answers is not checked),
@@ -121,7 +124,8 @@ public:
     bool startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber = 0);
     // The one stop, also while no run is on (the sensor is reset either way):
     // the run stopped and waited for, the sensor reset unless it has closed
-    // the connection, the sinks closed with what they hold written; then, still
+    // the connection (a recording's frames sent before the reset still go to
+    // its file), the sinks closed with what they hold written; then, still
     // connected, in the automatic exposure and trigger modes the sensor
     // parameters read again (DataMode kept) to show what the sensor worked
     // out. A lost connection is closed as by disconnectSensor().

@@ -56,22 +56,27 @@ void StatusFieldTest::recordingTexts_data()
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("discarded");
     QTest::addColumn<QString>("progress");
     QTest::addColumn<QString>("summary");
     const QString file = QStringLiteral("profile_mm_20240101-101010.txt");
     const QString path = "/data/%1/" + file; // a "%1" in a folder stays as it is
-    QTest::newRow("running") << 1234 << qint64(1240) << qint64(72999) << false
+    QTest::newRow("running") << 1234 << qint64(1240) << qint64(72999) << false << 0
                              << "Recording " + file + ": 1234 of 240000 profiles, 1:12"
                              << "1234 profiles written to " + path + ", 1240 received";
-    QTest::newRow("just started") << 0 << qint64(0) << qint64(0) << false
+    QTest::newRow("just started") << 0 << qint64(0) << qint64(0) << false << 0
                                   << "Recording " + file + ": 0 of 240000 profiles, 0:00"
                                   << "0 profiles written to " + path + ", 0 received";
-    QTest::newRow("limit reached") << 240000 << qint64(250000) << qint64(3600000 + 5000) << false
+    QTest::newRow("limit reached") << 240000 << qint64(250000) << qint64(3600000 + 5000) << false << 0
                                    << "Recording " + file + ": limit of 240000 profiles reached, 60:05"
                                    << "240000 profiles written to " + path + ", 250000 received";
-    QTest::newRow("writing failed") << 17 << qint64(30) << qint64(9000) << true
+    QTest::newRow("writing failed") << 17 << qint64(30) << qint64(9000) << true << 0
                                     << "Recording " + file + ": writing failed after 17 profiles, 0:09"
                                     << "17 profiles written to " + path + ", 30 received (writing failed)";
+    QTest::newRow("frames discarded at Stop") << 110729 << qint64(110729) << qint64(11000) << false << 301
+                                              << "Recording " + file + ": 110729 of 240000 profiles, 0:11"
+                                              << "110729 profiles written to " + path
+                                                     + ", 110729 received, 301 discarded at Stop";
 }
 
 void StatusFieldTest::recordingTexts()
@@ -83,7 +88,9 @@ void StatusFieldTest::recordingTexts()
     QFETCH(qint64, received);
     QFETCH(qint64, elapsedMs);
     QFETCH(bool, failed);
+    QFETCH(int, discarded);
     progress.saved = saved;
+    progress.discardedAtStop = discarded;
     progress.received = received;
     progress.elapsedMs = elapsedMs;
     progress.failed = failed;

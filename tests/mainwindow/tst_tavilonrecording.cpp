@@ -101,6 +101,7 @@ private slots:
     void everyFrameOfAFastSensor();
     void limitHoldsWhileTheDisplayGoesOn();
     void stopLosesNothingReceived();
+    void stopKeepsWhatTheSensorSent();
     void noRecordingInAnImageMode_data();
     void noRecordingInAnImageMode();
 };
@@ -241,6 +242,32 @@ void TavilonRecordingTest::stopLosesNothingReceived()
     QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
     QCOMPARE(recording.profiles.size(), saved);
     QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(saved).arg(path));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// At a rate where the connection holds frames when Stop comes: the frames
+// the sensor sent before it read the reset are in the file as well, and the
+// summary has nothing discarded to tell.
+void TavilonRecordingTest::stopKeepsWhatTheSensorSent()
+{
+    WindowFixture t(simulatedSensor(10000));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.ui()->sBSearchAreaDX->setValue(256);
+    t.ui()->sBMaxNoProfileSave->setValue(1000000);
+    t.click(w.recordAction);
+    QTRY_VERIFY_WITH_TIMEOUT(t.window().savedProfileCount() >= 3000, kPatienceMs);
+    t.click(w.stopAction);
+    QVERIFY(!t.sensor()->isStreaming());
+
+    const qint64 sent = qint64(t.sensor()->framesSentInRun());
+    const QString path = w.recordingFile.fileName();
+    const Recording recording = readRecording(path, false);
+    QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
+    QCOMPARE(qint64(recording.profiles.size()), sent);
+    QCOMPARE(w.recordingFile.framesReceived(), sent);
+    QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(sent).arg(path));
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 

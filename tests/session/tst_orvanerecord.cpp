@@ -250,15 +250,19 @@ void TestOrvaneRecord::signalEndsWithWholeProfiles_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("name");
-    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
-    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::addColumn<double>("fps");
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT" << 1000.0;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM" << 1000.0;
+    // Fast enough that the connection holds frames when the signal comes.
+    QTest::newRow("SIGINT, fast sensor") << int(SIGINT) << "SIGINT" << 10000.0;
 }
 
 void TestOrvaneRecord::signalEndsWithWholeProfiles()
 {
     QFETCH(int, signal);
     QFETCH(QString, name);
-    auto sensor = startSensor(1000);
+    QFETCH(double, fps);
+    auto sensor = startSensor(fps);
     QTemporaryDir folder;
     const QString out = folder.filePath("run.txt");
 
@@ -283,6 +287,9 @@ void TestOrvaneRecord::signalEndsWithWholeProfiles()
     QVERIFY2(err.contains(QStringLiteral("%1 profiles written to").arg(content.numbers.size())), qPrintable(err));
     QCOMPARE(parIds(sensor->receivedCommands()).last(), 0u);
     QVERIFY(!sensor->isStreaming());
+    // Every frame the sensor sent before it read the reset is in the file.
+    QCOMPARE(qint64(content.numbers.size()), qint64(sensor->framesSentInRun()));
+    QVERIFY2(!err.contains(QLatin1String("discarded")), qPrintable(err));
 }
 
 // One recorder per sensor, all started at once in one folder: each gets a
