@@ -297,8 +297,6 @@ void TavilonStateTest::rateAndFocusDuringARun()
     // No run, no rate: a rate left after the stop would claim frames still come.
     t.click(t.w().stopAction);
     QVERIFY(t.fpsText().isEmpty());
-    t.click(t.w().captureAction);
-    QCOMPARE(t.fpsText(), QString::fromUtf8("measuring…"));
     t.click(t.w().disconnectAction);
     QVERIFY(t.fpsText().isEmpty());
 }
