@@ -1,5 +1,6 @@
 #include "tcpthread.h"
 
+#include "framecodec.h"
 #include "framelayout.h"
 #include "receiverate.h"
 #include "sensoraddress.h"
@@ -104,6 +105,8 @@ void TcpThread::start(QThread::Priority priority)
         return;
     // Frames of the stopped run still on their way are no longer current.
     ++runNumber;
+    nextSequence = 0;
+    discardedAtStop = 0;
     stopFlag = false;
     frameState = 0;
     QThread::start(priority);
@@ -180,6 +183,68 @@ bool TcpThread::receiveInto(Frame& f)
     return false;
 }
 
+bool TcpThread::decodeInto(const wire::ByteView& payload, Frame& f)
+{
+    switch (f.kind) {
+    case Frame::Kind::Image:
+        return false;
+    case Frame::Kind::Profile:
+        f.dataMode = 0;
+        f.isInteger = true;
+        f.points = 0;
+        return DecodeProfileFrame(payload, f.intX.get(), f.intZ.get(), f.floatX.get(), f.floatZ.get(),
+                                  f.pointBytes.get(), f.dataMode, f.isInteger, f.points)
+               == 0;
+    case Frame::Kind::Product:
+        f.dataMode = 0;
+        f.points = 0;
+        return DecodeProductFrame(payload, f.floatX.get(), f.floatZ.get(), f.points, f.pointBytes.get(), f.dataMode)
+               == 0;
+    }
+    return false;
+}
+
+void TcpThread::stamp(Frame& f)
+{
+    f.run = runNumber;
+    f.sequence = nextSequence++;
+    f.receivedNs = hostTimeNs();
+}
+
+int TcpThread::resetAfterRun()
+{
+    if (runActive()) {
+        stop();
+        waitForRunEnd();
+    }
+    discardedAtStop = 0;
+    const bool profiles = mode == DataMode::PixelProfile || mode == DataMode::MillimetreProfile;
+    if (sinks.empty() || !(profiles || mode == DataMode::ProductResult))
+        return camera.SendStringCommand(CAM_CMD_RESET);
+
+    // What the sensor sent before the reset is part of the recording: the
+    // frames come in order in front of the reply.
+    FramePool pool(profiles ? Frame::Kind::Profile : Frame::Kind::Product);
+    const auto handOverToSinks = [&](const wire::ByteView& payload) {
+        if (!payload.has(0, 12) || payload.u32(PayloadWord::CmdTyp) != CmdTyp::DataFrame)
+            return;
+        std::shared_ptr<Frame> filling = pool.take();
+        // A frame of another data mode is dropped, as the run drops it.
+        if (!decodeInto(payload, *filling))
+            return;
+        stamp(*filling);
+        const FramePtr frame = std::move(filling);
+        for (FrameSink* sink : sinks)
+            sink->takeFrame(frame);
+    };
+    const int status = camera.ResetHandingOver(handOverToSinks, kStopDrainMs);
+    // Without the reply the sensor may still be sending: what has come is
+    // dropped here, counted, so the next command meets a quiet link.
+    if (!camera.lastCommandAnswered() && !camera.connectionLost())
+        discardedAtStop = camera.drainWaiting(int(kPassPauseMs));
+    return status;
+}
+
 void TcpThread::handOver(FramePtr frame, float fps)
 {
     frameState = 1;
@@ -197,7 +262,6 @@ void TcpThread::acquire(Frame::Kind kind, const std::vector<FrameSink*>& runSink
     FramePool pool(kind);
     std::shared_ptr<Frame> filling;
     FramePtr newest;          // received last and not yet handed over
-    uint64_t sequence = 0;
 
     QElapsedTimer clock;
     clock.start();
@@ -221,9 +285,7 @@ void TcpThread::acquire(Frame::Kind kind, const std::vector<FrameSink*>& runSink
                 filling = pool.take();
             if (!receiveInto(*filling))
                 return false;
-            filling->run = runNumber;
-            filling->sequence = sequence++;
-            filling->receivedNs = hostTimeNs();
+            stamp(*filling);
             newest = std::move(filling);
             for (FrameSink* sink : runSinks)
                 sink->takeFrame(newest);

@@ -59,6 +59,19 @@ public:
     bool tcpSetMode(int dataMode);
     int dataMode() const { return mode; }
     void stop();
+    // Once a run has ended (stop(), waitForRunEnd()): resets the sensor.
+    // After a recording run (sinks set, profiles or product results) the
+    // frames the sensor sent before it read the reset, in the connection or
+    // still on their way, go to the run's sinks in order as the run would
+    // have handed them, until the reset's reply comes or kStopDrainMs have
+    // passed. The reset's link status (0 on success).
+    int resetAfterRun();
+    // The frames that reached this host after the last run and that no sink
+    // got: still coming when the drain's bound ran out. Kept until the next
+    // run starts.
+    int framesDiscardedAtStop() const { return discardedAtStop; }
+    // How long the frames of a stopped recording are waited for at most.
+    static constexpr int kStopDrainMs = 3000;
 
     // Arms a run on the caller's thread, so a stop() right after start() is never
     // lost, then starts the worker. Does nothing while a run is active.
@@ -99,6 +112,10 @@ private:
     bool runActive() const;
     void acquire(Frame::Kind kind, const std::vector<FrameSink*>& runSinks);
     bool receiveInto(Frame& frame);
+    // Fills frame with a data frame's payload read by the camera; false when
+    // it is no frame of frame's kind (another data mode) or broken.
+    static bool decodeInto(const wire::ByteView& payload, Frame& frame);
+    void stamp(Frame& frame);
     void handOver(FramePtr frame, float receiveFPS);
 
     // Shared with the worker: frameState as above, stopFlag ends the loop.
@@ -107,6 +124,8 @@ private:
     std::atomic<bool> stopFlag{false};
     CCamera camera;
     uint64_t runNumber = 0; // of the run started last, stamped on its frames
+    uint64_t nextSequence = 0; // of the next frame of that run, its stop included
+    int discardedAtStop = 0;
     std::vector<FrameSink*> sinks;
     ConnectFailure lastConnectFailure;
     std::atomic<bool> runEnded{false}; // set last by every run

@@ -11,6 +11,12 @@ ProductDisplay::ProductDisplay(ProfilePlot& plot, RoiTrainer& trainer, QLineEdit
 {
 }
 
+void ProductDisplay::clearVerdict()
+{
+    angleField->clear();
+    angleField->setStyleSheet(QString());
+}
+
 ProductResult ProductDisplay::loadProduct(const Frame& frame, int dataMode, const MillimetreRoi& roi,
                                           const ProductParameterSet& params,
                                           const std::function<void()>& takeProductData)

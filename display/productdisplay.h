@@ -25,6 +25,8 @@ public:
     ProductResult loadProduct(const Frame& frame, int dataMode, const MillimetreRoi& roi,
                               const ProductParameterSet& params,
                               const std::function<void()>& takeProductData = {});
+    // No verdict: the angle field empty and uncoloured, as between runs.
+    void clearVerdict();
 
 private:
     ProfilePlot& plot;

@@ -51,8 +51,11 @@ QString recordingProgressText(const RecordingProgress& progress)
 QString recordingSummaryText(const RecordingProgress& progress)
 {
     // In one go: a path may hold "%1" itself.
-    const QString text = tr("%1 profiles written to %2, %3 received")
-                             .arg(number(progress.saved), progress.path, number(progress.received))
-                         + measuredText(progress);
+    // Received and discarded belong together; the measuring comes last.
+    QString text = tr("%1 profiles written to %2, %3 received")
+                       .arg(number(progress.saved), progress.path, number(progress.received));
+    if (progress.discardedAtStop > 0)
+        text += tr(", %1 discarded at Stop").arg(number(progress.discardedAtStop));
+    text += measuredText(progress);
     return progress.failed ? text + tr(" (writing failed)") : text;
 }

@@ -5,12 +5,13 @@
 // What the status bar says about a recording: while it runs, the file, the
 // profiles written against the limit and the time since the start; once the
 // limit is reached, that it is; after the stop, how many profiles went to
-// which file and how many were received.
+// which file, how many were received and, if any, how many were discarded.
 struct RecordingProgress {
     QString path;
     int saved = 0;
     int limit = 0;
     qint64 received = 0;
+    int discardedAtStop = 0;   // reached the host after the stop and were not written
     qint64 elapsedMs = 0;
     bool failed = false;
     bool measured = false;       // every profile measured with a tool set

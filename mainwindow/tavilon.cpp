@@ -137,6 +137,9 @@ Tavilon::Tavilon(QWidget* parent)
             &Tavilon::checkGUIEnabled);
     connect(ui->cBTriggerMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Tavilon::checkGUIEnabled);
+    // Record follows the data mode chosen.
+    connect(ui->cBSensorMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Tavilon::checkGUIEnabled);
 
     imageScene = new QGraphicsScene(this);
     ui->graphicsView->setScene(imageScene);
@@ -317,6 +320,7 @@ void Tavilon::createActions()
                                                              action->shortcut().toString(QKeySequence::NativeText)));
     }
 
+    recordToolTip = recordAction->toolTip();
     actionsByName = {
         {QStringLiteral("saveSettingsAction"), saveSettingsAction},
         {QStringLiteral("loadSettingsAction"), loadSettingsAction},

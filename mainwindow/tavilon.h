@@ -353,6 +353,11 @@ private:
     // The connection and capture flows.
     // "Sensor "name" at address, port n", for the boxes of a connect.
     QString chosenSensorText(const SensorEntryAddress& entry) const;
+    // The same for the sensor connected to, as it was at the connect.
+    QString connectedSensorText;
+    // What a run showed and that is no longer so once it has ended: the
+    // angle verdict and the receive rate.
+    void clearRunReadouts();
     void refuseConnection(const SensorEntryAddress& entry, const ConnectFailure& failure);
     bool writeForAcquisition();
     // The plot unit, the tab and the rate of a run just started.
@@ -375,6 +380,8 @@ private:
 
     // The actions the enabling rules switch, by member name.
     QHash<QString, QAction*> actionsByName;
+    // Record's tip when the rules give no reason of their own.
+    QString recordToolTip;
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
     NumberDialogHook numberDialogHook;

@@ -108,6 +108,7 @@ void Tavilon::connectSensor()
                      tr("%1.\n%2").arg(chosenSensorText(entry), statusCodeMeaning(connected.status))});
         return;
     }
+    connectedSensorText = chosenSensorText(entry);
     showSensorData();
     // The panel's rules read the modes just shown.
     checkGUIEnabled();
@@ -132,9 +133,17 @@ bool Tavilon::writeForAcquisition()
     return false;
 }
 
+void Tavilon::clearRunReadouts()
+{
+    productDisplay->clearVerdict();
+    ui->statusBar->clearMessage();
+}
+
 // Once the session's run is on.
 void Tavilon::showAcquisition()
 {
+    // A verdict of the last product run says nothing about this one.
+    productDisplay->clearVerdict();
     setProfileUnit(profileUnitFor(sensorParameters.DataMode));
     startLiveMeasuring();
     // What the run delivers is what the operator looks at.
@@ -154,7 +163,16 @@ void Tavilon::captureImg()
 
 void Tavilon::recordImg()
 {
-    if (currentMode != WindowMode::Connected || !writeForAcquisition())
+    if (currentMode != WindowMode::Connected)
+        return;
+    // Reached with Record off (a shortcut, a script): nothing is written to
+    // the sensor and no empty file is made.
+    if (!dataModeRecords(dataModeForSensorModeIndex(ui->cBSensorMode->currentIndex()))) {
+        showMessage({OperatorMessage::Critical, tr("Orvane"),
+                     tr("Nothing to record in \"%1\".").arg(ui->cBSensorMode->currentText()), imageModeRecordTip()});
+        return;
+    }
+    if (!writeForAcquisition())
         return;
     const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
     bool started = false;
@@ -183,6 +201,7 @@ RecordingProgress Tavilon::recordingProgress() const
     progress.saved = recordingFile.savedProfileCount();
     progress.limit = recordingFile.maxProfilesToSave();
     progress.received = recordingFile.framesReceived();
+    progress.discardedAtStop = session->framesDiscardedAtStop();
     progress.elapsedMs = recordingClock.elapsed();
     progress.failed = recordingFile.hasFailed();
     progress.measured = session->recordingMeasured();
@@ -224,12 +243,14 @@ void Tavilon::stopImg()
     }
     if (recorded)
         showRecordingStatus(recordingSummaryText(recordingProgress()));
+    clearRunReadouts();
     saveLastProfileRanges();
     profilePlot->fitFirstProfile = true;
 
     if (stopped.connectionLost) {
+        // Named as the connect's boxes name it: which sensor, where, and why.
         showMessage({OperatorMessage::Critical, tr("Orvane"), tr("The connection to the sensor was lost."),
-                     statusCodeMeaning(LinkStatus::MarkerNotFound)});
+                     tr("%1: %2.").arg(connectedSensorText, connectFailureMeaning(stopped.lostCause))});
         return;
     }
     // In the automatic modes the panel shows what the sensor worked out.

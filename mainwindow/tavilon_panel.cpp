@@ -101,10 +101,12 @@ void Tavilon::checkGUIEnabled()
     input.surfaceShown = surfaceGraph && surfaceGraph->selection().source != nullptr;
     input.exposureIndex = ui->cBExposureMode->currentIndex();
     input.triggerIndex = ui->cBTriggerMode->currentIndex();
+    input.dataMode = dataModeForSensorModeIndex(ui->cBSensorMode->currentIndex());
     const WindowControls controls = windowControls(input);
 
     // The one place the rules take effect.
     applyEnabling(this, actionsByName, controls.enabling);
+    recordAction->setToolTip(controls.recordToolTip.isEmpty() ? recordToolTip : controls.recordToolTip);
     ui->tabWidget->setTabEnabled(kOfflineSettingsTab, controls.offlineSettingsTab);
     applyStatusField(statusLineEdit, controls.status);
     // The dock comes after the panel at construction.

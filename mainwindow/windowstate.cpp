@@ -2,6 +2,8 @@
 
 #include "framelayout.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <cstring>
 
@@ -87,6 +89,16 @@ WindowControls windowControls(const WindowStateInput& input)
     for (const ModeRule& rule : kModeRules)
         enabling.push_back({rule.name, rule.isAction, enabledIf(rule.enabledIn[mode])});
 
+    // A recording of images would be an empty file that looks like a result.
+    if (!dataModeRecords(input.dataMode)) {
+        for (EnablingDecision& d : enabling) {
+            if (std::strcmp(d.name, "recordAction") != 0 || d.state != Enabling::Enabled)
+                continue;
+            d.state = Enabling::Disabled;
+            controls.recordToolTip = imageModeRecordTip();
+        }
+    }
+
     // What "Save image" saves is what the tab shows: the sensor image once
     // there is one, the plot always; the 3D view is not saved.
     const bool somethingToSave = input.displayTab == ProfileTab || (input.displayTab == SensorImageTab && input.hasImage);
@@ -119,6 +131,19 @@ Enabling WindowControls::stateOf(const char* name) const
             return d.state;
     }
     return Enabling::Unchanged;
+}
+
+bool dataModeRecords(int dataMode)
+{
+    return dataMode == DataMode::PixelProfile || dataMode == DataMode::MillimetreProfile
+           || dataMode == DataMode::ProductResult;
+}
+
+QString imageModeRecordTip()
+{
+    return QCoreApplication::translate("Tavilon", "Images are not recorded: choose \"Profile (mm)\", "
+                                                  "\"Uncalibrated Profile (Pix)\" or \"Product Angle\" as the "
+                                                  "display mode to record");
 }
 
 int displayTabForDataMode(int dataMode)

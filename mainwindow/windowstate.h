@@ -28,6 +28,7 @@ struct WindowStateInput {
     bool surfaceShown = false;  // the 3D view holds a recording, whose selection can be exported
     int exposureIndex = -1;     // cBExposureMode; -1: none selected
     int triggerIndex = -1;      // cBTriggerMode
+    int dataMode = 0;           // of the next run, as chosen in cBSensorMode
 };
 
 struct WindowControls {
@@ -41,6 +42,8 @@ struct WindowControls {
     bool offlineSettingsTab = false;  // the settings tab "3D Display", a tab and no widget
     bool toolsEditable = true;        // the tool table's cells (locked while recording)
     StatusFieldLook status;
+    // Why Record is off when the mode would allow it; empty: the action's own tip.
+    QString recordToolTip;
 
     // The decision on name; Unchanged for a name not decided.
     Enabling stateOf(const char* name) const;
@@ -50,6 +53,12 @@ WindowControls windowControls(const WindowStateInput& input);
 
 bool isConnectedMode(WindowMode mode);
 bool isAcquiringMode(WindowMode mode);
+
+// Whether a recording in this data mode has anything to write: profiles and
+// product results are recorded, images are not.
+bool dataModeRecords(int dataMode);
+// Why Record is off in an image mode, and what to do instead.
+QString imageModeRecordTip();
 
 // The display tab whose data a capture in this data mode shows.
 int displayTabForDataMode(int dataMode);

@@ -23,6 +23,7 @@ bool ProfileWriter::start(const QString& path, int maxProfilesToSave, const Reco
     stop();
     m_path = path;
     m_savedProfileCount = 0;
+    m_firstProfileNumber = info.firstProfileNumber;
     m_maxProfilesToSave = maxProfilesToSave;
     m_failed = false;
     m_failureTaken = false;
@@ -57,7 +58,7 @@ bool ProfileWriter::write(const ProfileRecord& record)
     if (!m_open || m_failed || m_savedProfileCount >= m_maxProfilesToSave)
         return false;
     QString reason;
-    if (!appendProfile(record, m_savedProfileCount, &reason)) {
+    if (!appendProfile(record, m_firstProfileNumber + m_savedProfileCount, &reason)) {
         fail(reason);
         return false;
     }

@@ -27,6 +27,9 @@ struct RecordingInfo {
     QString sensorAddress;             // "a.b.c.d:port"
     QDateTime start;                   // invalid: not known
     bool receiveTimesKnown = true;     // false for a recording made from text
+    // The number the first profile is written with: a run appended to a
+    // recording goes on from the file's last number.
+    int firstProfileNumber = 0;
 };
 
 // One profile as a writer takes it: the values the plot shows (convertFrame),
@@ -55,7 +58,8 @@ public:
 
     virtual RecordingFormat format() const = 0;
 
-    // Opens path and counts from profile 0 with the given limit. Returns
+    // Opens path and counts from profile 0 with the given limit (numbering
+    // from info.firstProfileNumber). Returns
     // false, with errorString() naming the path and the reason, when the file
     // cannot be opened; the writer is then not recording.
     bool start(const QString& path, int maxProfilesToSave, const RecordingInfo& info = RecordingInfo());
@@ -70,7 +74,7 @@ public:
     QString fileName() const { return m_path; }
 
     // When recording, not failed and below the limit: appends the profile,
-    // numbered savedProfileCount(), and counts it. Returns whether it was
+    // numbered firstProfileNumber + savedProfileCount(), and counts it. Returns whether it was
     // taken in full.
     bool write(const ProfileRecord& record);
     // Nothing has come for a while: a format that holds profiles back to
@@ -102,6 +106,7 @@ private:
     QString m_path;
     bool m_open = false;
     int m_savedProfileCount = 0;
+    int m_firstProfileNumber = 0;
     int m_maxProfilesToSave = 0;
     bool m_failed = false;
     bool m_failureTaken = false;

@@ -14,11 +14,13 @@ Recorder::~Recorder()
     stop();
 }
 
-bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi)
+bool Recorder::start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi,
+                     int firstProfileNumber)
 {
     RecordingInfo info;
     info.dataMode = dataMode;
     info.roi = roi;
+    info.firstProfileNumber = firstProfileNumber;
     return start(path, RecordingFormat::Text, maxProfilesToSave, info);
 }
 
@@ -29,6 +31,7 @@ bool Recorder::start(const QString& path, RecordingFormat format, int maxProfile
     m_format = format;
     m_maxProfiles = maxProfilesToSave;
     m_dataMode = info.dataMode;
+    m_firstProfileNumber = info.firstProfileNumber;
     m_roi = info.roi.value_or(MillimetreRoi());
     m_accepted = 0;
     m_saved = 0;
@@ -118,7 +121,7 @@ void Recorder::writeFrames()
         record.sequence = int64_t(frame->sequence);
         record.receivedNs = frame->receivedNs;
         frame.reset(); // back to the worker's pool at once
-        const int number = m_writer->savedProfileCount();
+        const int number = m_firstProfileNumber + m_writer->savedProfileCount();
         if (m_writer->write(record) && m_sink)
             m_sink->profileRecorded(record, number);
         updateFromWriter();

@@ -23,7 +23,8 @@ class RecordedProfileSink {
 public:
     virtual ~RecordedProfileSink() = default;
     // record's arrays are valid during the call only; number is the
-    // profile's in the recording, from 0.
+    // profile's in the recording, as written (from 0, or on from the last of
+    // a recording appended to).
     virtual void profileRecorded(const ProfileRecord& record, int number) = 0;
 };
 
@@ -59,8 +60,9 @@ public:
     // reason, when the file cannot be opened; nothing is recording then.
     bool start(const QString& path, RecordingFormat format, int maxProfilesToSave, const RecordingInfo& info);
     // A text recording: path opened for appending (an existing file is
-    // extended).
-    bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi);
+    // extended), its profiles numbered from firstProfileNumber.
+    bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi,
+               int firstProfileNumber = 0);
     // Who hears the profiles written from the next start on; null for no one.
     // Only while not recording.
     void setRecordedProfileSink(RecordedProfileSink* sink);
@@ -70,7 +72,8 @@ public:
     // handing frames over first.
     void stop();
 
-    // On the acquisition worker, for every frame of the run in order. Images
+    // On the acquisition worker, for every frame of the run in order (at the
+    // stop, once the worker has ended, on the stopping thread). Images
     // are not recorded; frames past the limit, after a failure or while not
     // recording are only counted.
     void takeFrame(FramePtr frame) override;
@@ -107,6 +110,7 @@ private:
     RecordingFormat m_format = RecordingFormat::Text;
     int m_maxProfiles = 0;
     int m_dataMode = 0;
+    int m_firstProfileNumber = 0; // of the profiles written, for the sink
     MillimetreRoi m_roi;
 
     std::atomic<bool> m_accepting{false};

@@ -24,6 +24,15 @@ CCamera::CCamera() = default;
 
 uint32_t CCamera::hostCounter() { return g_hostCnt.load(); }
 
+ConnectFailure CCamera::lostCause() const
+{
+    if (!connectionLost())
+        return {};
+    if (link->closeError == 0)
+        return {ConnectFailure::ClosedBySensor};
+    return {ConnectFailure::SystemError, link->closeError};
+}
+
 uint32_t CCamera::messageCounter() const { return link ? link->messageCounter : 0; }
 
 bool CCamera::Connect()
@@ -49,14 +58,18 @@ bool CCamera::Connect()
     return true;
 }
 
-void CCamera::drainWaiting()
+int CCamera::drainWaiting(int drainMs)
 {
-    const auto drainEnd = LinkClock::now() + std::chrono::milliseconds(kConnectDrainMs);
+    const auto drainEnd = LinkClock::now() + std::chrono::milliseconds(drainMs);
+    int frames = 0;
     wire::ByteView stale;
     do {
         const auto readEnd = LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs);
         readResponse(stale, std::min(readEnd, drainEnd));
+        if (stale.has(0, 12) && stale.u32(PayloadWord::CmdTyp) == CmdTyp::DataFrame)
+            ++frames;
     } while (stale.size != 0 && LinkClock::now() < drainEnd);
+    return frames;
 }
 
 bool CCamera::Disconnect()
@@ -98,6 +111,19 @@ int CCamera::SendStringCommand(int parId, const QString& text)
 
 int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
 {
+    return exchange(parId, text, reply, {}, LinkClock::time_point::max());
+}
+
+int CCamera::ResetHandingOver(const MessageHandler& onMessage, int drainMs)
+{
+    QString reply;
+    return exchange(CAM_CMD_RESET, QString(), reply, onMessage,
+                    LinkClock::now() + std::chrono::milliseconds(std::max(drainMs, 0)));
+}
+
+int CCamera::exchange(int parId, const QString& text, QString& reply, const MessageHandler& onMessage,
+                      LinkClock::time_point drainEnd)
+{
     if (parId == CAM_CMD_RESET)
         g_hostCnt = 0;
     answered = false;
@@ -119,6 +145,8 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
     uint32_t lastCnt = 0;
     answered = false;
     for (int attempt = 0; attempt < kReplyPollAttempts; ++attempt) {
+        if (onMessage && LinkClock::now() >= drainEnd)
+            break;
         if (reader.takeWaiting(*link) < MessageHeader::kSize) {
             // A sensor that has closed the connection answers no more.
             if (link->closed) {
@@ -129,7 +157,8 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
             continue;
         }
         wire::ByteView payload;
-        status = ReadSensorResponse(payload);
+        const auto readEnd = LinkClock::now() + std::chrono::milliseconds(kLinkReceiveTimeoutMs);
+        status = readResponse(payload, std::min(readEnd, drainEnd));
         lastParId = payload.u32(PayloadWord::ParId);
         lastCnt = payload.u32(PayloadWord::Cnt);
         if (!payload.has(0, 12))
@@ -141,7 +170,12 @@ int CCamera::SendStringCommand(int parId, const QString& text, QString& reply)
             answered = true;
             break;
         }
-        // Anything else (a data frame still in flight, a stale reply) is dropped.
+        // Anything else (a data frame still in flight, a stale reply) is
+        // dropped, or handed over; what is handed over takes no poll.
+        if (onMessage) {
+            onMessage(payload);
+            --attempt;
+        }
     }
 
     const bool parIdDiffers = lastParId != uint32_t(parId);

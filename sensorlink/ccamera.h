@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Where a new connection points until the registry says otherwise.
@@ -41,13 +42,17 @@ public:
     const ConnectFailure& connectFailure() const { return lastConnectFailure; }
     bool Disconnect();
     // Reads and drops the messages waiting until none is, for at most
-    // kConnectDrainMs in all, so a sensor that never stops sending cannot hold it.
-    void drainWaiting();
+    // drainMs in all, so a sensor that never stops sending cannot hold it.
+    // Returns the data frames among them.
+    int drainWaiting(int drainMs = kConnectDrainMs);
     bool isConnected() const { return connected; }
     // True once a read found that the sensor closed the connection or that it
     // broke: nothing more can arrive until the next Connect. Not while another
     // thread reads.
     bool connectionLost() const { return link && link->closed; }
+    // How it was lost: ClosedBySensor, or SystemError with the platform's
+    // error; None while it is not.
+    ConnectFailure lostCause() const;
     // Bytes received and not yet read as messages, in the camera's buffer and
     // on the link (0 when not connected). Not while another thread reads.
     int bytesWaiting() const { return link ? int(reader.buffered()) + BytesAvailable(*link) : 0; }
@@ -71,6 +76,15 @@ public:
     // cannot tell: with no reply at all its ParID and HostCnt (both 0) match
     // the empty defaults.
     bool lastCommandAnswered() const { return answered; }
+
+    // The reset that ends a stream. The sensor sends until it has read the
+    // reset, so frames it sent before are still on their way in front of the
+    // reply: each message read before the reply goes to onMessage (its
+    // payload valid during the call), in order, instead of being dropped.
+    // The wait for the reply goes on while messages keep coming, but never
+    // past drainMs in all. The reset's status, as SendStringCommand's.
+    using MessageHandler = std::function<void(const wire::ByteView& payload)>;
+    int ResetHandingOver(const MessageHandler& onMessage, int drainMs);
 
     // Commands 33 then 45 (the second even when the first failed).
     bool SendFlashCommand();
@@ -96,6 +110,11 @@ public:
 
 private:
     int readResponse(wire::ByteView& payload, LinkClock::time_point deadline);
+    // One command and its reply. Without onMessage, kReplyPollAttempts reads
+    // or polls; with it, the messages read do not count against the polls,
+    // and the wait ends at drainEnd.
+    int exchange(int parId, const QString& text, QString& reply, const MessageHandler& onMessage,
+                 LinkClock::time_point drainEnd);
 
     bool connected = false;
     bool answered = false;

@@ -62,6 +62,14 @@ int connectWithin(int fd, const sockaddr_in& address, int timeoutMs)
     return fcntl(fd, F_SETFL, flags) == 0 ? 0 : errno;
 }
 
+// A reset or a broken pipe is the sensor's own doing as much as the end of
+// the stream; anything else is the network's or the platform's.
+void markClosed(SensorLink& link, int error)
+{
+    link.closed = true;
+    link.closeError = error == EPIPE || error == ECONNRESET ? 0 : error;
+}
+
 } // namespace
 
 SensorLink::~SensorLink()
@@ -116,7 +124,7 @@ long SendBytes(SensorLink& link, const void* data, size_t count)
         sent = ::send(link.socket, data, count, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
-        link.closed = true;
+        markClosed(link, errno);
     return sent;
 }
 
@@ -148,7 +156,7 @@ long ReceiveBytesBefore(SensorLink& link, void* buffer, size_t maxCount, LinkClo
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            link.closed = true;
+            markClosed(link, errno);
             return received;
         }
         pollfd pfd{link.socket, POLLIN, 0};
@@ -189,6 +197,6 @@ bool PeerHasClosed(SensorLink& link)
         peeked = ::recv(link.socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     } while (peeked < 0 && errno == EINTR);
     if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-        link.closed = true;
+        markClosed(link, peeked == 0 ? 0 : errno);
     return link.closed;
 }

@@ -28,6 +28,9 @@ struct SensorLink {
     // Set once a receive found the stream at its end or broken: nothing more
     // can arrive on this link.
     bool closed = false;
+    // Why, when it broke: the platform's error number; 0 when the peer ended
+    // or reset the stream.
+    int closeError = 0;
 };
 
 // Opens a link to a dotted IPv4 address, or failing that a host name.

@@ -22,16 +22,21 @@ QString description()
         "The file is named as the window names it (profile_mm_<date>-<time>.txt, or\n"
         "profile_pixel_... in the pixel mode) in the working folder, with _2, _3, ...\n"
         "added when another recorder took that name in the same second. A file named\n"
-        "by --out is extended when it exists, as the window extends its recordings.\n"
+        "by --out that exists is refused, unless --append is given: the run then goes\n"
+        "on from the file's last profile number, and only in the file's data mode.\n"
+        "The parameter files and the recording file are checked before connecting.\n"
         "\n"
         "With --tools every profile written is also measured with the tool file's\n"
         "tools, each into a row of a CSV beside the recording (its .txt replaced by\n"
         ".measure.csv): the rows orvane-measure gives for the finished recording.\n"
-        "The tool file is checked before connecting.\n"
+        "The tool file is checked before connecting; --tools does not go with\n"
+        "--append.\n"
         "\n"
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
-        "  2    bad arguments, or a tool file refused (the reason is named)\n"
+        "  2    bad arguments (--append with --tools too), a tool file refused (the\n"
+        "       reason is named), or --out exists (without --append, or of another\n"
+        "       mode)\n"
         "  3    the connection failed (the cause is named), or was lost\n"
         "  4    the sensor answered with an error code (named with its meaning)\n"
         "  5    a parameter file could not be read, or the recording or its\n"
@@ -97,9 +102,12 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                    QStringLiteral("Tool file: every profile written is measured with its tools "
                                                   "into a CSV beside the recording."),
                                    QStringLiteral("TOOLS.json"));
+    const QCommandLineOption append(QStringLiteral("append"),
+                                    QStringLiteral("Add the run to the existing --out recording, numbered on "
+                                                   "from its last profile; its data mode must be --mode."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    commandLine.addOptions({mode, settings, product, profiles, seconds, out, tools, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, tools, append, verbose});
 
     const auto refused = [&](const QString& text) {
         message = text;
@@ -150,6 +158,14 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
     if (!counted || !fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
         || !fileOption(out, parsed.outFile) || !fileOption(tools, parsed.toolsFile))
         return refused(commandLine.message());
+    parsed.append = commandLine.isSet(append);
+    if (parsed.append && parsed.outFile.isEmpty())
+        return refused(QStringLiteral("--append needs --out FILE: a new recording has nothing to add to"));
+    // The CSV's rows are numbered by the profile's place in the recording;
+    // an appended run would need the places of all that the file holds.
+    if (parsed.append && !parsed.toolsFile.isEmpty())
+        return refused(QStringLiteral("--append cannot be used with --tools: measure the appended recording "
+                                      "with orvane-measure instead"));
     parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
     return RecordArguments::Run;

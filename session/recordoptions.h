@@ -28,6 +28,7 @@ struct RecordOptions {
     double seconds = 0;  // stop after this long; 0: by count
     QString outFile;     // empty: the window's name for a new recording, in the working folder
     QString toolsFile;   // tools to measure every profile with; empty: none
+    bool append = false; // an existing outFile is extended (else refused)
     bool verbose = false;
 };
 

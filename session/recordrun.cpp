@@ -2,6 +2,7 @@
 
 #include "parameterfile.h"
 #include "recordingformat.h"
+#include "recordtarget.h"
 #include "statuscodes.h"
 #include "toolfile.h"
 
@@ -67,9 +68,14 @@ RecordRun::RecordRun(const RecordOptions& options, Report report, QObject* paren
     connect(&m_timeLimit, &QTimer::timeout, this, [this] { finish(RecordExit::Success); });
 
     // Runs end on their own only when the sensor has closed the connection.
+    // Told as the connect's failures are: the sensor's address and the cause.
     connect(&m_session, &SensorSession::runEndedBySensor, this, [this] {
         finish(RecordExit::ConnectFailed,
-               oneLine(tr("The connection to the sensor was lost."), statusCodeMeaning(LinkStatus::MarkerNotFound)));
+               oneLine(tr("The connection to the sensor was lost."))
+                   + QStringLiteral(" (%1:%2): %3")
+                         .arg(m_options.address)
+                         .arg(m_options.port)
+                         .arg(connectFailureMeaning(m_session.lostCause())));
     });
     connect(&m_session.recorder(), &Recorder::writeFailed, this,
             [this](const QString& message) { finish(RecordExit::FileError, message); }, Qt::QueuedConnection);
@@ -92,6 +98,14 @@ int RecordRun::start(const std::function<int()>& interrupted)
 {
     const auto stopped = [&] { return interrupted ? interrupted() : 0; };
     const QString sensor = QStringLiteral("%1:%2").arg(m_options.address).arg(m_options.port);
+
+    // A file that cannot be used is told as such, not as a connect's failure,
+    // and the sensor is not touched.
+    const RecordTarget target = checkRecordTarget(m_options);
+    if (!target.ok()) {
+        m_report(target.message);
+        return target.exitStatus;
+    }
 
     // A tool file that would be refused is found before the sensor streams.
     if (!m_options.toolsFile.isEmpty()) {
@@ -150,7 +164,7 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const QString path = m_options.outFile.isEmpty() ? newRecordingFile(sensorSet.DataMode) : m_options.outFile;
     const int limit = m_options.profiles > 0 ? int(m_options.profiles) : std::numeric_limits<int>::max();
     // A file that cannot be opened: the session has reset the sensor.
-    if (!m_session.startRecording(path, limit))
+    if (!m_session.startRecording(path, limit, target.firstProfileNumber))
         return fail(RecordExit::FileError, oneLine(m_session.recordingError()), false);
     m_recording = true;
     m_clock.start();
@@ -225,11 +239,13 @@ void RecordRun::finish(int exitStatus, const QString& text)
             exitStatus = RecordExit::FileError;
     }
 
-    m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received)")
+    const int discarded = m_session.framesDiscardedAtStop();
+    m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received%5)")
                  .arg(recorder.savedProfileCount())
                  .arg(QDir::toNativeSeparators(recorder.fileName()))
                  .arg(double(m_clock.elapsed()) / 1000.0, 0, 'f', 1)
-                 .arg(recorder.framesReceived()));
+                 .arg(recorder.framesReceived())
+                 .arg(discarded > 0 ? QStringLiteral(", %1 discarded at Stop").arg(discarded) : QString()));
     if (m_session.recordingMeasured())
         m_report(QStringLiteral("%1 profiles measured into %2, %3 with a failed verdict")
                      .arg(measuring.measuredProfiles())

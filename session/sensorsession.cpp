@@ -126,7 +126,7 @@ void SensorSession::startCapture()
     startRun(State::Capturing, {});
 }
 
-bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
+bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber)
 {
     if (m_state != State::Connected)
         return false;
@@ -146,7 +146,8 @@ bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
             return false;
         }
     }
-    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor))) {
+    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor),
+                          firstProfileNumber)) {
         m_recordingError = m_recorder.errorString();
         m_measuring.discard();
         resetSensor();
@@ -160,9 +161,10 @@ bool SensorSession::endRun()
 {
     m_thread.stop();
     m_thread.waitForRunEnd();
-    m_thread.setSinks({});
+    // The frames sent before the sensor read its reset still go to the sinks.
     if (!connectionLost())
-        resetSensor();
+        m_thread.resetAfterRun();
+    m_thread.setSinks({});
     // What is still queued goes to the file before it is closed.
     if (m_recorder.isRecording())
         m_recorder.stop();
@@ -180,6 +182,7 @@ SensorStopResult SensorSession::stop()
     result.connectionLost = endRun();
     // A session that went on as connected would fail at the next command.
     if (result.connectionLost) {
+        result.lostCause = lostCause();
         closeLink();
         return result;
     }

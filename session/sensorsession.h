@@ -29,6 +29,7 @@ struct SensorConnectResult {
 // What a stop came to.
 struct SensorStopResult {
     bool connectionLost = false; // the sensor had closed the connection: now disconnected
+    ConnectFailure lostCause;    // with connectionLost: closed by the sensor, or how it broke
     bool readBack = false;       // automatic modes: the sensor parameters were read again
 };
 
@@ -90,10 +91,15 @@ public:
     int runMode() const { return m_thread.dataMode(); }
     // The sensor closed the connection (what a stop then finds).
     bool connectionLost() const { return m_thread.connection().connectionLost(); }
+    // How: closed by the sensor, or how the link broke; None while it is not lost.
+    ConnectFailure lostCause() const { return m_thread.connection().lostCause(); }
     bool linkOpen() const { return m_thread.connection().isConnected(); }
     // A frame of the run in progress is on its way to the listeners: until it
     // has been delivered a capture reads nothing more from the sensor.
     bool frameOutstanding() const { return m_thread.handOverState() == 1; }
+    // Frames of the last recording that reached this host and not its file:
+    // still coming when the stop's wait for them ran out.
+    int framesDiscardedAtStop() const { return m_thread.framesDiscardedAtStop(); }
 
     // The one connect sequence: open the link, reset the sensor (its answer
     // tells whether a sensor answers at all; what it answers is not checked),
@@ -127,11 +133,13 @@ public:
     // measuring sink. A recording whose file or CSV cannot be opened does not
     // start: the sensor, streaming since the write, is reset, and
     // recordingError() says why.
+    // firstProfileNumber: where a run appended to a recording goes on.
     void startCapture();
-    bool startRecording(const QString& path, int maxProfilesToSave);
+    bool startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber = 0);
     // The one stop, also while no run is on (the sensor is reset either way):
     // the run stopped and waited for, the sensor reset unless it has closed
-    // the connection, the sinks closed with what they hold written; then, still
+    // the connection (a recording's frames sent before the reset still go to
+    // its file), the sinks closed with what they hold written; then, still
     // connected, in the automatic exposure and trigger modes the sensor
     // parameters read again (DataMode kept) to show what the sensor worked
     // out. A lost connection is closed as by disconnectSensor().

@@ -1,5 +1,6 @@
 // The acquisition worker on a real thread, against the simulated sensor on loopback.
 #include "ccamera.h"
+#include "commandpayload.h"
 #include "framecodec.h"
 #include "framesink.h"
 #include "parametercodec.h"
@@ -353,6 +354,8 @@ private slots:
     void stopWhileRecordingIsSeenWithinAPass_data();
     void stopWhileRecordingIsSeenWithinAPass();
     void sinkIsLeftAloneWhileARunIsActive();
+    void framesBeforeTheResetReplyAreRecorded();
+    void stopDrainIsBounded();
 };
 
 // Recording or not, the window gets the same frames.
@@ -816,6 +819,59 @@ void TcpThreadTest::sinkIsLeftAloneWhileARunIsActive()
     rig.thread.stop();
     QVERIFY(rig.thread.wait(kPatienceMs));
     QVERIFY(rig.thread.setSinks({}));
+}
+
+// The sensor sends until it reads the reset: the frames in front of the
+// reply are the recording's too, in order after the run's own.
+void TcpThreadTest::framesBeforeTheResetReplyAreRecorded()
+{
+    constexpr int kRun = 40;
+    constexpr int kInFlight = 30;
+    ScriptedRig rig;
+    rig.peer.send(numberedFrames(0, kRun, 64));
+    rig.peer.answerNextCommand([](const ScriptedPeer::Message& m) {
+        return numberedFrames(kRun, kInFlight, 64)
+               + framedMessage(toBytes(CommandPayload::buildReply(m.parId(), m.hostCnt(), std::string())));
+    });
+    RecordingSink sink;
+    QVERIFY(rig.connect());
+    rig.record(&sink);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), size_t(kRun), kPatienceMs);
+    rig.thread.stop();
+    rig.thread.waitForRunEnd();
+
+    QCOMPARE(rig.thread.resetAfterRun(), 0);
+    QVERIFY(rig.thread.connection().lastCommandAnswered());
+    QCOMPARE(sink.count(), size_t(kRun + kInFlight));
+    QVERIFY(RecordingSink::inOrder(sink.taken(), true));
+    QCOMPARE(rig.thread.framesDiscardedAtStop(), 0);
+}
+
+// A sensor that never answers the reset and streams on holds the stop no
+// longer than the drain's bound; what came until then still went to the sink.
+void TcpThreadTest::stopDrainIsBounded()
+{
+    ScriptedRig rig;
+    rig.peer.send(numberedFrames(0, 5, 64));
+    rig.peer.swallowNextCommand();
+    for (int i = 0; i < 80; ++i) {
+        rig.peer.send(numberedFrames(5 + 10 * i, 10, 64));
+        rig.peer.pause(100);
+    }
+    RecordingSink sink;
+    QVERIFY(rig.connect());
+    rig.record(&sink);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(), size_t(5), kPatienceMs);
+    rig.thread.stop();
+    rig.thread.waitForRunEnd();
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(rig.thread.resetAfterRun() != 0);
+    QVERIFY2(clock.elapsed() < TcpThread::kStopDrainMs + 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!rig.thread.connection().lastCommandAnswered());
+    QVERIFY2(sink.count() > 5, qPrintable(QString::number(sink.count())));
+    QVERIFY(RecordingSink::inOrder(sink.taken(), true));
 }
 
 QTEST_GUILESS_MAIN(TcpThreadTest)

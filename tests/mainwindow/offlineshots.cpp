@@ -92,7 +92,7 @@ QString recordFromSimulator(WindowFixture& t, const QString& out)
     Ui::Tavilon* ui = t.ui();
     w.connectAction->trigger();
     settle();
-    if (!w.recordAction->isEnabled()) {
+    if (!w.disconnectAction->isEnabled()) {
         std::fprintf(stderr, "not connected\n");
         return {};
     }

@@ -31,6 +31,14 @@ constexpr double kLatenessBoundMs = 2500;
 
 const QString kLostText = QStringLiteral("The connection to the sensor was lost.");
 
+// What the box adds: the sensor of the registry, where it is, and why.
+QString lostWhy(const WindowFixture& t)
+{
+    return QStringLiteral("Sensor \"Simulator\" at 127.0.0.1, port %1: %2.")
+        .arg(t.sensor()->port())
+        .arg(connectFailureMeaning({ConnectFailure::ClosedBySensor}));
+}
+
 bool closesConnection(Fault fault)
 {
     return fault == Fault::CloseAfterMarker || fault == Fault::CloseMidHeader || fault == Fault::CloseMidPayload;
@@ -193,6 +201,9 @@ void FaultMatrixTest::faultDuringRun_data()
     for (int f = 0; f < kFaultCount; ++f) {
         for (const bool record : {false, true}) {
             for (const auto& mode : modes) {
+                // Images are not recorded: Record is off in an image mode.
+                if (record && mode.index == SensorImage)
+                    continue;
                 QTest::addRow("%s/%s/%s", faultName(Fault(f)), record ? "record" : "capture", mode.name)
                     << f << record << mode.index;
             }
@@ -252,6 +263,7 @@ void FaultMatrixTest::faultDuringRun()
         QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
         QCOMPARE(t.boxes()[0].title, QStringLiteral("Orvane"));
         QCOMPARE(t.boxes()[0].text, kLostText);
+        QCOMPARE(t.boxes()[0].informativeText, lostWhy(t));
         QVERIFY(!t.statusSeen().contains(QStringLiteral("Connected")));
     } else {
         // The run goes on past the fault, frames still drawn.
@@ -264,7 +276,7 @@ void FaultMatrixTest::faultDuringRun()
         outcome.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
         QCOMPARE(t.sensor()->faultsArmed(what), 0);
         QCOMPARE(t.status(), QStringLiteral("Connected"));
-        QCOMPARE(t.controls(), QStringLiteral("01110"));
+        QCOMPARE(t.controls(), image ? QStringLiteral("01100") : QStringLiteral("01110"));
         QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
         // "Connected" holds: the next capture runs.
         t.click(w.captureAction);
@@ -282,13 +294,11 @@ void FaultMatrixTest::faultDuringRun()
     if (record) {
         QVERIFY(!recording.isEmpty());
         const QByteArray bytes = fileBytes(recording);
-        if (image)
-            QVERIFY(bytes.isEmpty());
         outcome.profiles = t.window().savedProfileCount();
         outcome.lines = checkRecording(bytes, outcome.profiles, t.pointsDrawn(), product);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(image || outcome.profiles >= 2);
+        QVERIFY(outcome.profiles >= 2);
         // Nothing received went missing, whatever the fault.
         QCOMPARE(qint64(outcome.profiles), w.recordingFile.framesReceived());
     }
@@ -337,6 +347,7 @@ void FaultMatrixTest::stopFindsTheConnectionGone()
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
     QCOMPARE(t.boxes()[0].text, kLostText);
+    QCOMPARE(t.boxes()[0].informativeText, lostWhy(t));
     QVERIFY(!w.session->linkOpen());
     QVERIFY(!w.recordingFile.isRecording());
     QVERIFY(!QGuiApplication::overrideCursor());

@@ -59,37 +59,48 @@ void StatusFieldTest::recordingTexts_data()
     // Profiles with a failed verdict; -1: the recording is not measured.
     QTest::addColumn<qint64>("failedProfiles");
     QTest::addColumn<bool>("measuringFailed");
+    QTest::addColumn<int>("discarded");
     QTest::addColumn<QString>("progress");
     QTest::addColumn<QString>("summary");
     const QString file = QStringLiteral("profile_mm_20240101-101010.txt");
     const QString path = "/data/%1/" + file; // a "%1" in a folder stays as it is
     const qint64 unmeasured = -1;
-    QTest::newRow("running") << 1234 << qint64(1240) << qint64(72999) << false << unmeasured << false
+    QTest::newRow("running") << 1234 << qint64(1240) << qint64(72999) << false << unmeasured << false << 0
                              << "Recording " + file + ": 1234 of 240000 profiles, 1:12"
                              << "1234 profiles written to " + path + ", 1240 received";
-    QTest::newRow("just started") << 0 << qint64(0) << qint64(0) << false << unmeasured << false
+    QTest::newRow("just started") << 0 << qint64(0) << qint64(0) << false << unmeasured << false << 0
                                   << "Recording " + file + ": 0 of 240000 profiles, 0:00"
                                   << "0 profiles written to " + path + ", 0 received";
     QTest::newRow("limit reached") << 240000 << qint64(250000) << qint64(3600000 + 5000) << false << unmeasured
-                                   << false << "Recording " + file + ": limit of 240000 profiles reached, 60:05"
+                                   << false << 0 << "Recording " + file + ": limit of 240000 profiles reached, 60:05"
                                    << "240000 profiles written to " + path + ", 250000 received";
-    QTest::newRow("writing failed") << 17 << qint64(30) << qint64(9000) << true << unmeasured << false
+    QTest::newRow("writing failed") << 17 << qint64(30) << qint64(9000) << true << unmeasured << false << 0
                                     << "Recording " + file + ": writing failed after 17 profiles, 0:09"
                                     << "17 profiles written to " + path + ", 30 received (writing failed)";
     QTest::newRow("measured, none failed") << 1234 << qint64(1240) << qint64(72999) << false << qint64(0) << false
-                                           << "Recording " + file + ": 1234 of 240000 profiles, 1:12, 0 failed"
+                                           << 0 << "Recording " + file + ": 1234 of 240000 profiles, 1:12, 0 failed"
                                            << "1234 profiles written to " + path + ", 1240 received, 0 failed";
     QTest::newRow("measured, limit reached")
-        << 240000 << qint64(240000) << qint64(65000) << false << qint64(3) << false
+        << 240000 << qint64(240000) << qint64(65000) << false << qint64(3) << false << 0
         << "Recording " + file + ": limit of 240000 profiles reached, 1:05, 3 failed"
         << "240000 profiles written to " + path + ", 240000 received, 3 failed";
     QTest::newRow("measured, writing failed")
-        << 17 << qint64(30) << qint64(9000) << true << qint64(2) << false
+        << 17 << qint64(30) << qint64(9000) << true << qint64(2) << false << 0
         << "Recording " + file + ": writing failed after 17 profiles, 0:09, 2 failed"
         << "17 profiles written to " + path + ", 30 received, 2 failed (writing failed)";
-    QTest::newRow("measuring failed") << 50 << qint64(50) << qint64(2000) << false << qint64(4) << true
+    QTest::newRow("measuring failed") << 50 << qint64(50) << qint64(2000) << false << qint64(4) << true << 0
                                       << "Recording " + file + ": 50 of 240000 profiles, 0:02, measuring failed"
                                       << "50 profiles written to " + path + ", 50 received, measuring failed";
+    QTest::newRow("frames discarded at Stop") << 110729 << qint64(110729) << qint64(11000) << false << unmeasured
+                                              << false << 301
+                                              << "Recording " + file + ": 110729 of 240000 profiles, 0:11"
+                                              << "110729 profiles written to " + path
+                                                     + ", 110729 received, 301 discarded at Stop";
+    // The counts of the connection first, then those of the measuring.
+    QTest::newRow("measured, frames discarded at Stop")
+        << 110729 << qint64(110729) << qint64(11000) << false << qint64(5) << false << 301
+        << "Recording " + file + ": 110729 of 240000 profiles, 0:11, 5 failed"
+        << "110729 profiles written to " + path + ", 110729 received, 301 discarded at Stop, 5 failed";
 }
 
 void StatusFieldTest::recordingTexts()
@@ -103,7 +114,9 @@ void StatusFieldTest::recordingTexts()
     QFETCH(bool, failed);
     QFETCH(qint64, failedProfiles);
     QFETCH(bool, measuringFailed);
+    QFETCH(int, discarded);
     progress.saved = saved;
+    progress.discardedAtStop = discarded;
     progress.received = received;
     progress.elapsedMs = elapsedMs;
     progress.failed = failed;

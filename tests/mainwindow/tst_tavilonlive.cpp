@@ -102,7 +102,8 @@ void TavilonLiveTest::connectReadsTheSensor()
     QCOMPARE(parIds(t.commands()), QStringList({"0", "44", "41"}));
     QCOMPARE(t.statusStyle(), QStringLiteral("background-color: green"));
     QCOMPARE(w.isConnected(), 1);
-    QCOMPARE(t.controls(), QStringLiteral("01110"));
+    // The sensor reports "Sensor Image": Record has nothing to record.
+    QCOMPARE(t.controls(), QStringLiteral("01100"));
     QVERIFY(w.writeAction->isEnabled());
     QVERIFY(!w.saveImageAction->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -265,7 +266,7 @@ void TavilonLiveTest::captureEachMode()
     t.click(w.stopAction);
     QVERIFY(!w.session->isRunning());
     QCOMPARE(t.status(), QStringLiteral("Connected"));
-    QCOMPARE(t.controls(), QStringLiteral("01110"));
+    QCOMPARE(t.controls(), image ? QStringLiteral("01100") : QStringLiteral("01110"));
     QVERIFY(w.saveImageAction->isEnabled());
     QVERIFY(ui->sBGainVal->isEnabled());
     QVERIFY(t.boxes().isEmpty());

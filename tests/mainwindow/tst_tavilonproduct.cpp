@@ -396,6 +396,9 @@ void TavilonProductTest::trainCaptureAndRecordAgainstTheSimulator()
     QVERIFY(t.waitDrawn(1));
     t.click(w.stopAction);
     QCOMPARE(t.window().savedProfileCount(), 3);
+    // The verdict was the run's; after it the field claims nothing.
+    QCOMPARE(ui->lineEdit->text(), QString());
+    QCOMPARE(ui->lineEdit->styleSheet(), QString());
 
     // Per result its points, numbered, then its text: three results only.
     const QStringList files = recordings(t.folder());

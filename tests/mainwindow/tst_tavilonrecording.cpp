@@ -15,6 +15,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -104,6 +105,9 @@ private slots:
     void limitHoldsWhileTheDisplayGoesOn();
     void stopLosesNothingReceived();
     void measuredRecordingTellsFailedProfiles();
+    void stopKeepsWhatTheSensorSent();
+    void noRecordingInAnImageMode_data();
+    void noRecordingInAnImageMode();
 };
 
 void TavilonRecordingTest::everyFrameOfAFastSensor_data()
@@ -277,6 +281,75 @@ void TavilonRecordingTest::measuredRecordingTellsFailedProfiles()
     QCOMPARE(rows.size(), 1 + 40 + 1);
     QCOMPARE(rows[40].left(3), QByteArray("39,"));
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// At a rate where the connection holds frames when Stop comes: the frames
+// the sensor sent before it read the reset are in the file as well, and the
+// summary has nothing discarded to tell.
+void TavilonRecordingTest::stopKeepsWhatTheSensorSent()
+{
+    WindowFixture t(simulatedSensor(10000));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.ui()->sBSearchAreaDX->setValue(256);
+    t.ui()->sBMaxNoProfileSave->setValue(1000000);
+    t.click(w.recordAction);
+    QTRY_VERIFY_WITH_TIMEOUT(t.window().savedProfileCount() >= 3000, kPatienceMs);
+    t.click(w.stopAction);
+    QVERIFY(!t.sensor()->isStreaming());
+
+    const qint64 sent = qint64(t.sensor()->framesSentInRun());
+    const QString path = w.recordingFile.fileName();
+    const Recording recording = readRecording(path, false);
+    QVERIFY2(recording.problem.isEmpty(), qPrintable(recording.problem));
+    QCOMPARE(qint64(recording.profiles.size()), sent);
+    QCOMPARE(w.recordingFile.framesReceived(), sent);
+    QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(sent).arg(path));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonRecordingTest::noRecordingInAnImageMode_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::newRow("Sensor Image") << int(SensorImage);
+    QTest::newRow("Binary Image") << int(BinaryImage);
+}
+
+// Record in an image mode would leave an empty file that looks like a
+// recording: Record is off and says why, and the slot reached anyway writes
+// nothing to the sensor and makes no file.
+void TavilonRecordingTest::noRecordingInAnImageMode()
+{
+    QFETCH(int, modeIndex);
+    WindowFixture t(simulatedSensor(50));
+    TavilonTestAccess& w = t.w();
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    QVERIFY(w.recordAction->isEnabled());
+    const QString usualTip = w.recordAction->toolTip();
+    QVERIFY(usualTip.startsWith(QStringLiteral("Record")));
+
+    t.chooseMode(modeIndex);
+    QVERIFY(!w.recordAction->isEnabled());
+    QVERIFY(w.captureAction->isEnabled());
+    QCOMPARE(w.recordAction->toolTip(), imageModeRecordTip());
+
+    const size_t mark = t.mark();
+    t.window().recordImg();
+    QCOMPARE(t.boxes().size(), 1);
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+    QCOMPARE(t.boxes()[0].text,
+             QStringLiteral("Nothing to record in \"%1\".").arg(t.ui()->cBSensorMode->currentText()));
+    QCOMPARE(t.boxes()[0].informativeText, imageModeRecordTip());
+    QCOMPARE(t.status(), QStringLiteral("Connected"));
+    QCOMPARE(t.commands().size(), mark);
+    QCOMPARE(recordings(t.folder()), QStringList());
+
+    // Back in a profile mode Record is on again with its own tip.
+    t.chooseMode(PixelProfile);
+    QVERIFY(w.recordAction->isEnabled());
+    QCOMPARE(w.recordAction->toolTip(), usualTip);
 }
 
 QTEST_MAIN(TavilonRecordingTest)

@@ -91,7 +91,9 @@ void TavilonStateTest::stateAfterEachAction_data()
         QTest::newRow(name) << int(sensor) << steps << status << controls << offline << panel << open;
     };
     row("start", Sensor::Simulated, "", "Disconnected", "10000", "00000", "10111", false);
-    row("connect", Sensor::Simulated, "connect", "Connected", "01110", "00000", "11000", true);
+    // The simulated sensor reports "Sensor Image", where Record has nothing to record.
+    row("connect", Sensor::Simulated, "connect", "Connected", "01100", "00000", "11000", true);
+    row("connect, profile mode", Sensor::Simulated, "connect mm", "Connected", "01110", "00000", "11000", true);
     row("connect refused", Sensor::Refusing, "connect", "Disconnected", "10000", "00000", "10111", false);
     row("connect to a silent sensor", Sensor::Silent, "connect", "Disconnected", "10000", "00000", "10111", false);
     row("connect, sensor closes", Sensor::ClosingAtOnce, "connect", "Disconnected", "10000", "00000", "10111",
@@ -99,13 +101,13 @@ void TavilonStateTest::stateAfterEachAction_data()
     row("connect, parameter read fails", Sensor::FailingRead, "connect", "Disconnected", "10000", "00000", "10111",
         false);
     row("capture", Sensor::Simulated, "connect capture", "Capturing...", "00001", "00000", "00000", true);
-    row("record", Sensor::Simulated, "connect record", "Recording...", "00001", "00000", "00000", true);
-    row("stop", Sensor::Simulated, "connect capture stop", "Connected", "01110", "00000", "11000", true);
+    row("record", Sensor::Simulated, "connect mm record", "Recording...", "00001", "00000", "00000", true);
+    row("stop", Sensor::Simulated, "connect capture stop", "Connected", "01100", "00000", "11000", true);
     row("disconnect", Sensor::Simulated, "connect disconnect", "Disconnected", "10000", "00000", "10111", false);
     row("offline", Sensor::Simulated, "offline", "Offline", "00000", "11111", "10110", false);
     row("online again", Sensor::Simulated, "offline online", "Disconnected", "10000", "00000", "10111", false);
     // Offline work never shows over an open connection: the buttons refuse.
-    row("offline while connected", Sensor::Simulated, "connect offline", "Connected", "01110", "00000", "11000",
+    row("offline while connected", Sensor::Simulated, "connect offline", "Connected", "01100", "00000", "11000",
         true);
 }
 
@@ -126,6 +128,8 @@ void TavilonStateTest::stateAfterEachAction()
     for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
         if (step == "connect") {
             t.click(w.connectAction);
+        } else if (step == "mm") {
+            t.chooseMode(MillimetreProfile);
         } else if (step == "capture") {
             t.click(w.captureAction);
             QVERIFY(t.waitDrawn(1));
@@ -290,9 +294,9 @@ void TavilonStateTest::rateAndFocusDuringARun()
     for (QLineEdit* readOut : {ui->lineEdit_AutoShError, ui->lEAutoTriggerError, ui->lineEdit, ui->lEIP, ui->lEPort})
         QVERIFY2(focus != readOut, qPrintable(readOut->objectName()));
     QTRY_VERIFY_WITH_TIMEOUT(t.fpsText().endsWith(" FPS"), kPatienceMs);
-    // The rate of the run stays after its stop; the sensor's rate goes with it.
+    // No run, no rate: a rate left after the stop would claim frames still come.
     t.click(t.w().stopAction);
-    QVERIFY(t.fpsText().endsWith(" FPS"));
+    QVERIFY(t.fpsText().isEmpty());
     t.click(t.w().disconnectAction);
     QVERIFY(t.fpsText().isEmpty());
 }

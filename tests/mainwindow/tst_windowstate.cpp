@@ -23,6 +23,8 @@ private slots:
     void displayTabOfEachDataMode();
     void oneFunctionDecidesEveryControl_data();
     void oneFunctionDecidesEveryControl();
+    void recordOnlyWhereItRecords_data();
+    void recordOnlyWhereItRecords();
 };
 
 void WindowStateTest::saveImageNeedsSomethingToSave_data()
@@ -126,6 +128,38 @@ void WindowStateTest::oneFunctionDecidesEveryControl()
     input.exposureIndex = 0;
     input.triggerIndex = 3;
     QCOMPARE(int(windowControls(input).stateOf(name.toLatin1().constData())), state);
+}
+
+void WindowStateTest::recordOnlyWhereItRecords_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("dataMode");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("reasonGiven");
+    QTest::newRow("connected, mm") << int(WindowMode::Connected) << 4 << true << false;
+    QTest::newRow("connected, pixel") << int(WindowMode::Connected) << 2 << true << false;
+    QTest::newRow("connected, product") << int(WindowMode::Connected) << 9 << true << false;
+    QTest::newRow("connected, sensor image") << int(WindowMode::Connected) << 1 << false << true;
+    QTest::newRow("connected, binary image") << int(WindowMode::Connected) << 6 << false << true;
+    // Off for the mode's own reason: no tip about images.
+    QTest::newRow("disconnected, sensor image") << int(WindowMode::Disconnected) << 1 << false << false;
+    QTest::newRow("capturing, binary image") << int(WindowMode::Capturing) << 6 << false << false;
+}
+
+void WindowStateTest::recordOnlyWhereItRecords()
+{
+    QFETCH(int, mode);
+    QFETCH(int, dataMode);
+    QFETCH(bool, enabled);
+    QFETCH(bool, reasonGiven);
+    WindowStateInput input;
+    input.mode = WindowMode(mode);
+    input.dataMode = dataMode;
+    const WindowControls controls = windowControls(input);
+    QCOMPARE(::enabled(controls, "recordAction"), enabled);
+    QCOMPARE(controls.recordToolTip, reasonGiven ? imageModeRecordTip() : QString());
+    // Capture shows images too.
+    QCOMPARE(::enabled(controls, "captureAction"), mode == int(WindowMode::Connected));
 }
 
 QTEST_GUILESS_MAIN(WindowStateTest)

@@ -324,38 +324,54 @@ void TestOrvaneMeasure::simulatorGrooveReadBackWithPython()
 // orvane-record --tools measures every profile it writes, and only those:
 // the sensor streams on past the count (received > written), yet the CSV
 // beside the recording is, byte for byte, what orvane-measure makes of the
-// finished recording, one row per profile in it.
+// finished recording, one row per profile in it. Ended by time at a rate
+// where the connection holds frames at the stop, the frames the sensor sent
+// before its reset are written and measured too.
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("millimetre profiles") << "mm";
-    QTest::newRow("product results") << "product";
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<bool>("byTime"); // else by a count of kProfiles
+    QTest::newRow("millimetre profiles") << "mm" << 2000.0 << false;
+    QTest::newRow("product results") << "product" << 2000.0 << false;
+    QTest::newRow("by time, fast sensor") << "mm" << 10000.0 << true;
 }
 
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
 {
     QFETCH(QString, mode);
+    QFETCH(double, fps);
+    QFETCH(bool, byTime);
     constexpr int kProfiles = 400;
     SimulatorOptions options;
     options.port = 0;
-    options.fps = 2000;
+    options.fps = fps;
     SimulatedSensor sensor(options);
     std::string error;
     QVERIFY2(sensor.start(&error), error.c_str());
     QTemporaryDir folder;
     const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.txt"));
+    const QStringList until = byTime ? QStringList{"--seconds", "1.5"}
+                                     : QStringList{"--profiles", QString::number(kProfiles)};
     const Finished recorded =
         run(fromEnvironment("ORVANE_RECORD"),
-            {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", mode, "--profiles",
-             QString::number(kProfiles), "--out", recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS")},
+            QStringList{QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", mode} + until
+                + QStringList{"--out", recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS")},
             folder.path());
     QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.err));
     const QRegularExpressionMatch written =
         QRegularExpression(QStringLiteral("(\\d+) profiles written to .* \\((\\d+) received\\)")).match(recorded.err);
     QVERIFY2(written.hasMatch(), qPrintable(recorded.err));
-    QCOMPARE(written.captured(1).toInt(), kProfiles);
-    QVERIFY2(written.captured(2).toInt() > kProfiles, qPrintable(recorded.err));
-    QVERIFY2(recorded.err.contains(QStringLiteral("%1 profiles measured into").arg(kProfiles)),
+    const int profiles = written.captured(1).toInt();
+    if (byTime) {
+        QVERIFY2(profiles > kProfiles, qPrintable(recorded.err));
+        QCOMPARE(qint64(profiles), qint64(sensor.framesSentInRun()));
+        QCOMPARE(written.captured(2).toInt(), profiles);
+    } else {
+        QCOMPARE(profiles, kProfiles);
+        QVERIFY2(written.captured(2).toInt() > kProfiles, qPrintable(recorded.err));
+    }
+    QVERIFY2(recorded.err.contains(QStringLiteral("%1 profiles measured into").arg(profiles)),
              qPrintable(recorded.err));
 
     const QString logged = folder.filePath(QStringLiteral("profile_mm_20240301-130000.measure.csv"));
@@ -363,7 +379,7 @@ void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
     const Finished after =
         measure({recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS"), "--out", measured}, folder.path());
     QVERIFY2(after.exitCode == 0 || after.exitCode == 1, qPrintable(after.err));
-    QVERIFY2(after.err.contains(QStringLiteral("%1 profiles (0 to %2)").arg(kProfiles).arg(kProfiles - 1)),
+    QVERIFY2(after.err.contains(QStringLiteral("%1 profiles (0 to %2)").arg(profiles).arg(profiles - 1)),
              qPrintable(after.err));
 
     QFile loggedFile(logged), measuredFile(measured);
@@ -371,7 +387,7 @@ void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
     QVERIFY(measuredFile.open(QIODevice::ReadOnly));
     const QList<QByteArray> loggedRows = loggedFile.readAll().split('\n');
     const QList<QByteArray> measuredRows = measuredFile.readAll().split('\n');
-    QCOMPARE(loggedRows.size(), kProfiles + 2); // the header, and the empty piece after the last line end
+    QCOMPARE(loggedRows.size(), profiles + 2); // the header, and the empty piece after the last line end
     for (int i = 0; i < loggedRows.size(); ++i)
         QCOMPARE(loggedRows[i], measuredRows.value(i));
     QCOMPARE(loggedRows.size(), measuredRows.size());

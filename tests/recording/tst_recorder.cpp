@@ -63,6 +63,7 @@ private slots:
     void limitCountsWhatIsReceived();
     void fullQueueHoldsTheProducerBack();
     void stopWritesWhatIsQueued();
+    void sinkHearsTheNumbersWritten();
     void unopenableFileStartsNothing();
     void failureIsToldOnceByASignal_data();
     void failureIsToldOnceByASignal();
@@ -202,6 +203,29 @@ void RecorderTest::stopWritesWhatIsQueued()
     // After stop nothing more is taken.
     recorder.takeFrame(millimetreFrame(pool, 60));
     QCOMPARE(recorder.framesReceived(), qint64(60));
+}
+
+// A run appended to a recording goes on from its last number: the file and
+// the sink that follows it (the measuring) tell the same numbers.
+void RecorderTest::sinkHearsTheNumbersWritten()
+{
+    struct Numbers : RecordedProfileSink {
+        QVector<int> heard;
+        void profileRecorded(const ProfileRecord&, int number) override { heard << number; }
+    } sink;
+    Recorder recorder(nullptr, 16);
+    recorder.setRecordedProfileSink(&sink);
+    QVERIFY(recorder.start(path(), 5, 4, kRoi, 7));
+    FramePool pool(Frame::Kind::Profile);
+    for (int i = 0; i < 8; ++i) // past the limit: those are not heard
+        recorder.takeFrame(millimetreFrame(pool, i));
+    recorder.stop();
+    QCOMPARE(sink.heard, (QVector<int>{7, 8, 9, 10, 11}));
+    QVector<int> inFile;
+    for (const PointLine& point : pointLines(fileBytes(path())))
+        if (inFile.isEmpty() || inFile.last() != point.profile)
+            inFile << point.profile;
+    QCOMPARE(inFile, sink.heard);
 }
 
 void RecorderTest::unopenableFileStartsNothing()

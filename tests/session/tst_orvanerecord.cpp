@@ -137,6 +137,7 @@ private slots:
     void severalSensorsInOneFolder();
     void writesTheParameterFiles();
     void closedPortIsAFailedConnect();
+    void lostConnectionIsNamed();
     void refusedCommandIsASensorError_data();
     void refusedCommandIsASensorError();
     void fileErrors_data();
@@ -144,6 +145,8 @@ private slots:
     void refusesToolFilesBeforeConnecting_data();
     void refusesToolFilesBeforeConnecting();
     void measurementFileThatCannotBeMadeStopsNothingRecorded();
+    void neverMixesRuns_data();
+    void neverMixesRuns();
 };
 
 void TestOrvaneRecord::helpListsTheExitStatuses()
@@ -154,6 +157,7 @@ void TestOrvaneRecord::helpListsTheExitStatuses()
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
     for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "--tools",
+                             "--append",
                              "SIGINT", "Exit status", "  3 ", "  4 ", "  5 "})
         QVERIFY2(help.contains(QLatin1String(text)), text);
 }
@@ -178,6 +182,8 @@ void TestOrvaneRecord::refusesBadArguments_data()
     QTest::newRow("two sensors") << QStringList{at, "127.0.0.2:1", "--mode", "mm", "--seconds", "1"}
                                  << "unexpected argument '127.0.0.2:1'";
     QTest::newRow("unknown option") << QStringList{at, "--mode", "mm", "--seconds", "1", "--fast"} << "fast";
+    QTest::newRow("append to no file") << QStringList{at, "--mode", "mm", "--seconds", "1", "--append"}
+                                       << "--append needs --out FILE";
 }
 
 void TestOrvaneRecord::refusesBadArguments()
@@ -248,15 +254,19 @@ void TestOrvaneRecord::signalEndsWithWholeProfiles_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("name");
-    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
-    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::addColumn<double>("fps");
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT" << 1000.0;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM" << 1000.0;
+    // Fast enough that the connection holds frames when the signal comes.
+    QTest::newRow("SIGINT, fast sensor") << int(SIGINT) << "SIGINT" << 10000.0;
 }
 
 void TestOrvaneRecord::signalEndsWithWholeProfiles()
 {
     QFETCH(int, signal);
     QFETCH(QString, name);
-    auto sensor = startSensor(1000);
+    QFETCH(double, fps);
+    auto sensor = startSensor(fps);
     QTemporaryDir folder;
     const QString out = folder.filePath("run.txt");
 
@@ -281,6 +291,9 @@ void TestOrvaneRecord::signalEndsWithWholeProfiles()
     QVERIFY2(err.contains(QStringLiteral("%1 profiles written to").arg(content.numbers.size())), qPrintable(err));
     QCOMPARE(parIds(sensor->receivedCommands()).last(), 0u);
     QVERIFY(!sensor->isStreaming());
+    // Every frame the sensor sent before it read the reset is in the file.
+    QCOMPARE(qint64(content.numbers.size()), qint64(sensor->framesSentInRun()));
+    QVERIFY2(!err.contains(QLatin1String("discarded")), qPrintable(err));
 }
 
 // One recorder per sensor, all started at once in one folder: each gets a
@@ -354,6 +367,29 @@ void TestOrvaneRecord::closedPortIsAFailedConnect()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
+// A sensor that goes away mid-run: told as a failed connect is told, with
+// the sensor's address and the cause; the file keeps whole profiles.
+void TestOrvaneRecord::lostConnectionIsNamed()
+{
+    auto sensor = startSensor(500);
+    QTemporaryDir folder;
+    const QString out = folder.filePath("run.txt");
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(recordProgram(), {sensorAt(sensor->port()), "--mode", "mm", "--seconds", "600", "--out", out});
+    QVERIFY(process.waitForStarted(kPatienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 200000, kPatienceMs);
+    const quint16 port = sensor->port();
+    sensor->stop();
+    QVERIFY(process.waitForFinished(kPatienceMs));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("The connection to the sensor was lost. (%1): %2")
+                              .arg(sensorAt(port), connectFailureMeaning({ConnectFailure::ClosedBySensor}))),
+             qPrintable(err));
+    QVERIFY(readRecording(out).endsWithLineEnd);
+}
+
 // A sensor that does not answer one command: a sensor error, its code named
 // with its meaning; or, for the first command, no sensor to connect to.
 // Nothing recorded.
@@ -388,33 +424,32 @@ void TestOrvaneRecord::refusedCommandIsASensorError()
 }
 
 // A file that cannot be read or written ends the run before anything is
-// recorded, and leaves the sensor not streaming.
+// recorded; it is checked before connecting, so with no sensor listening it
+// is still the file that is named, not the connection.
 void TestOrvaneRecord::fileErrors_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("says");
-    QTest::addColumn<QList<uint32_t>>("commands");
-    QTest::newRow("settings file missing") << QStringList{"--settings", "missing.txt"} << "missing.txt"
-                                           << QList<uint32_t>{0, 44, 41};
-    QTest::newRow("product file missing") << QStringList{"--product", "nothere.txt"} << "nothere.txt"
-                                          << QList<uint32_t>{0, 44, 41};
-    QTest::newRow("output in a missing folder") << QStringList{"--out", "no/such/folder/run.txt"} << "run.txt"
-                                                << QList<uint32_t>{0, 44, 41, 43, 0};
+    QTest::newRow("settings file missing") << QStringList{"--settings", "missing.txt"} << "missing.txt";
+    QTest::newRow("product file missing") << QStringList{"--product", "nothere.txt"} << "nothere.txt";
+    QTest::newRow("output in a missing folder") << QStringList{"--out", "no/such/folder/run.txt"}
+                                                << "'no/such/folder/run.txt' cannot be written";
+    QTest::newRow("output is a folder") << QStringList{"--out", "."} << "is a folder";
 }
 
 void TestOrvaneRecord::fileErrors()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, says);
-    QFETCH(QList<uint32_t>, commands);
-    auto sensor = startSensor(200);
+    const quint16 port = closedLoopbackPort();
+    QVERIFY(port != 0);
     QTemporaryDir folder;
     const Finished run =
-        runRecord(QStringList{sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1"} + options, folder.path());
+        runRecord(QStringList{sensorAt(port), "--mode", "mm", "--seconds", "1"} + options, folder.path());
     QCOMPARE(run.exitCode, 5);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
-    QCOMPARE(parIds(sensor->receivedCommands()), commands);
-    QVERIFY(!sensor->isStreaming());
+    QVERIFY2(!run.err.contains(QLatin1String("connecting")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("not successful")), qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -483,6 +518,96 @@ void TestOrvaneRecord::measurementFileThatCannotBeMadeStopsNothingRecorded()
     QCOMPARE(parIds(sensor->receivedCommands()), (QList<uint32_t>{0, 44, 41, 43, 0}));
     QVERIFY(!sensor->isStreaming());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tools.json"});
+}
+
+// An existing --out: refused without --append, and with it refused when it
+// holds another data mode or is no whole recording; otherwise the run goes on
+// from the file's last profile number. A refusal sends nothing to the sensor
+// and leaves the file as it was.
+void TestOrvaneRecord::neverMixesRuns_data()
+{
+    const QByteArray mm = "-12.500; 0; 3.125;\n0.000; 0; 4.000;\n-12.250; 1; 3.000;\n7.125; 1; 3.500;\n";
+    const QByteArray pixel = "120.000; 0; 2.500;\n121.000; 0; 0.000;\n120.000; 1; 2.750;\n";
+    const QByteArray product = "-1.500; 4; 2.000;\n1.500; 4; 2.000;\nPhi=90.0;Error=0\n"
+                               "-1.500; 5; 2.000;\n1.500; 5; 2.000;\nPhi=90.1;Error=0\n";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("existing"); // null: no file there
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<int>("firstNumber"); // of the run's profiles, when it records
+    QTest::addColumn<QStringList>("extra"); // further arguments
+    QTest::newRow("exists, no --append") << "run.txt" << mm << "mm" << false << 2 << "'run.txt' exists"
+                                         << 0 << QStringList();
+    QTest::newRow("mm onto mm") << "run.txt" << mm << "mm" << true << 0 << "" << 2 << QStringList();
+    QTest::newRow("pixel onto pixel") << "run.txt" << pixel << "pixel" << true << 0 << "" << 2 << QStringList();
+    QTest::newRow("product onto product") << "run.txt" << product << "product" << true << 0 << "" << 6 << QStringList();
+    // The recorder's own name decides the unit, whatever the values say.
+    QTest::newRow("pixel by name") << "profile_pixel_20240101-120000.txt" << mm << "mm" << true << 2
+                                   << "holds pixel profiles" << 0 << QStringList();
+    QTest::newRow("pixel onto mm") << "run.txt" << mm << "pixel" << true << 2
+                                   << "holds millimetre profiles" << 0 << QStringList();
+    QTest::newRow("mm onto pixel") << "run.txt" << pixel << "mm" << true << 2 << "holds pixel profiles"
+                                   << 0 << QStringList();
+    QTest::newRow("mm onto product") << "run.txt" << product << "mm" << true << 2
+                                     << "holds product results" << 0 << QStringList();
+    QTest::newRow("product onto mm") << "run.txt" << mm << "product" << true << 2 << "holds millimetre profiles"
+                                     << 0 << QStringList();
+    QTest::newRow("cut inside a line") << "run.txt" << mm + "-3.0" << "mm" << true << 2
+                                       << "ends inside a line" << 0 << QStringList();
+    QTest::newRow("not a recording") << "run.txt" << QByteArray("hello\n") << "mm" << true << 2
+                                     << "is not a recording" << 0 << QStringList();
+    QTest::newRow("HDF5") << "run.h5" << QByteArray("\x89HDF\r\n") << "mm" << true << 2 << "HDF5" << 0 << QStringList();
+    QTest::newRow("empty file") << "run.txt" << QByteArray("") << "mm" << true << 0 << "" << 0 << QStringList();
+    // The CSV's rows are numbered by place in the file, which an appended
+    // run does not know: measured runs make files of their own.
+    QTest::newRow("--append with --tools") << "run.txt" << mm << "mm" << true << 2
+                                           << "--append cannot be used with --tools" << 0
+                                           << QStringList{"--tools", "tools.json"};
+    QTest::newRow("new file") << "run.txt" << QByteArray() << "mm" << true << 0 << "" << 0 << QStringList();
+}
+
+void TestOrvaneRecord::neverMixesRuns()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, mode);
+    QFETCH(bool, append);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(int, firstNumber);
+    QFETCH(QStringList, extra);
+    constexpr int kProfiles = 5;
+    auto sensor = startSensor(400);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(name);
+    if (!existing.isNull())
+        QVERIFY(putFile(out, existing));
+
+    QStringList arguments{sensorAt(sensor->port()), "--mode", mode, "--profiles", QString::number(kProfiles),
+                          "--out", name};
+    if (append)
+        arguments << "--append";
+    arguments << extra;
+    const Finished run = runRecord(arguments, folder.path());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QVERIFY(sensor->receivedCommands().empty());
+        QCOMPARE(fileBytes(out), existing);
+        return;
+    }
+    QVERIFY(fileBytes(out).startsWith(existing));
+    const RecordingContent content = readRecording(out);
+    QVERIFY(content.endsWithLineEnd);
+    // The run's own profiles come after the file's, numbered on from them.
+    const QString before = folder.filePath(QStringLiteral("before"));
+    QVERIFY(putFile(before, existing));
+    QVector<int> expected = readRecording(before).numbers;
+    for (int k = 0; k < kProfiles; ++k)
+        expected << firstNumber + k;
+    QCOMPARE(content.numbers, expected);
 }
 
 QTEST_GUILESS_MAIN(TestOrvaneRecord)
