@@ -125,6 +125,7 @@ Tavilon::Tavilon(QWidget* parent)
     profilePlot->profileUnit = ProfilePlot::NoUnit;
 
     setupSettingsPanel();
+    setUpRecordingFormat();
 
     connect(ui->rBOnline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
     connect(ui->rBOffline, &QRadioButton::clicked, this, &Tavilon::updateOnline);

@@ -167,6 +167,8 @@ private:
 
     // Settings and product panels.
     void setupSettingsPanel();
+    void setUpRecordingFormat();
+    RecordingFormat recordingFormat() const;
     void showSensorData();
     void takeSensorData();
     void showProductData();
@@ -240,6 +242,8 @@ private:
     QToolBar* viewToolBar = nullptr;
     QToolBar* statusToolBar = nullptr;
     QComboBox* sensorComboBox = nullptr;
+    // On "General Settings": the format Record writes (Text, HDF5), remembered.
+    QComboBox* recordingFormatBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
     OfflineProfileReader offlineFile;

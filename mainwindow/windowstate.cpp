@@ -34,6 +34,8 @@ const ModeRule kModeRules[] = {
     {"sensorComboBox", false, {false, true, false, false, false}},
     {"sBGoToProfile", false, {true, false, false, false, false}},
     {"sBPlayRate", false, {true, false, false, false, false}},
+    // A run records in the format it started with.
+    {"cBRecordingFormat", false, {true, true, true, false, false}},
 };
 
 Enabling enabledIf(bool on)

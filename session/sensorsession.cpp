@@ -1,6 +1,7 @@
 #include "sensorsession.h"
 
 #include "framelayout.h"
+#include "parametercodec.h"
 #include "sensorparameterlink.h"
 
 SensorSession::SensorSession(QObject* parent) : QObject(parent)
@@ -55,6 +56,7 @@ SensorConnectResult SensorSession::connectSensor(const QString& address, int por
         return result;
     }
     link.readProductData(m_product);
+    m_address = QStringLiteral("%1:%2").arg(address).arg(port);
     result.outcome = SensorConnectResult::Connected;
     setState(State::Connected);
     return result;
@@ -122,13 +124,38 @@ void SensorSession::startCapture()
     startRun(State::Capturing, {});
 }
 
-bool SensorSession::startRecording(const QString& path, int maxProfilesToSave)
+RecordingInfo SensorSession::recordingInfo(const QString& sensorName) const
+{
+    RecordingInfo info;
+    info.dataMode = m_sensor.DataMode;
+    info.roi = MillimetreRoi::of(m_sensor);
+    // Every key, as a settings file holds them; the exchanges take the sets
+    // by reference for both directions.
+    constexpr int kWriteAll = 1;
+    QString text;
+    SensorParameterSet sensor = m_sensor;
+    SensorParameterExchange(sensor, kWriteAll, text, false);
+    info.sensorParameters = text.toUtf8();
+    if (m_sensor.DataMode == DataMode::ProductResult) {
+        text.clear();
+        ProductParameterSet product = m_product;
+        ProductParameterExchange(product, kWriteAll, text, false);
+        info.productParameters = text.toUtf8();
+    }
+    info.sensorName = sensorName;
+    info.sensorAddress = m_address;
+    info.start = QDateTime::currentDateTimeUtc();
+    return info;
+}
+
+bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, RecordingFormat format,
+                                   const QString& sensorName)
 {
     if (m_state != State::Connected)
         return false;
     // The file is open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
-    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor))) {
+    if (!m_recorder.start(path, format, maxProfilesToSave, recordingInfo(sensorName))) {
         resetSensor();
         return false;
     }
