@@ -457,6 +457,11 @@ void Tavilon::createToolBars()
     playRateSpinBox->setSuffix(tr(" /s"));
     playRateSpinBox->setToolTip(tr("Profiles per second"));
     playRateSpinBox->setStatusTip(tr("Profiles shown per second while playing"));
+    profileTimeLabel = new QLabel(statusBar());
+    profileTimeLabel->setObjectName(QStringLiteral("profileTime"));
+    profileTimeLabel->setToolTip(tr("When the computer received the profile shown (local time)"));
+    profileTimeLabel->hide();
+    statusBar()->addPermanentWidget(profileTimeLabel);
     statusBar()->addPermanentWidget(profileSpinBox);
     statusBar()->addPermanentWidget(playButton);
     statusBar()->addPermanentWidget(playRateSpinBox);

@@ -262,6 +262,8 @@ private:
     // (typed or stepped to; up to the last one once the index knows it), and
     // play with its rate in profiles per second.
     QSpinBox* profileSpinBox = nullptr;
+    // Beside it: when the profile shown was received, where the recording knows.
+    QLabel* profileTimeLabel = nullptr;
     QAction* playAction = nullptr;
     QSpinBox* playRateSpinBox = nullptr;
     QTimer* playTimer = nullptr;
