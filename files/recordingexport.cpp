@@ -2,6 +2,7 @@
 
 #include "hdf5profilescanner.h"
 #include "judgedprofile.h"
+#include "parallelprofilescanner.h"
 #include "pointcloudwriter.h"
 
 #include <QCoreApplication>
@@ -191,8 +192,9 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
         end = scanner.run(visitor);
         error = scanner.errorString();
     } else {
-        ProfileScanner scanner(*file, PointRule::Strict, from, LineScanner::kMaxBlock);
-        scanner.lines().setProgress(progressFrom(unitSpan), from, span);
+        // Parsing is most of the work: a large file is parsed side by side.
+        ParallelProfileScanner scanner(*file, PointRule::Strict, from, scanReadersFor(span));
+        scanner.setProgress(progressFrom(unitSpan), from, span);
         end = scanner.run(visitor);
         error = tr("the file could not be read to its end");
     }

@@ -2,6 +2,7 @@
 
 #include "hdf5profilescanner.h"
 #include "measurementcsv.h"
+#include "parallelprofilescanner.h"
 #include "recordingunit.h"
 
 #include <QCoreApplication>
@@ -350,8 +351,9 @@ RecordingMeasurementResult measureRecording(const RecordingMeasurement& request,
             end = scanner.run(visitor);
             error = scanner.errorString();
         } else {
-            ProfileScanner scanner(*file, PointRule::Strict, 0, LineScanner::kMaxBlock);
-            scanner.lines().setProgress(progress, 0, qMax<qint64>(1, file->size()));
+            // The parsing side by side too, for a large file.
+            ParallelProfileScanner scanner(*file, PointRule::Strict, 0, scanReadersFor(file->size()));
+            scanner.setProgress(progress, 0, qMax<qint64>(1, file->size()));
             end = scanner.run(visitor);
             error = tr("The file %1 could not be read:\n%2")
                         .arg(request.recording, tr("the file could not be read to its end"));
