@@ -8,7 +8,8 @@
 // scanner. The visitor sees what ProfileScanner shows it, so a reader
 // written for it takes this one; memory stays at a round's blocks whatever
 // the size of the file. Worth it for reads of the whole rest of a large file
-// (the export, the measurement); one reader is ProfileScanner itself.
+// (the export, the measurement); with one reader it is ProfileScanner itself,
+// which copies no line.
 
 #include "recordingscanner.h"
 
@@ -71,6 +72,11 @@ private:
 template <class Visitor>
 ScanEnd ParallelProfileScanner::run(Visitor& visitor)
 {
+    if (m_readers == 1) {
+        ProfileScanner scanner(m_file, m_rule, m_offset, LineScanner::kMaxBlock);
+        scanner.lines().setProgress(m_progress, m_progressBase, m_progressTotal);
+        return scanner.run(visitor);
+    }
     LineScanner::Line line;
     while (parseRound()) {
         for (int b = 0; b < m_used; ++b) {
