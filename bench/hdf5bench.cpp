@@ -16,7 +16,7 @@
 // The profiles are 2,048-point millimetre profiles of a plate with a groove
 // and the sensor's noise (0.15 mm), points beyond the range as 0.
 //   build/bench/orvane-hdf5bench [profiles]
-//   build/bench/orvane-hdf5bench --readers [profiles]
+//   build/bench/orvane-hdf5bench --readers [profiles] [--no-export]
 // The files go to a temporary folder under /tmp and are removed.
 #include "frame.h"
 #include "hdf5recording.h"
@@ -234,7 +234,7 @@ double plainReadAndWrite(const QString& from, const QString& to, qint64 bytes)
     return taken;
 }
 
-int readers(const QString& folder, const Profiles& p, int profiles)
+int readers(const QString& folder, const Profiles& p, int profiles, bool withExport)
 {
     const QString h5 = QDir(folder).filePath("profile_mm_20240301-101500.h5");
     Hdf5RecordingWriter writer;
@@ -260,7 +260,7 @@ int readers(const QString& folder, const Profiles& p, int profiles)
 
     std::vector<double> exports, plains;
     qint64 plyBytes = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; withExport && round < 3; ++round) {
         RecordingExport request;
         request.recording = h5;
         request.target = QDir(folder).filePath("cloud.ply");
@@ -275,9 +275,13 @@ int readers(const QString& folder, const Profiles& p, int profiles)
         }
         plains.push_back(plainReadAndWrite(h5, QDir(folder).filePath("plain.ply"), plyBytes));
     }
-    std::printf("  export to PLY                 %8.3f s  (%.0f MB)\n", median(exports), double(plyBytes) / 1e6);
-    std::printf("  read + synced write           %8.3f s\n", median(plains));
-    std::printf("  ratio                         %8.2f  (goal <= 1.5; median of 3)\n", median(exports) / median(plains));
+    if (withExport) {
+        std::printf("  export to PLY                 %8.3f s  (%.0f MB)\n", median(exports),
+                    double(plyBytes) / 1e6);
+        std::printf("  read + synced write           %8.3f s\n", median(plains));
+        std::printf("  ratio                         %8.2f  (goal <= 1.5; median of 3)\n",
+                    median(exports) / median(plains));
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("  peak memory of the process    %8.0f MB\n", double(usage.ru_maxrss) / 1024.0);
@@ -293,7 +297,9 @@ int main(int argc, char** argv)
         QTemporaryDir folder(QDir::tempPath() + "/orvane-hdf5bench-XXXXXX");
         if (!folder.isValid())
             return 1;
-        return readers(folder.path(), makeProfiles(), argc > 2 ? std::max(2, std::atoi(argv[2])) : 24000);
+        const bool withExport = !(argc > 3 && std::strcmp(argv[3], "--no-export") == 0);
+        return readers(folder.path(), makeProfiles(), argc > 2 ? std::max(2, std::atoi(argv[2])) : 24000,
+                       withExport);
     }
     const int profiles = argc > 1 ? std::max(kBlockRows, std::atoi(argv[1])) : 6000;
     QTemporaryDir folder(QDir::tempPath() + "/orvane-hdf5bench-XXXXXX");
