@@ -16,6 +16,16 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
+// ", 3 failed" for a measured recording.
+QString measuredText(const RecordingProgress& progress)
+{
+    if (!progress.measured)
+        return QString();
+    if (progress.measuringFailed)
+        return tr(", measuring failed");
+    return tr(", %1 failed").arg(number(progress.failedProfiles));
+}
+
 } // namespace
 
 QString elapsedText(qint64 ms)
@@ -28,19 +38,23 @@ QString recordingProgressText(const RecordingProgress& progress)
 {
     const QString name = QFileInfo(progress.path).fileName();
     const QString elapsed = elapsedText(progress.elapsedMs);
+    const QString measured = measuredText(progress);
     if (progress.failed)
-        return tr("Recording %1: writing failed after %2 profiles, %3").arg(name, number(progress.saved), elapsed);
+        return tr("Recording %1: writing failed after %2 profiles, %3").arg(name, number(progress.saved), elapsed)
+               + measured;
     if (progress.saved >= progress.limit)
-        return tr("Recording %1: limit of %2 profiles reached, %3").arg(name, number(progress.limit), elapsed);
-    return tr("Recording %1: %2 of %3 profiles, %4")
-        .arg(name, number(progress.saved), number(progress.limit), elapsed);
+        return tr("Recording %1: limit of %2 profiles reached, %3").arg(name, number(progress.limit), elapsed)
+               + measured;
+    return tr("Recording %1: %2 of %3 profiles, %4").arg(name, number(progress.saved), number(progress.limit), elapsed)
+           + measured;
 }
 
 QString recordingSummaryText(const RecordingProgress& progress)
 {
     // In one go: a path may hold "%1" itself.
     const QString text = tr("%1 profiles written to %2, %3 received")
-                             .arg(number(progress.saved), progress.path, number(progress.received));
+                             .arg(number(progress.saved), progress.path, number(progress.received))
+                         + measuredText(progress);
     return progress.failed ? text + tr(" (writing failed)") : text;
 }
 

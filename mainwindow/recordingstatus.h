@@ -13,6 +13,9 @@ struct RecordingProgress {
     qint64 received = 0;
     qint64 elapsedMs = 0;
     bool failed = false;
+    bool measured = false;       // every profile measured with a tool set
+    qint64 failedProfiles = 0;   // of them with a failed verdict
+    bool measuringFailed = false; // the CSV could not be written
 };
 
 QString recordingProgressText(const RecordingProgress& progress);

@@ -203,7 +203,7 @@ void Tavilon::recordImg()
                                           sensorComboBox->currentText());
     }
     if (!started) {
-        showMessage({OperatorMessage::Critical, tr("Orvane"), recordingFile.errorString(), {}});
+        showMessage({OperatorMessage::Critical, tr("Orvane"), session->recordingError(), {}});
         return;
     }
     recordingClock.start();
@@ -221,6 +221,9 @@ RecordingProgress Tavilon::recordingProgress() const
     progress.received = recordingFile.framesReceived();
     progress.elapsedMs = recordingClock.elapsed();
     progress.failed = recordingFile.hasFailed();
+    progress.measured = session->recordingMeasured();
+    progress.failedProfiles = session->measuringSink().failedProfiles();
+    progress.measuringFailed = session->measuringSink().hasFailed();
     return progress;
 }
 

@@ -52,6 +52,12 @@ bool Recorder::start(const QString& path, RecordingFormat format, int maxProfile
     return true;
 }
 
+void Recorder::setRecordedProfileSink(RecordedProfileSink* sink)
+{
+    if (!m_recording)
+        m_sink = sink;
+}
+
 void Recorder::stop()
 {
     if (!m_recording)
@@ -112,7 +118,9 @@ void Recorder::writeFrames()
         record.sequence = int64_t(frame->sequence);
         record.receivedNs = frame->receivedNs;
         frame.reset(); // back to the worker's pool at once
-        m_writer->write(record);
+        const int number = m_writer->savedProfileCount();
+        if (m_writer->write(record) && m_sink)
+            m_sink->profileRecorded(record, number);
         updateFromWriter();
     }
     m_writer->stop();

@@ -14,6 +14,19 @@
 #include <mutex>
 #include <thread>
 
+// Hears every profile the recorder writes, on the recorder's thread, right
+// after it went into the file and in the file's order, so that what follows
+// a recording (its measurement) sees exactly the profiles in it, the limit
+// and a failed write included. It may wait: that holds the recorder, and
+// through its queue the acquisition, as a slow write does.
+class RecordedProfileSink {
+public:
+    virtual ~RecordedProfileSink() = default;
+    // record's arrays are valid during the call only; number is the
+    // profile's in the recording, from 0.
+    virtual void profileRecorded(const ProfileRecord& record, int number) = 0;
+};
+
 // Records every profile and product result of an acquisition run, on a
 // thread of its own. The acquisition worker hands each frame over
 // (takeFrame), waiting while the bounded queue is full; the recorder's thread
@@ -48,6 +61,9 @@ public:
     // A text recording: path opened for appending (an existing file is
     // extended).
     bool start(const QString& path, int maxProfilesToSave, int dataMode, const MillimetreRoi& roi);
+    // Who hears the profiles written from the next start on; null for no one.
+    // Only while not recording.
+    void setRecordedProfileSink(RecordedProfileSink* sink);
     // Writes what is still queued, ends the thread and closes the file (on
     // the recorder's thread: a failure there is told as any other). The
     // counts stay readable until the next start. The worker must have stopped
@@ -83,6 +99,7 @@ private:
     void updateFromWriter();
 
     std::unique_ptr<ProfileWriter> m_writer;   // the recorder's thread's while it runs
+    RecordedProfileSink* m_sink = nullptr;
     FrameQueue m_queue;
     std::thread m_thread;
     bool m_recording = false;

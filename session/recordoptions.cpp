@@ -28,12 +28,18 @@ QString description()
         "The format is --format, else the ending of --out (.h5 or .hdf5: HDF5), else\n"
         "text.\n"
         "\n"
+        "With --tools every profile written is also measured with the tool file's\n"
+        "tools, each into a row of a CSV beside the recording (its .txt or .h5\n"
+        "replaced by .measure.csv): the rows orvane-measure gives for the finished\n"
+        "recording. The tool file is checked before connecting.\n"
+        "\n"
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
-        "  2    bad arguments\n"
+        "  2    bad arguments, or a tool file refused (the reason is named)\n"
         "  3    the connection failed (the cause is named), or was lost\n"
         "  4    the sensor answered with an error code (named with its meaning)\n"
-        "  5    a parameter file could not be read, or the recording not written\n"
+        "  5    a parameter file could not be read, or the recording or its\n"
+        "       measurement not written\n"
         "  128+N  signal N arrived before the recording began\n"
         "\n"
         "Example:\n"
@@ -96,9 +102,13 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                                    "(HDF5, with each profile's receive time and sequence "
                                                    "number)."),
                                     QStringLiteral("FORMAT"));
+    const QCommandLineOption tools(QStringLiteral("tools"),
+                                   QStringLiteral("Tool file: every profile written is measured with its tools "
+                                                  "into a CSV beside the recording."),
+                                   QStringLiteral("TOOLS.json"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    commandLine.addOptions({mode, settings, product, profiles, seconds, out, format, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, format, tools, verbose});
 
     const auto refused = [&](const QString& text) {
         message = text;
@@ -147,7 +157,7 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
         return !commandLine.isSet(option) || commandLine.readFileName(option, into);
     };
     if (!counted || !fileOption(settings, parsed.settingsFile) || !fileOption(product, parsed.productFile)
-        || !fileOption(out, parsed.outFile))
+        || !fileOption(out, parsed.outFile) || !fileOption(tools, parsed.toolsFile))
         return refused(commandLine.message());
     RecordingFormat byName = RecordingFormat::Text;
     const bool named = !parsed.outFile.isEmpty() && recordingFormatFor(parsed.outFile, &byName);

@@ -9,7 +9,7 @@
 // Exit statuses of orvane-record, also listed by --help and in the README.
 namespace RecordExit {
 constexpr int Success = CommandLineExit::Success; // recorded, the file closed; also when a signal ended it
-constexpr int BadArguments = CommandLineExit::BadArguments; // the command line, with a message
+constexpr int BadArguments = CommandLineExit::BadArguments; // the command line or the tool file, with a message
 constexpr int ConnectFailed = 3; // the connection could not be made, or was lost while recording
 constexpr int SensorError = 4;   // the sensor answered a parameter read or write with an error code
 constexpr int FileError = 5;     // a parameter file could not be read, the recording not written
@@ -29,6 +29,7 @@ struct RecordOptions {
     double seconds = 0;  // stop after this long; 0: by count
     QString outFile;     // empty: the window's name for a new recording, in the working folder
     RecordingFormat format = RecordingFormat::Text; // --format, else the ending of --out
+    QString toolsFile;   // tools to measure every profile with; empty: none
     bool verbose = false;
 };
 

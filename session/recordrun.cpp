@@ -3,6 +3,7 @@
 #include "parameterfile.h"
 #include "recordingformat.h"
 #include "statuscodes.h"
+#include "toolfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,6 +77,26 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const auto stopped = [&] { return interrupted ? interrupted() : 0; };
     const QString sensor = QStringLiteral("%1:%2").arg(m_options.address).arg(m_options.port);
 
+    // A tool file that would be refused is found before the sensor streams.
+    if (!m_options.toolsFile.isEmpty()) {
+        QString error;
+        const std::shared_ptr<const ToolSet> tools = loadToolFile(m_options.toolsFile, &error);
+        if (!tools)
+            return fail(RecordExit::BadArguments, oneLine(error), false);
+        if (tools->size() == 0)
+            return fail(RecordExit::BadArguments,
+                        QStringLiteral("%1: holds no tool to measure with").arg(m_options.toolsFile), false);
+        const bool pixels = m_options.dataMode == DataMode::PixelProfile;
+        const QString millimetres = QStringLiteral("millimetres"), sensorPixels = QStringLiteral("sensor pixels");
+        if (tools->unit() != (pixels ? ProfileUnit::Pixel : ProfileUnit::Millimetre))
+            return fail(RecordExit::BadArguments,
+                        QStringLiteral("%1: the tools measure in %2, but the recording will hold %3")
+                            .arg(m_options.toolsFile, pixels ? millimetres : sensorPixels,
+                                 pixels ? sensorPixels : millimetres),
+                        false);
+        m_session.setMeasureTools(tools);
+    }
+
     m_report(QStringLiteral("connecting to %1").arg(sensor));
     const SensorConnectResult connected = m_session.connectSensor(m_options.address, m_options.port);
     // The window's texts, with the address and the cause on the same line.
@@ -118,10 +139,13 @@ int RecordRun::start(const std::function<int()>& interrupted)
     const int limit = m_options.profiles > 0 ? int(m_options.profiles) : std::numeric_limits<int>::max();
     // A file that cannot be opened: the session has reset the sensor.
     if (!m_session.startRecording(path, limit, m_options.format))
-        return fail(RecordExit::FileError, oneLine(m_session.recorder().errorString()), false);
+        return fail(RecordExit::FileError, oneLine(m_session.recordingError()), false);
     m_recording = true;
     m_clock.start();
     m_report(QStringLiteral("recording to %1").arg(QDir::toNativeSeparators(path)));
+    if (m_session.recordingMeasured())
+        m_report(QStringLiteral("measuring into %1")
+                     .arg(QDir::toNativeSeparators(m_session.measuringSink().fileName())));
     m_progressTimer.start();
     if (m_options.profiles > 0)
         m_countTimer.start();
@@ -145,10 +169,13 @@ void RecordRun::reportProgress()
     const double rate = now > m_tickAt ? double(received - m_receivedAtTick) * 1000.0 / double(now - m_tickAt) : 0.0;
     m_receivedAtTick = received;
     m_tickAt = now;
-    m_report(QStringLiteral("%1 s: %2 profiles written, %3 profiles/s")
-                 .arg(now / 1000)
-                 .arg(m_session.recorder().savedProfileCount())
-                 .arg(rate, 0, 'f', 1));
+    QString line = QStringLiteral("%1 s: %2 profiles written, %3 profiles/s")
+                       .arg(now / 1000)
+                       .arg(m_session.recorder().savedProfileCount())
+                       .arg(rate, 0, 'f', 1);
+    if (m_session.recordingMeasured())
+        line += QStringLiteral(", %1 failed").arg(m_session.measuringSink().failedProfiles());
+    m_report(line);
 }
 
 void RecordRun::checkCount()
@@ -179,10 +206,22 @@ void RecordRun::finish(int exitStatus, const QString& text)
         exitStatus = RecordExit::FileError;
     }
 
+    const MeasuringSink& measuring = m_session.measuringSink();
+    if (m_session.recordingMeasured() && measuring.hasFailed()) {
+        m_report(oneLine(measuring.errorString()));
+        if (exitStatus == RecordExit::Success)
+            exitStatus = RecordExit::FileError;
+    }
+
     m_report(QStringLiteral("%1 profiles written to %2 in %3 s (%4 received)")
                  .arg(recorder.savedProfileCount())
                  .arg(QDir::toNativeSeparators(recorder.fileName()))
                  .arg(double(m_clock.elapsed()) / 1000.0, 0, 'f', 1)
                  .arg(recorder.framesReceived()));
+    if (m_session.recordingMeasured())
+        m_report(QStringLiteral("%1 profiles measured into %2, %3 with a failed verdict")
+                     .arg(measuring.measuredProfiles())
+                     .arg(QDir::toNativeSeparators(measuring.fileName()))
+                     .arg(measuring.failedProfiles()));
     emit finished(exitStatus);
 }

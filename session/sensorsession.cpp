@@ -2,7 +2,10 @@
 
 #include "framelayout.h"
 #include "parametercodec.h"
+#include "recordingmeasurement.h"
 #include "sensorparameterlink.h"
+
+#include <QFileInfo>
 
 SensorSession::SensorSession(QObject* parent) : QObject(parent)
 {
@@ -20,6 +23,7 @@ SensorSession::~SensorSession()
     m_thread.waitForRunEnd();
     m_thread.setSinks({});
     m_recorder.stop();
+    m_measuring.stop();
 }
 
 void SensorSession::setState(State state)
@@ -153,9 +157,28 @@ bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, R
 {
     if (m_state != State::Connected)
         return false;
-    // The file is open before the first frame can arrive; a recording that
+    // The files are open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
+    m_recordingError.clear();
+    // The recorder extends a text file that exists, and its CSV goes along.
+    // It refuses an HDF5 file that exists (below): the CSV beside that one
+    // is not this recording's to replace.
+    const bool exists = QFileInfo(path).size() > 0;
+    m_recordingMeasured = m_measureTools && !(exists && format == RecordingFormat::Hdf5);
+    m_recorder.setRecordedProfileSink(m_recordingMeasured ? &m_measuring : nullptr);
+    if (m_recordingMeasured) {
+        const ProfileUnit unit =
+            m_sensor.DataMode == DataMode::PixelProfile ? ProfileUnit::Pixel : ProfileUnit::Millimetre;
+        if (!m_measuring.start(measurementFileFor(path), m_measureTools, format, unit, exists)) {
+            m_recordingError = m_measuring.errorString();
+            resetSensor();
+            return false;
+        }
+    }
     if (!m_recorder.start(path, format, maxProfilesToSave, recordingInfo(sensorName))) {
+        m_recordingError = m_recorder.errorString();
+        if (m_recordingMeasured)
+            m_measuring.discard();
         resetSensor();
         return false;
     }
@@ -173,6 +196,8 @@ bool SensorSession::endRun()
     // What is still queued goes to the file before it is closed.
     if (m_recorder.isRecording())
         m_recorder.stop();
+    // Then the rows of every profile written.
+    m_measuring.stop();
     // The reset may be what finds the connection gone.
     return connectionLost();
 }

@@ -2,6 +2,7 @@
 
 #include "connectfailure.h"
 #include "frame.h"
+#include "measuringsink.h"
 #include "productparameterset.h"
 #include "recorder.h"
 #include "sensorparameterset.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // What connecting to a sensor came to.
@@ -73,6 +75,17 @@ public:
     // readable after the stop.
     Recorder& recorder() { return m_recorder; }
     const Recorder& recorder() const { return m_recorder; }
+    // The tools every profile of the next recordings is measured with, into
+    // the CSV beside the recording (measurementFileFor); null: none.
+    void setMeasureTools(std::shared_ptr<const ToolSet> tools) { m_measureTools = std::move(tools); }
+    const std::shared_ptr<const ToolSet>& measureTools() const { return m_measureTools; }
+    // The measurement of the recording in progress or last made; its counts,
+    // file and failure stay readable after the stop.
+    const MeasuringSink& measuringSink() const { return m_measuring; }
+    // Whether the recording in progress or last made is being measured.
+    bool recordingMeasured() const { return m_recordingMeasured; }
+    // Why the last startRecording() failed.
+    QString recordingError() const { return m_recordingError; }
     // The data mode of the next or current run, as the thread has it.
     int runMode() const { return m_thread.dataMode(); }
     // The sensor closed the connection (what a stop then finds).
@@ -110,9 +123,10 @@ public:
 
     // A run in the mode written, after writeRunParameters(): the frames to the
     // listeners only (capture), or also each to the sinks, here the recorder
-    // (recording). A recording whose file cannot be opened does not start:
-    // the sensor, streaming since the write, is reset, and the recorder's
-    // errorString() says why. An HDF5 recording also keeps what the run is
+    // (recording), and with measure tools set every profile recorded to the
+    // measuring sink. A recording whose file or CSV cannot be opened does not
+    // start: the sensor, streaming since the write, is reset, and
+    // recordingError() says why. An HDF5 recording also keeps what the run is
     // made of (recordingInfo()).
     void startCapture();
     bool startRecording(const QString& path, int maxProfilesToSave, RecordingFormat format = RecordingFormat::Text,
@@ -152,6 +166,10 @@ private:
 
     SensorParameterSet m_sensor;
     ProductParameterSet m_product;
+    std::shared_ptr<const ToolSet> m_measureTools;
+    MeasuringSink m_measuring; // heard by the recorder: outlives it
+    bool m_recordingMeasured = false;
+    QString m_recordingError;
     Recorder m_recorder;
     TcpThread m_thread;
     QString m_address; // "a.b.c.d:port" of the sensor connected

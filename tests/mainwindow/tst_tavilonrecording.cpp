@@ -7,8 +7,10 @@
 // own reader, an HDF5 recording with h5py.
 #include "../recording/hdf5readback.h"
 #include "productresult.h"
+#include "recordingmeasurement.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
+#include "toolfile.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
 
@@ -103,6 +105,7 @@ private slots:
     void limitHoldsWhileTheDisplayGoesOn();
     void stopLosesNothingReceived();
     void hdf5WhenChosenAndRemembered();
+    void measuredRecordingTellsFailedProfiles();
 };
 
 void TavilonRecordingTest::everyFrameOfAFastSensor_data()
@@ -306,6 +309,40 @@ void TavilonRecordingTest::hdf5WhenChosenAndRemembered()
     t.close();
     t.open();
     QCOMPARE(t.w().recordingFormatBox->currentText(), QStringLiteral("HDF5"));
+}
+
+// With tools set on the session every profile recorded gets its row beside
+// the recording, and the status line counts the profiles that failed a
+// verdict: here a groove depth no profile of the simulator's V-groove holds.
+void TavilonRecordingTest::measuredRecordingTellsFailedProfiles()
+{
+    WindowFixture t(simulatedSensor(500));
+    TavilonTestAccess& w = t.w();
+    QString error;
+    const auto tools = parseToolFile(R"({ "version": 1, "unit": "mm", "tools": [
+        { "name": "groove", "kind": "groove", "regions": [ { "x": [-240, 240] } ],
+          "parameters": { "bottom": "lowest", "shoulder": 40 }, "limits": { "depth": { "min": 200 } } } ] })",
+                                     QStringLiteral("deep.json"), &error);
+    QVERIFY2(tools, qPrintable(error));
+    w.session->setMeasureTools(tools);
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.ui()->sBMaxNoProfileSave->setValue(40);
+
+    t.click(w.recordAction);
+    const QString path = w.recordingFile.fileName();
+    const QRegularExpression limitReached(
+        QStringLiteral("^Recording %1: limit of 40 profiles reached, \\d+:\\d\\d, 40 failed$")
+            .arg(QRegularExpression::escape(QFileInfo(path).fileName())));
+    QTRY_VERIFY_WITH_TIMEOUT(limitReached.match(recordingStatus(t)->text()).hasMatch(), kPatienceMs);
+    t.click(w.stopAction);
+    const qint64 received = w.recordingFile.framesReceived();
+    QCOMPARE(recordingStatus(t)->text(),
+             QStringLiteral("40 profiles written to %1, %2 received, 40 failed").arg(path).arg(received));
+    const QList<QByteArray> rows = fileBytes(measurementFileFor(path)).split('\n');
+    QCOMPARE(rows.size(), 1 + 40 + 1);
+    QCOMPARE(rows[40].left(3), QByteArray("39,"));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
 QTEST_MAIN(TavilonRecordingTest)

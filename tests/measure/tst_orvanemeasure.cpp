@@ -88,6 +88,8 @@ private slots:
     void signalLeavesNoFile_data();
     void signalLeavesNoFile();
     void simulatorGrooveReadBackWithPython();
+    void recordingWithToolsGivesTheSameRows_data();
+    void recordingWithToolsGivesTheSameRows();
 
 private:
     QTemporaryDir m_folder;
@@ -317,6 +319,66 @@ void TestOrvaneMeasure::simulatorGrooveReadBackWithPython()
     qInfo("intersect against the sensor's angle over 300 profiles: largest difference %.4f deg, mean %+.4f deg",
           largest, sum / rows.size());
     QVERIFY2(largest < 0.05, qPrintable(QString::number(largest)));
+}
+
+// orvane-record --tools measures every profile it writes, and only those:
+// the sensor streams on past the count (received > written), yet the CSV
+// beside the recording is, byte for byte, what orvane-measure makes of the
+// finished recording, one row per profile in it, text or HDF5.
+void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("millimetre profiles") << "mm" << "txt";
+    QTest::newRow("product results") << "product" << "txt";
+    QTest::newRow("millimetre profiles, HDF5") << "mm" << "h5";
+}
+
+void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, format);
+    constexpr int kProfiles = 400;
+    SimulatorOptions options;
+    options.port = 0;
+    options.fps = 2000;
+    SimulatedSensor sensor(options);
+    std::string error;
+    QVERIFY2(sensor.start(&error), error.c_str());
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.") + format);
+    const Finished recorded =
+        run(fromEnvironment("ORVANE_RECORD"),
+            {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", mode, "--profiles",
+             QString::number(kProfiles), "--format", format, "--out", recording, "--tools",
+             fromEnvironment("ORVANE_GROOVE_TOOLS")},
+            folder.path());
+    QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.err));
+    const QRegularExpressionMatch written =
+        QRegularExpression(QStringLiteral("(\\d+) profiles written to .* \\((\\d+) received\\)")).match(recorded.err);
+    QVERIFY2(written.hasMatch(), qPrintable(recorded.err));
+    QCOMPARE(written.captured(1).toInt(), kProfiles);
+    QVERIFY2(written.captured(2).toInt() > kProfiles, qPrintable(recorded.err));
+    QVERIFY2(recorded.err.contains(QStringLiteral("%1 profiles measured into").arg(kProfiles)),
+             qPrintable(recorded.err));
+
+    const QString logged = folder.filePath(QStringLiteral("profile_mm_20240301-130000.measure.csv"));
+    const QString measured = folder.filePath(QStringLiteral("afterwards.csv"));
+    const Finished after =
+        measure({recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS"), "--out", measured}, folder.path());
+    QVERIFY2(after.exitCode == 0 || after.exitCode == 1, qPrintable(after.err));
+    QVERIFY2(after.err.contains(QStringLiteral("%1 profiles (0 to %2)").arg(kProfiles).arg(kProfiles - 1)),
+             qPrintable(after.err));
+
+    QFile loggedFile(logged), measuredFile(measured);
+    QVERIFY(loggedFile.open(QIODevice::ReadOnly));
+    QVERIFY(measuredFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> loggedRows = loggedFile.readAll().split('\n');
+    const QList<QByteArray> measuredRows = measuredFile.readAll().split('\n');
+    QCOMPARE(loggedRows.size(), kProfiles + 2); // the header, and the empty piece after the last line end
+    for (int i = 0; i < loggedRows.size(); ++i)
+        QCOMPARE(loggedRows[i], measuredRows.value(i));
+    QCOMPARE(loggedRows.size(), measuredRows.size());
 }
 
 QTEST_GUILESS_MAIN(TestOrvaneMeasure)

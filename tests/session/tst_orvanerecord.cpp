@@ -145,6 +145,10 @@ private slots:
     void refusedCommandIsASensorError();
     void fileErrors_data();
     void fileErrors();
+    void refusesToolFilesBeforeConnecting_data();
+    void refusesToolFilesBeforeConnecting();
+    void measurementFileThatCannotBeMadeStopsNothingRecorded();
+    void hdf5FileThatExistsKeepsItsMeasurement();
 };
 
 void TestOrvaneRecord::helpListsTheExitStatuses()
@@ -154,8 +158,8 @@ void TestOrvaneRecord::helpListsTheExitStatuses()
     QVERIFY(process.waitForFinished(kPatienceMs));
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "SIGINT",
-                             "Exit status", "  3 ", "  4 ", "  5 "})
+    for (const char* text : {"--mode", "--settings", "--product", "--profiles", "--seconds", "--out", "--tools",
+                             "SIGINT", "Exit status", "  3 ", "  4 ", "  5 "})
         QVERIFY2(help.contains(QLatin1String(text)), text);
 }
 
@@ -485,6 +489,103 @@ void TestOrvaneRecord::fileErrors()
     QCOMPARE(parIds(sensor->receivedCommands()), commands);
     QVERIFY(!sensor->isStreaming());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// A tool file that orvane-measure would refuse, or one in another unit than
+// the recording will hold, is refused before the sensor hears a command.
+void TestOrvaneRecord::refusesToolFilesBeforeConnecting_data()
+{
+    QTest::addColumn<QByteArray>("toolFile"); // empty: there is none
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("says");
+    const QByteArray step = R"({ "version": 1, "unit": "mm", "tools": [ { "name": "step", "kind": "step",
+        "regions": [ { "x": [-45, -5] }, { "x": [10, 45] } ] } ] })";
+    QTest::newRow("missing") << QByteArray() << "mm" << "tools.json";
+    QTest::newRow("not JSON") << QByteArray("{ \"version\": 1,") << "mm" << "tools.json";
+    QTest::newRow("unknown kind") << QByteArray(step).replace("\"kind\": \"step\"", "\"kind\": \"ruler\"") << "mm"
+                                  << "ruler";
+    QTest::newRow("missing region") << QByteArray(R"({ "version": 1, "unit": "mm", "tools": [
+        { "name": "top", "kind": "point" } ] })") << "mm" << "\"regions\"";
+    QTest::newRow("no tools") << QByteArray(R"({ "version": 1, "unit": "mm", "tools": [] })") << "mm"
+                              << "holds no tool";
+    QTest::newRow("millimetre tools, pixel recording") << step << "pixel" << "measure in millimetres";
+    QTest::newRow("pixel tools, product recording") << QByteArray(step).replace("\"mm\"", "\"px\"") << "product"
+                                                    << "measure in sensor pixels";
+}
+
+void TestOrvaneRecord::refusesToolFilesBeforeConnecting()
+{
+    QFETCH(QByteArray, toolFile);
+    QFETCH(QString, mode);
+    QFETCH(QString, says);
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    if (!toolFile.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("tools.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(toolFile);
+    }
+    const Finished run =
+        runRecord({sensorAt(sensor->port()), "--mode", mode, "--seconds", "1", "--tools", "tools.json"}, folder.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("tools.json")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("connecting")), qPrintable(run.err));
+    QCOMPARE(sensor->receivedCommands().size(), size_t(0));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             toolFile.isEmpty() ? QStringList() : QStringList{"tools.json"});
+}
+
+// The CSV beside the recording cannot be made (a folder holds its name): the
+// recording does not start, as when its own file cannot be opened.
+void TestOrvaneRecord::measurementFileThatCannotBeMadeStopsNothingRecorded()
+{
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("tools.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({ "version": 1, "unit": "mm", "tools": [ { "name": "top", "kind": "point",
+        "regions": [ { "x": [-45, 45] } ] } ] })");
+    file.close();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("run.measure.csv")));
+    const Finished run = runRecord(
+        {sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1", "--out", "run.txt", "--tools", "tools.json"},
+        folder.path());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains(QLatin1String("run.measure.csv")), qPrintable(run.err));
+    QCOMPARE(parIds(sensor->receivedCommands()), (QList<uint32_t>{0, 44, 41, 43, 0}));
+    QVERIFY(!sensor->isStreaming());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tools.json"});
+}
+
+// An HDF5 recording is never extended: --out naming one that exists is
+// refused, and the CSV beside it, that recording's rows, is not replaced.
+void TestOrvaneRecord::hdf5FileThatExistsKeepsItsMeasurement()
+{
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    const QMap<QString, QByteArray> kept{
+        {"tools.json", R"({ "version": 1, "unit": "mm", "tools": [ { "name": "top", "kind": "point",
+            "regions": [ { "x": [-45, 45] } ] } ] })"},
+        {"old.h5", "an earlier recording"},
+        {"old.measure.csv", "profile,top.x,top.z\n0,1.000,2.000\n"}};
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QFile file(folder.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    const Finished run = runRecord({sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1", "--format", "h5",
+                                    "--out", "old.h5", "--tools", "tools.json"},
+                                   folder.path());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains(QLatin1String("exists already")), qPrintable(run.err));
+    QVERIFY(!sensor->isStreaming());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(kept.keys()));
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QFile file(folder.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), it.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOrvaneRecord)
