@@ -324,17 +324,20 @@ void TestOrvaneMeasure::simulatorGrooveReadBackWithPython()
 // orvane-record --tools measures every profile it writes, and only those:
 // the sensor streams on past the count (received > written), yet the CSV
 // beside the recording is, byte for byte, what orvane-measure makes of the
-// finished recording, one row per profile in it.
+// finished recording, one row per profile in it, text or HDF5.
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("millimetre profiles") << "mm";
-    QTest::newRow("product results") << "product";
+    QTest::addColumn<QString>("format");
+    QTest::newRow("millimetre profiles") << "mm" << "txt";
+    QTest::newRow("product results") << "product" << "txt";
+    QTest::newRow("millimetre profiles, HDF5") << "mm" << "h5";
 }
 
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
 {
     QFETCH(QString, mode);
+    QFETCH(QString, format);
     constexpr int kProfiles = 400;
     SimulatorOptions options;
     options.port = 0;
@@ -343,11 +346,12 @@ void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
     std::string error;
     QVERIFY2(sensor.start(&error), error.c_str());
     QTemporaryDir folder;
-    const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.txt"));
+    const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.") + format);
     const Finished recorded =
         run(fromEnvironment("ORVANE_RECORD"),
             {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", mode, "--profiles",
-             QString::number(kProfiles), "--out", recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS")},
+             QString::number(kProfiles), "--format", format, "--out", recording, "--tools",
+             fromEnvironment("ORVANE_GROOVE_TOOLS")},
             folder.path());
     QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.err));
     const QRegularExpressionMatch written =
