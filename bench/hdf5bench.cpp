@@ -8,13 +8,22 @@
 //   2. deflate with shuffle at two levels: the writer's throughput and the
 //      file's size, against the uncompressed file and the text recording of
 //      the same profiles (and the text writer's throughput, for scale).
+//   3. with --readers, the readers of an HDF5 recording of that many
+//      profiles: the 3D view's whole surface (the load behind its click, no
+//      index pass), the viewer's open and first jump to the last profile,
+//      the export to binary PLY against a plain read of the recording plus a
+//      synced plain write of the PLY's bytes, and the process's peak memory.
 // The profiles are 2,048-point millimetre profiles of a plate with a groove
 // and the sensor's noise (0.15 mm), points beyond the range as 0.
 //   build/bench/orvane-hdf5bench [profiles]
+//   build/bench/orvane-hdf5bench --readers [profiles] [--no-export]
 // The files go to a temporary folder under /tmp and are removed.
 #include "frame.h"
 #include "hdf5recording.h"
 #include "hdf5recordingwriter.h"
+#include "offlineprofilereader.h"
+#include "recordingexport.h"
+#include "surfacerecording.h"
 #include "recorder.h"
 #include "recordingline.h"
 #include "recordingwriter.h"
@@ -32,6 +41,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,11 +203,104 @@ double megabytes(const QString& path)
     return double(QFileInfo(path).size()) / 1e6;
 }
 
+double seconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The plainest way to read the recording and write the cloud's bytes.
+double plainReadAndWrite(const QString& from, const QString& to, qint64 bytes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<char> buffer(size_t(1) << 20, 1);
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
+    volatile char sink = 0;
+    ssize_t got;
+    while (in >= 0 && (got = ::read(in, buffer.data(), buffer.size())) > 0)
+        sink = sink + buffer[size_t(got) - 1];
+    ::close(in);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (qint64 left = bytes; out >= 0 && left > 0;) {
+        const ssize_t put = ::write(out, buffer.data(), size_t(std::min<qint64>(left, qint64(buffer.size()))));
+        if (put <= 0)
+            break;
+        left -= put;
+    }
+    ::fdatasync(out);
+    ::close(out);
+    const double taken = seconds(clock);
+    QFile::remove(to);
+    return taken;
+}
+
+int readers(const QString& folder, const Profiles& p, int profiles, bool withExport)
+{
+    const QString h5 = QDir(folder).filePath("profile_mm_20240301-101500.h5");
+    Hdf5RecordingWriter writer;
+    writerRate(writer, h5, p, profiles);
+    std::printf("HDF5 readers, %d profiles of %d points (%.0f MB):\n", profiles, kPoints, megabytes(h5));
+
+    QElapsedTimer clock;
+    clock.start();
+    SurfaceData surface;
+    const SurfaceLoadResult loaded = loadSurface(h5, surface);
+    std::printf("  3D view, whole surface built  %8.3f s  (%s, %d x %d items)\n", seconds(clock),
+                loaded.loaded() ? "loaded" : "FAILED", surface.rows ? surface.rows->size() : 0,
+                surface.rows && !surface.rows->isEmpty() ? surface.rows->first()->size() : 0);
+
+    OfflineProfileReader viewer;
+    clock.restart();
+    const bool opened = viewer.open(h5);
+    const double open = seconds(clock);
+    clock.restart();
+    const bool jumped = viewer.jumpTo(profiles - 1) == OfflineProfileReader::Step::Moved;
+    std::printf("  viewer open %.1f ms, first jump to the last profile %.2f ms (%s)\n", open * 1e3,
+                seconds(clock) * 1e3, opened && jumped && viewer.currentProfile() == profiles - 1 ? "ok" : "FAILED");
+
+    std::vector<double> exports, plains;
+    qint64 plyBytes = 0;
+    for (int round = 0; withExport && round < 3; ++round) {
+        RecordingExport request;
+        request.recording = h5;
+        request.target = QDir(folder).filePath("cloud.ply");
+        clock.restart();
+        const RecordingExportResult result = exportRecording(request);
+        exports.push_back(seconds(clock));
+        plyBytes = QFileInfo(request.target).size();
+        QFile::remove(request.target);
+        if (!result.exported()) {
+            std::fprintf(stderr, "%s\n", qPrintable(result.error));
+            return 1;
+        }
+        plains.push_back(plainReadAndWrite(h5, QDir(folder).filePath("plain.ply"), plyBytes));
+    }
+    if (withExport) {
+        std::printf("  export to PLY                 %8.3f s  (%.0f MB)\n", median(exports),
+                    double(plyBytes) / 1e6);
+        std::printf("  read + synced write           %8.3f s\n", median(plains));
+        std::printf("  ratio                         %8.2f  (goal <= 1.5; median of 3)\n",
+                    median(exports) / median(plains));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("  peak memory of the process    %8.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--readers") == 0) {
+        QTemporaryDir folder(QDir::tempPath() + "/orvane-hdf5bench-XXXXXX");
+        if (!folder.isValid())
+            return 1;
+        const bool withExport = !(argc > 3 && std::strcmp(argv[3], "--no-export") == 0);
+        return readers(folder.path(), makeProfiles(), argc > 2 ? std::max(2, std::atoi(argv[2])) : 24000,
+                       withExport);
+    }
     const int profiles = argc > 1 ? std::max(kBlockRows, std::atoi(argv[1])) : 6000;
     QTemporaryDir folder(QDir::tempPath() + "/orvane-hdf5bench-XXXXXX");
     if (!folder.isValid())

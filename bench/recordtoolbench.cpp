@@ -2,10 +2,13 @@
 // millimetre profiles at 400 and 2,000 per second for 20 s each: the profiles
 // in the file against the frames sent (goal: equal), whether the file's
 // profiles are whole and numbered without a gap, and the program's CPU time
-// and peak memory.
-//   build/bench/orvane-recordtoolbench [seconds] [rates...]
+// and peak memory, and the file's size. With --h5 it records HDF5 (--format
+// h5), whose sequence numbers must run without a gap; run it without to get
+// the text's size for the same profiles.
+//   build/bench/orvane-recordtoolbench [--h5] [seconds] [rates...]
 // The recordings (up to some 2 GB) go to a temporary folder under /tmp and
 // are removed.
+#include "hdf5recording.h"
 #include "processusage.h"
 #include "simulatedsensor.h"
 #include "testfiles.h"
@@ -14,9 +17,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -66,12 +71,43 @@ Profiles countProfiles(const QString& path)
     return result;
 }
 
+// The same for an HDF5 recording: its sequence numbers must run 0, 1, 2, ...
+Profiles countHdf5Profiles(const QString& path)
+{
+    Profiles result;
+    QString error;
+    const std::unique_ptr<Hdf5Recording> recording = Hdf5Recording::open(path, &error);
+    if (!recording) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        result.whole = false;
+        return result;
+    }
+    result.count = recording->profileCount();
+    Hdf5Block block;
+    int firstPoints = -1;
+    for (qint64 first = 0; first < result.count; first += 4096) {
+        const qint64 rows = std::min<qint64>(4096, result.count - first);
+        if (!recording->readBlock(first, rows, 1, 0, 0, block, &error)) {
+            result.whole = false;
+            return result;
+        }
+        for (qint64 k = 0; k < rows; ++k) {
+            if (firstPoints < 0)
+                firstPoints = block.points[size_t(k)];
+            result.whole = result.whole && block.points[size_t(k)] == firstPoints;
+            result.consecutive = result.consecutive && block.sequence[size_t(k)] == first + k;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
+    QStringList arguments = QCoreApplication::arguments();
+    const bool hdf5 = arguments.removeAll(QStringLiteral("--h5")) > 0;
     const int seconds = arguments.size() > 1 ? arguments[1].toInt() : 20;
     std::vector<int> rates;
     for (int i = 2; i < arguments.size(); ++i)
@@ -80,9 +116,10 @@ int main(int argc, char* argv[])
         rates = {400, 2000};
     const QString program = besideProgram(QStringLiteral("../session/orvane-record"));
 
-    std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate\n", seconds);
-    std::printf("%8s %10s %10s %10s %8s %8s %9s %9s\n", "rate/s", "sent", "written", "no gap", "whole", "wall s",
-                "CPU %", "peak MB");
+    std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate, %s\n", seconds,
+                hdf5 ? "HDF5" : "text");
+    std::printf("%8s %10s %10s %10s %8s %8s %9s %9s %9s\n", "rate/s", "sent", "written", "no gap", "whole", "wall s",
+                "CPU %", "peak MB", "file MB");
     for (int rate : rates) {
         SimulatorOptions options;
         options.port = 0;
@@ -95,17 +132,18 @@ int main(int argc, char* argv[])
             return 1;
         }
         TestFolder folder(QStringLiteral("recordtoolbench"));
-        const QString out = folder.filePath("rec.txt");
+        const QString out = folder.filePath(hdf5 ? "rec.h5" : "rec.txt");
         // Its progress lines would break the table.
         const ChildRun child =
             runChild(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm", "--profiles",
                                QString::number(options.framesPerRun), "--out", out},
                      ChildOutput::ErrorDiscarded);
-        const Profiles profiles = countProfiles(out);
-        std::printf("%8d %10llu %10lld %10s %8s %8.1f %9.1f %9.1f%s\n", rate,
+        const Profiles profiles = hdf5 ? countHdf5Profiles(out) : countProfiles(out);
+        std::printf("%8d %10llu %10lld %10s %8s %8.1f %9.1f %9.1f %9.1f%s\n", rate,
                     static_cast<unsigned long long>(sensor.framesSentInRun()), profiles.count,
                     profiles.consecutive ? "yes" : "NO", profiles.whole ? "yes" : "NO", child.wallSeconds,
                     100.0 * child.cpuSeconds / std::max(child.wallSeconds, 1e-9), child.peakMb,
+                    double(QFileInfo(out).size()) / 1e6,
                     child.status == 0 ? "" : qPrintable(QStringLiteral("  exit status %1").arg(child.status)));
         std::fflush(stdout);
     }

@@ -1,11 +1,14 @@
 #include "offlineprofilereader.h"
 
+#include "hdf5recording.h"
 #include "recordingformat.h"
 #include "recordingline.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -79,6 +82,9 @@ bool OfflineProfileReader::open(const QString& path)
 {
     close();
     m_error.clear();
+    m_receivedNs.reset();
+    if (Hdf5Recording::isHdf5File(path))
+        return openHdf5(path);
     m_file = RecordingFile::open(path, &m_error);
     if (!m_file)
         return false;
@@ -111,15 +117,80 @@ bool OfflineProfileReader::open(const QString& path)
     return true;
 }
 
+bool OfflineProfileReader::openHdf5(const QString& path)
+{
+    std::unique_ptr<Hdf5Recording> recording = Hdf5Recording::open(path, &m_error);
+    if (!recording)
+        return false;
+    if (recording->profileCount() == 0) {
+        m_error = QCoreApplication::translate("Files", "The file %1 is empty: it holds no profile.").arg(path);
+        return false;
+    }
+    m_hdf5 = std::move(recording);
+    m_index = ProfileIndex();
+    m_pendingLine.clear();
+    m_pendingStart = 0;
+    if (showRow(0) != Step::Moved)
+        return false;
+    return true;
+}
+
+// Profile k of an HDF5 recording, read directly.
+OfflineProfileReader::Step OfflineProfileReader::showRow(int profile)
+{
+    Hdf5Profile row;
+    QString error;
+    if (!m_hdf5->readProfile(profile, row, &error)) {
+        m_error = error;
+        close();
+        return Step::FileChanged;
+    }
+    std::fill(m_x.begin(), m_x.end(), 0.0);
+    std::fill(m_z.begin(), m_z.end(), 0.0);
+    // The text's numbers, as the plot shows them from a text recording.
+    m_pointCount = std::min(row.x.size(), kMaxPoints);
+    for (int i = 0; i < m_pointCount; ++i) {
+        m_x[i] = recordedValue(row.x[i]);
+        m_z[i] = recordedValue(row.z[i]);
+    }
+    m_currentProfile = profile;
+    m_hasNext = profile + 1 < m_hdf5->profileCount();
+    if (m_hdf5->attributes().recording.receiveTimesKnown)
+        m_receivedNs = row.receivedNs;
+    else
+        m_receivedNs.reset();
+    return Step::Moved;
+}
+
+std::optional<ProfileUnit> OfflineProfileReader::statedUnit() const
+{
+    if (!m_hdf5)
+        return std::nullopt;
+    const QString unit = m_hdf5->attributes().unit;
+    if (unit == QLatin1String("mm"))
+        return ProfileUnit::Millimetre;
+    if (unit == QLatin1String("pixel"))
+        return ProfileUnit::Pixel;
+    return recordingUnitByName(m_hdf5->path());
+}
+
+QString OfflineProfileReader::fileName() const
+{
+    return m_file ? m_file->path() : m_hdf5 ? m_hdf5->path() : QString();
+}
+
 void OfflineProfileReader::close()
 {
     m_file.reset();
+    m_hdf5.reset();
     m_index = ProfileIndex();
     m_hasNext = false;
 }
 
 OfflineProfileReader::Step OfflineProfileReader::next()
 {
+    if (m_hdf5)
+        return m_hasNext ? showRow(m_currentProfile + 1) : Step::Unchanged;
     if (!m_file || !m_hasNext)
         return Step::Unchanged;
     if (fileShrank())
@@ -153,6 +224,8 @@ OfflineProfileReader::Step OfflineProfileReader::next()
 
 OfflineProfileReader::Step OfflineProfileReader::previous()
 {
+    if (m_hdf5)
+        return m_currentProfile > 0 ? showRow(m_currentProfile - 1) : Step::Unchanged;
     if (!m_file || m_index.isEmpty() || m_currentProfile == 0)
         return Step::Unchanged;
     return show(m_currentProfile - 1);
@@ -160,6 +233,10 @@ OfflineProfileReader::Step OfflineProfileReader::previous()
 
 OfflineProfileReader::Step OfflineProfileReader::jumpTo(int k)
 {
+    if (m_hdf5) {
+        k = int(qMin(qint64(k), m_hdf5->profileCount() - 1));
+        return k < 0 || k == m_currentProfile ? Step::Unchanged : showRow(k);
+    }
     if (!m_file || k < 0 || !knowsProfile(k))
         return Step::Unchanged;
     if (m_index.isComplete())
@@ -171,11 +248,13 @@ OfflineProfileReader::Step OfflineProfileReader::jumpTo(int k)
 
 bool OfflineProfileReader::knowsProfile(int k) const
 {
-    return k < m_index.count() || m_index.isComplete();
+    return m_hdf5 || k < m_index.count() || m_index.isComplete();
 }
 
 int OfflineProfileReader::lastProfile() const
 {
+    if (m_hdf5)
+        return int(qMin(m_hdf5->profileCount() - 1, qint64(std::numeric_limits<int>::max())));
     if (!m_index.isComplete())
         return -1;
     return int(qBound(qint64(0), m_index.count() - 1, qint64(std::numeric_limits<int>::max())));

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "recordingscanner.h"
+#include "recordingunit.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+
+class Hdf5Recording;
 
 // Steps through a recording file profile by profile without loading it: it
 // remembers where every visited profile begins, so a step forward reads only
@@ -28,6 +33,11 @@
 //
 // The unit of the values is the recording's (recordingunit.h), asked of the
 // open file().
+//
+// An HDF5 recording (hdf5recording.h) is read by its rows: every profile is
+// one read away from the start, so it needs no index (file() is null, and
+// knowsProfile() true throughout); it states its unit (statedUnit()) and the
+// time each profile was received (receivedNs()).
 class OfflineProfileReader {
 public:
     static constexpr int kMaxPoints = 2048;
@@ -40,12 +50,19 @@ public:
     // Closes any open file, opens path and reads profile 0. Returns false with
     // errorString() set to the toolkit's description of the error, or saying
     // that an empty file, or one whose first line is not a point line, is not
-    // a recording; the reader is then closed.
+    // a recording (an HDF5 file: without the layout, or without profiles);
+    // the reader is then closed.
     bool open(const QString& path);
     // Closes the file and forgets the profile starts; the buffers keep the
     // profile shown.
     void close();
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file != nullptr || m_hdf5 != nullptr; }
+    bool isHdf5() const { return m_hdf5 != nullptr; }
+    // An HDF5 recording's unit, when it states one.
+    std::optional<ProfileUnit> statedUnit() const;
+    // When the host received the profile shown, ns since the epoch (UTC);
+    // none when the recording does not know (text, or HDF5 made from text).
+    std::optional<int64_t> receivedNs() const { return m_receivedNs; }
 
     Step next();
     Step previous();
@@ -72,7 +89,7 @@ public:
     const QVector<double>& x() const { return m_x; }
     const QVector<double>& z() const { return m_z; }
     int pointCount() const { return m_pointCount; }
-    QString fileName() const { return m_file ? m_file->path() : QString(); }
+    QString fileName() const;
     QString errorString() const { return m_error; }
     // Whether a line follows the profile shown.
     bool hasNext() const { return m_hasNext; }
@@ -90,8 +107,12 @@ private:
     Step moved(ScanEnd end);
     bool fileShrank();
     Step lose(const QString& reason);
+    bool openHdf5(const QString& path);
+    Step showRow(int profile);
 
     std::shared_ptr<const RecordingFile> m_file;
+    std::shared_ptr<const Hdf5Recording> m_hdf5;
+    std::optional<int64_t> m_receivedNs;
     ProfileIndex m_index; // the profiles visited or indexed
     int m_currentProfile = 0;
     QByteArray m_pendingLine;

@@ -1,7 +1,8 @@
 #include "recordingexport.h"
 
-#include "hdf5recording.h"
+#include "hdf5profilescanner.h"
 #include "judgedprofile.h"
+#include "parallelprofilescanner.h"
 #include "pointcloudwriter.h"
 
 #include <QCoreApplication>
@@ -132,26 +133,31 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
                         tr("The point cloud would replace the recording %1 it is made from.").arg(request.recording));
 
     QString error;
-    const std::shared_ptr<const RecordingFile> file = RecordingFile::open(request.recording, &error);
-    if (!file)
+    // An HDF5 recording: its rows read directly from the first chosen on.
+    std::unique_ptr<Hdf5Recording> hdf5;
+    if (Hdf5Recording::isHdf5File(request.recording)) {
+        hdf5 = Hdf5Recording::open(request.recording, &error);
+        if (!hdf5)
+            return failWith(RecordingExportResult::InputUnreadable, error);
+    }
+    const std::shared_ptr<const RecordingFile> file =
+        hdf5 ? nullptr : RecordingFile::open(request.recording, &error);
+    if (!hdf5 && !file)
         return failWith(RecordingExportResult::InputUnreadable, readError(request.recording, error));
-    if (Hdf5Recording::isHdf5File(request.recording))
-        return failWith(RecordingExportResult::InputUnreadable,
-                        tr("The file %1 is an HDF5 recording; point clouds are made from text recordings only "
-                           "for now (orvane-export converts it to text).")
-                            .arg(request.recording));
 
     qint64 from = 0;
     qint64 placeOfFrom = 0;
-    if (request.index && request.firstProfile < request.index->count()) {
+    if (hdf5) {
+        placeOfFrom = std::min(request.firstProfile, hdf5->profileCount());
+    } else if (request.index && request.firstProfile < request.index->count()) {
         qint64 skip = 0;
         from = request.index->entryBefore(request.firstProfile, &skip);
         placeOfFrom = request.firstProfile - skip;
     }
     // Progress over both reads: the unit's, when the name does not tell,
     // then the export's.
-    const qint64 span = qMax<qint64>(1, file->size() - from);
-    const qint64 unitSpan = request.unit || recordingUnitByName(request.recording) ? 0 : file->size();
+    const qint64 span = hdf5 ? 0 : qMax<qint64>(1, file->size() - from);
+    const qint64 unitSpan = hdf5 || request.unit || recordingUnitByName(request.recording) ? 0 : file->size();
     const auto progressFrom = [&](qint64 base) -> ScanProgress {
         if (!progress)
             return {};
@@ -159,7 +165,9 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
         return [&progress, base, total](qint64 done, qint64) { return progress(base + done, total); };
     };
     ProfileUnit unit = request.unit.value_or(ProfileUnit::Millimetre);
-    if (!request.unit) {
+    if (hdf5 && !request.unit)
+        unit = hdf5RecordingUnit(*hdf5).value_or(ProfileUnit::Millimetre);
+    else if (!request.unit) {
         const ScanEnd end = recordingUnitOf(*file, unit, progressFrom(0));
         if (end == ScanEnd::Cancelled)
             return failWith(RecordingExportResult::Cancelled, tr("The export was cancelled; no file was written."));
@@ -176,10 +184,20 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     if (!writer->open(request.target, comments))
         return failWith(RecordingExportResult::OutputFailed, writer->errorString());
 
-    ProfileScanner scanner(*file, PointRule::Strict, from, LineScanner::kMaxBlock);
-    scanner.lines().setProgress(progressFrom(unitSpan), from, span);
     CloudVisitor visitor(*writer, request, unit, placeOfFrom);
-    const ScanEnd end = scanner.run(visitor);
+    ScanEnd end;
+    if (hdf5) {
+        Hdf5ProfileScanner scanner(*hdf5, placeOfFrom);
+        scanner.setProgress(progress);
+        end = scanner.run(visitor);
+        error = scanner.errorString();
+    } else {
+        // Parsing is most of the work: a large file is parsed side by side.
+        ParallelProfileScanner scanner(*file, PointRule::Strict, from, scanReadersFor(span));
+        scanner.setProgress(progressFrom(unitSpan), from, span);
+        end = scanner.run(visitor);
+        error = tr("the file could not be read to its end");
+    }
     visitor.finishProfile();
 
     if (end == ScanEnd::Cancelled) {
@@ -189,7 +207,7 @@ RecordingExportResult exportRecording(const RecordingExport& request, const Scan
     if (end == ScanEnd::ReadFailed) {
         writer->cancel();
         return failWith(RecordingExportResult::InputUnreadable,
-                        readError(request.recording, tr("the file could not be read to its end")));
+                        hdf5 ? error : readError(request.recording, error));
     }
     if (writer->hasFailed()) {
         writer->cancel();

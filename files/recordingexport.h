@@ -3,7 +3,8 @@
 // A recording exported as a point cloud (pointcloudwriter.h), read once from
 // start to end with the recording scanner under the 3D view's rule: only
 // lines of exactly three numbers are points, a product's result lines are
-// passed over. Each point becomes (x, profile number x pitch, z); points the
+// passed over. An HDF5 recording is read by its rows (hdf5profilescanner.h),
+// from the first profile chosen on. Each point becomes (x, profile number x pitch, z); points the
 // recorder marked as not measured (written as 0: outside the sensor's range
 // or its region, pointvalidity.h) are left out. Memory stays the same
 // whatever the size of the file.

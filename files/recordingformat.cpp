@@ -4,6 +4,9 @@
 #include "framelayout.h"
 #include "pointlinereader.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <string>
 
 QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start, RecordingFormat format)
@@ -11,6 +14,19 @@ QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime&
     const QString prefix = dataMode == DataMode::PixelProfile ? QStringLiteral("/profile_pixel_") : QStringLiteral("/profile_mm_");
     const QString ending = format == RecordingFormat::Hdf5 ? QStringLiteral(".h5") : QStringLiteral(".txt");
     return dataDir + prefix + fileTimeStamp(start) + ending;
+}
+
+QString reserveRecordingFile(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    const QString stem = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
+    const QString ending = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    for (int k = 1;; ++k) {
+        const QString candidate = k == 1 ? name : QStringLiteral("%1_%2%3").arg(stem).arg(k).arg(ending);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.exists())
+            return candidate; // made, or failing for a reason the writer will tell
+    }
 }
 
 bool recordingFormatFor(const QString& path, RecordingFormat* format)

@@ -14,6 +14,13 @@
 // + fileTimeStamp(start) + ".txt", or ".h5" for an HDF5 recording.
 QString recordingFileName(const QString& dataDir, int dataMode, const QDateTime& start,
                           RecordingFormat format = RecordingFormat::Text);
+// A new recording of the name given, made empty here and now so that no
+// other recorder writes into it (recorders of several sensors started in the
+// same second in one folder would otherwise share the name): the name itself
+// when it is free, else the first free of "_2", "_3", ... before its ending.
+// A name that cannot be made for another reason is returned as it is, for
+// the writer to tell why.
+QString reserveRecordingFile(const QString& name);
 // The format a recording's name asks for: ".txt" text, ".h5" or ".hdf5"
 // HDF5 (any letter case); false for any other ending.
 bool recordingFormatFor(const QString& path, RecordingFormat* format);

@@ -1,6 +1,7 @@
 #include "recordingstatus.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace {
@@ -58,4 +59,15 @@ QString recordingSummaryText(const RecordingProgress& progress)
         text += tr(", %1 discarded at Stop").arg(number(progress.discardedAtStop));
     text += measuredText(progress);
     return progress.failed ? text + tr(" (writing failed)") : text;
+}
+
+QString receiveTimeText(qint64 ns)
+{
+    // Floor division, so a time before the epoch stays in order.
+    const qint64 us = ns >= 0 ? ns / 1000 : -((-ns + 999) / 1000);
+    const qint64 ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms);
+    return tr("Received %1%2")
+        .arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
+        .arg(us - ms * 1000, 3, 10, QLatin1Char('0'));
 }

@@ -22,5 +22,9 @@ struct RecordingProgress {
 QString recordingProgressText(const RecordingProgress& progress);
 QString recordingSummaryText(const RecordingProgress& progress);
 
+// When a profile was received, ns since the epoch (UTC), in local time to
+// the microsecond: "Received 2024-03-01 11:15:00.250125".
+QString receiveTimeText(qint64 ns);
+
 // Minutes and seconds, "m:ss"; hours count as minutes.
 QString elapsedText(qint64 ms);

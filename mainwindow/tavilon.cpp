@@ -127,6 +127,7 @@ Tavilon::Tavilon(QWidget* parent)
     profilePlot->profileUnit = ProfilePlot::NoUnit;
 
     setupSettingsPanel();
+    setUpRecordingFormat();
 
     connect(ui->rBOnline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
     connect(ui->rBOffline, &QRadioButton::clicked, this, &Tavilon::updateOnline);
@@ -481,6 +482,11 @@ void Tavilon::createToolBars()
     playRateSpinBox->setSuffix(tr(" /s"));
     playRateSpinBox->setToolTip(tr("Profiles per second"));
     playRateSpinBox->setStatusTip(tr("Profiles shown per second while playing"));
+    profileTimeLabel = new QLabel(statusBar());
+    profileTimeLabel->setObjectName(QStringLiteral("profileTime"));
+    profileTimeLabel->setToolTip(tr("When the computer received the profile shown (local time)"));
+    profileTimeLabel->hide();
+    statusBar()->addPermanentWidget(profileTimeLabel);
     statusBar()->addPermanentWidget(profileSpinBox);
     statusBar()->addPermanentWidget(playButton);
     statusBar()->addPermanentWidget(playRateSpinBox);

@@ -174,6 +174,8 @@ private:
 
     // Settings and product panels.
     void setupSettingsPanel();
+    void setUpRecordingFormat();
+    RecordingFormat recordingFormat() const;
     void showSensorData();
     void takeSensorData();
     void showProductData();
@@ -247,6 +249,8 @@ private:
     QToolBar* viewToolBar = nullptr;
     QToolBar* statusToolBar = nullptr;
     QComboBox* sensorComboBox = nullptr;
+    // On "General Settings": the format Record writes (Text, HDF5), remembered.
+    QComboBox* recordingFormatBox = nullptr;
     QLineEdit* statusLineEdit = nullptr;
 
     OfflineProfileReader offlineFile;
@@ -265,6 +269,8 @@ private:
     // (typed or stepped to; up to the last one once the index knows it), and
     // play with its rate in profiles per second.
     QSpinBox* profileSpinBox = nullptr;
+    // Beside it: when the profile shown was received, where the recording knows.
+    QLabel* profileTimeLabel = nullptr;
     QAction* playAction = nullptr;
     QSpinBox* playRateSpinBox = nullptr;
     QTimer* playTimer = nullptr;

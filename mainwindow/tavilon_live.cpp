@@ -1,6 +1,7 @@
 #include "tavilon.h"
 
 #include "framelayout.h"
+#include "recordingchoice.h"
 #include "recordingformat.h"
 #include "recordingstatus.h"
 #include "sensorsession.h"
@@ -10,10 +11,13 @@
 #include "toolset.h"
 #include "ui_tavilon.h"
 #include "waitcursor.h"
+#include "windowlayout.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
 #include <QStatusBar>
 
 namespace {
@@ -161,6 +165,38 @@ void Tavilon::captureImg()
     showAcquisition();
 }
 
+void Tavilon::setUpRecordingFormat()
+{
+    // Under the limit it goes with, in the group of what a recording writes.
+    auto* label = new QLabel(tr("Recording format:"), ui->groupBox_8);
+    label->setObjectName(QStringLiteral("labelRecordingFormat"));
+    recordingFormatBox = new QComboBox(ui->groupBox_8);
+    // The enabling rules find it by this name.
+    recordingFormatBox->setObjectName(QStringLiteral("cBRecordingFormat"));
+    recordingFormatBox->addItem(tr("Text"), int(RecordingFormat::Text));
+    recordingFormatBox->addItem(tr("HDF5"), int(RecordingFormat::Hdf5));
+    recordingFormatBox->setToolTip(
+        tr("Text: the profile lines every tool reads. HDF5: also each profile's receive time and sequence "
+           "number, opened directly by analysis tools (h5py, MATLAB)"));
+    recordingFormatBox->setStatusTip(tr("The format Record writes"));
+    label->setBuddy(recordingFormatBox);
+    ui->gridLayout_4->addWidget(label, 3, 0, 1, 3);
+    ui->gridLayout_4->addWidget(recordingFormatBox, 3, 3, 1, 2);
+    recordingFormatBox->setCurrentIndex(
+        recordingFormatBox->findData(int(readRecordingChoice(windowLayoutFile(dataDir)))));
+    connect(recordingFormatBox, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        // Not remembered is no reason to refuse the choice for this run.
+        QString failure;
+        if (!writeRecordingChoice(windowLayoutFile(dataDir), recordingFormat(), &failure))
+            qWarning("The recording format was not remembered: %s", qPrintable(failure));
+    });
+}
+
+RecordingFormat Tavilon::recordingFormat() const
+{
+    return RecordingFormat(recordingFormatBox->currentData().toInt());
+}
+
 void Tavilon::recordImg()
 {
     if (currentMode != WindowMode::Connected)
@@ -174,7 +210,8 @@ void Tavilon::recordImg()
     }
     if (!writeForAcquisition())
         return;
-    const QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime());
+    const RecordingFormat format = recordingFormat();
+    QString path = recordingFileName(dataDir, sensorParameters.DataMode, QDateTime::currentDateTime(), format);
     bool started = false;
     {
         // A file that cannot be opened: the session resets the sensor.
@@ -182,7 +219,12 @@ void Tavilon::recordImg()
         // The tool set is locked while recording, so the CSV's columns hold.
         const std::shared_ptr<const ToolSet>& tools = toolTable->toolSet();
         session->setMeasureTools(tools && tools->size() > 0 ? tools : nullptr);
-        started = session->startRecording(path, ui->sBMaxNoProfileSave->value());
+        // A text recording of the same second is extended; an HDF5 file
+        // cannot be, so a second one in that second gets a name of its own.
+        if (format == RecordingFormat::Hdf5)
+            path = reserveRecordingFile(path);
+        started = session->startRecording(path, ui->sBMaxNoProfileSave->value(), format,
+                                          sensorComboBox->currentText());
     }
     if (!started) {
         showMessage({OperatorMessage::Critical, tr("Orvane"), session->recordingError(), {}});

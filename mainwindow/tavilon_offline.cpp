@@ -2,9 +2,11 @@
 
 #include "backgroundjob.h"
 #include "readprogressdialog.h"
+#include "recordingstatus.h"
 #include "recordingunit.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -46,7 +48,7 @@ void Tavilon::openData()
     playAction->setChecked(false);
     saveLastProfileRanges();
     const QString path = askFileName({FileDialogRequest::Open, tr("Open offline data for 2D display"), dataDir,
-                                      tr("Recordings (profile_*.txt);;All files (*)")});
+                                      tr("Recordings (profile_*.txt profile_*.h5);;All files (*)")});
     if (path.isEmpty())
         return;
     // Opening closes the file open before, also when the new one fails.
@@ -61,7 +63,11 @@ void Tavilon::openData()
     // long; a cancel leaves the file closed.
     const std::shared_ptr<const RecordingFile> file = offlineFile.file();
     auto unit = std::make_shared<ProfileUnit>(ProfileUnit::Pixel);
-    if (opened
+    // An HDF5 recording states it (else its name; else millimetres, what
+    // the recorder writes but in the pixel mode).
+    if (opened && offlineFile.isHdf5())
+        *unit = offlineFile.statedUnit().value_or(ProfileUnit::Millimetre);
+    else if (opened
         && !readOfflineFile(tr("Reading %1...").arg(OfflineProfileReader::statusName(path)),
                             [file, unit](const ScanProgress& progress) {
                                 return recordingUnitOf(*file, *unit, progress);
@@ -233,4 +239,7 @@ void Tavilon::showOfflinePosition()
     profileSpinBox->setValue(offlineFile.currentProfile());
     profileSpinBox->setToolTip(offlineFile.isOpen() && last >= 0 ? tr("Go to profile (0 to %1)").arg(last)
                                                                 : tr("Go to profile"));
+    const std::optional<int64_t> received = offlineFile.isOpen() ? offlineFile.receivedNs() : std::nullopt;
+    profileTimeLabel->setText(received ? receiveTimeText(*received) : QString());
+    profileTimeLabel->setVisible(received.has_value());
 }

@@ -43,7 +43,8 @@ void Tavilon::setUpSurfaceView()
 void Tavilon::display3D()
 {
     const QString path = askFileName({FileDialogRequest::Open, tr("Open offline data for 3D display"),
-                                      openRecordingOrDataDir(), tr("Recordings (profile_*.txt);;All files (*)")});
+                                      openRecordingOrDataDir(),
+                                      tr("Recordings (profile_*.txt profile_*.h5);;All files (*)")});
     if (path.isEmpty())
         return;
     surfaceGraph->setDataFile(path);

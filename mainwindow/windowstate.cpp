@@ -45,6 +45,8 @@ const ModeRule kModeRules[] = {
     {"measureRenameButton", false, {true, true, true, true, false}},
     {"measureRegionButton", false, {true, true, true, true, false}},
     {"measureUnitBox", false, {true, true, true, true, false}},
+    // A run records in the format it started with.
+    {"cBRecordingFormat", false, {true, true, true, false, false}},
 };
 
 Enabling enabledIf(bool on)

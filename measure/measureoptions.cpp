@@ -15,10 +15,10 @@ QString description()
         "passed, failed, minimum, maximum, mean, standard deviation) goes to standard\n"
         "error, and the progress too when that is a terminal.\n"
         "\n"
-        "The results go to RECORDING with its .txt replaced by .measure.csv unless\n"
-        "--out names a file. They are written under a temporary name and take their\n"
-        "name only when complete, so a failure or SIGINT leaves no file (and an older\n"
-        "one of that name as it was). A tool file is JSON; the README shows one.\n"
+        "The results go to RECORDING with its .txt or .h5 replaced by .measure.csv\n"
+        "unless --out names a file. They are written under a temporary name and take\n"
+        "their name only when complete, so a failure or SIGINT leaves no file (and an\n"
+        "older one of that name as it was). A tool file is JSON; the README shows one.\n"
         "\n"
         "Exit status:\n"
         "  0    measured, every verdict passed\n"
@@ -40,7 +40,8 @@ CommandLineOutcome parseMeasureArguments(const QStringList& arguments, MeasureOp
 {
     CommandLine commandLine(description());
     commandLine.addPositionalArgument(QStringLiteral("RECORDING"),
-                                      QStringLiteral("The recording (profile_mm_...txt or profile_pixel_...txt)."));
+                                      QStringLiteral("The recording (profile_mm_... or profile_pixel_..., text "
+                                                     "or HDF5)."));
     const QCommandLineOption tools(QStringLiteral("tools"), QStringLiteral("The tool file (JSON). Required."),
                                    QStringLiteral("TOOLS.json"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The CSV file of the results."),

@@ -1,6 +1,8 @@
 #include "recordingmeasurement.h"
 
+#include "hdf5profilescanner.h"
 #include "measurementcsv.h"
+#include "parallelprofilescanner.h"
 #include "recordingunit.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -265,8 +268,12 @@ QString unitText(ProfileUnit unit)
 QString measurementFileFor(const QString& recording)
 {
     QString base = recording;
-    if (base.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-        base.chop(4);
+    for (const char* ending : {".txt", ".h5", ".hdf5"}) {
+        if (base.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) {
+            base.chop(int(std::strlen(ending)));
+            break;
+        }
+    }
     return base + QStringLiteral(".measure.csv");
 }
 
@@ -287,17 +294,26 @@ RecordingMeasurementResult measureRecording(const RecordingMeasurement& request,
         return failWith(RecordingMeasurementResult::BadRequest,
                         tr("The results would replace the recording %1 they are measured on.").arg(request.recording));
     const ToolSet& tools = *request.tools;
+    QString error;
+    // An HDF5 recording is read by its rows; it states its unit.
+    std::unique_ptr<Hdf5Recording> hdf5;
+    if (Hdf5Recording::isHdf5File(request.recording)) {
+        hdf5 = Hdf5Recording::open(request.recording, &error);
+        if (!hdf5)
+            return failWith(RecordingMeasurementResult::InputUnreadable, error);
+    }
     // The tool file names its unit, as the export's caller may: only the
-    // recorder's name can contradict it, so no file is read twice for it.
-    const ProfileUnit unit = recordingUnitByName(request.recording).value_or(tools.unit());
+    // recorder's name (or an HDF5 recording's unit) can contradict it, so no
+    // file is read twice for it.
+    const ProfileUnit unit =
+        (hdf5 ? hdf5RecordingUnit(*hdf5) : recordingUnitByName(request.recording)).value_or(tools.unit());
     if (unit != tools.unit())
         return failWith(RecordingMeasurementResult::ToolsRefused,
                         tr("The tools measure in %1, but the recording %2 holds %3.")
                             .arg(unitText(tools.unit()), request.recording, unitText(unit)));
 
-    QString error;
-    const std::shared_ptr<const RecordingFile> file = RecordingFile::open(request.recording, &error);
-    if (!file)
+    const std::shared_ptr<const RecordingFile> file = hdf5 ? nullptr : RecordingFile::open(request.recording, &error);
+    if (!hdf5 && !file)
         return failWith(RecordingMeasurementResult::InputUnreadable,
                         tr("The file %1 could not be read:\n%2").arg(request.recording, error));
 
@@ -329,9 +345,19 @@ RecordingMeasurementResult measureRecording(const RecordingMeasurement& request,
     {
         MeasuringPool pool(request.tools, unit, threads);
         MeasuringVisitor visitor{pool, write, request.firstProfile, request.lastProfile};
-        ProfileScanner scanner(*file, PointRule::Strict, 0, LineScanner::kMaxBlock);
-        scanner.lines().setProgress(progress, 0, qMax<qint64>(1, file->size()));
-        end = scanner.run(visitor);
+        if (hdf5) {
+            Hdf5ProfileScanner scanner(*hdf5);
+            scanner.setProgress(progress);
+            end = scanner.run(visitor);
+            error = scanner.errorString();
+        } else {
+            // The parsing side by side too, for a large file.
+            ParallelProfileScanner scanner(*file, PointRule::Strict, 0, scanReadersFor(file->size()));
+            scanner.setProgress(progress, 0, qMax<qint64>(1, file->size()));
+            end = scanner.run(visitor);
+            error = tr("The file %1 could not be read:\n%2")
+                        .arg(request.recording, tr("the file could not be read to its end"));
+        }
         const bool stopped = end == ScanEnd::Stopped && !visitor.failed;
         written = visitor.finish(end == ScanEnd::EndOfFile || stopped);
         profilesInFile = visitor.next;
@@ -343,9 +369,7 @@ RecordingMeasurementResult measureRecording(const RecordingMeasurement& request,
     }
     if (end == ScanEnd::ReadFailed) {
         output.cancelWriting();
-        return failWith(RecordingMeasurementResult::InputUnreadable,
-                        tr("The file %1 could not be read:\n%2")
-                            .arg(request.recording, tr("the file could not be read to its end")));
+        return failWith(RecordingMeasurementResult::InputUnreadable, error);
     }
     if (!written)
         return outputFailed();

@@ -305,8 +305,11 @@ Hdf5RecordingWriter::~Hdf5RecordingWriter()
 bool Hdf5RecordingWriter::openFile(const QString& path, const RecordingInfo& info, QString* reason)
 {
     hdf5::quietErrors();
-    // HDF5 cannot extend another file; replacing one would lose it.
-    if (QFileInfo::exists(path)) {
+    // HDF5 cannot extend another file; replacing one would lose it. An empty
+    // one holds nothing to lose: a name reserved for this recording.
+    const QFileInfo existing(path);
+    const bool reserved = existing.exists() && existing.isFile() && existing.size() == 0;
+    if (existing.exists() && !reserved) {
         *reason = tr("A file of that name exists already.");
         return false;
     }
@@ -324,7 +327,7 @@ bool Hdf5RecordingWriter::openFile(const QString& path, const RecordingInfo& inf
         return false;
     }
     file->file = Handle(
-        hdf5::kept(H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_EXCL, H5P_DEFAULT, access.get())));
+        hdf5::kept(H5Fcreate(QFile::encodeName(path).constData(), reserved ? H5F_ACC_TRUNC : H5F_ACC_EXCL, H5P_DEFAULT, access.get())));
     if (!file->file) {
         *reason = failure("The file could not be made.");
         return false;

@@ -6,7 +6,7 @@
 
 // Writes a recording as an HDF5 file (the layout in hdf5layout.h). A new file
 // is made; an existing one is never replaced or extended, so start() refuses
-// it. The values are those a text recording of the same profiles holds.
+// it, unless it is empty (a name reserved by reserveRecordingFile()). The values are those a text recording of the same profiles holds.
 //
 // Profiles are held back and written in blocks of whole chunks, at the
 // latest kFlushAfterMs after the first of a block arrived, or at idle(): a

@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "framelayout.h"
+#include "recordingformat.h"
 #include "sensoraddress.h"
 
 #include <limits>
@@ -20,17 +21,20 @@ QString description()
         "Rate and count go to standard error once a second.\n"
         "\n"
         "The file is named as the window names it (profile_mm_<date>-<time>.txt, or\n"
-        "profile_pixel_... in the pixel mode) in the working folder, with _2, _3, ...\n"
-        "added when another recorder took that name in the same second. A file named\n"
-        "by --out that exists is refused, unless --append is given: the run then goes\n"
-        "on from the file's last profile number, and only in the file's data mode.\n"
-        "The parameter files and the recording file are checked before connecting.\n"
+        "profile_pixel_... in the pixel mode; .h5 with --format h5) in the working\n"
+        "folder, with _2, _3, ... added when another recorder took that name in the\n"
+        "same second. The format is --format, else the ending of --out (.h5 or .hdf5:\n"
+        "HDF5), else text. A file named by --out that exists is refused, unless\n"
+        "--append is given: the run then goes on from the file's last profile number,\n"
+        "and only in the file's data mode (a text recording only: an HDF5 recording\n"
+        "is not added to). The parameter files and the recording file are checked\n"
+        "before connecting.\n"
         "\n"
         "With --tools every profile written is also measured with the tool file's\n"
-        "tools, each into a row of a CSV beside the recording (its .txt replaced by\n"
-        ".measure.csv): the rows orvane-measure gives for the finished recording.\n"
-        "The tool file is checked before connecting; --tools does not go with\n"
-        "--append.\n"
+        "tools, each into a row of a CSV beside the recording (its .txt or .h5\n"
+        "replaced by .measure.csv): the rows orvane-measure gives for the finished\n"
+        "recording. The tool file is checked before connecting; --tools does not go\n"
+        "with --append.\n"
         "\n"
         "Exit status:\n"
         "  0    recorded (also when SIGINT or SIGTERM ended the recording)\n"
@@ -98,6 +102,11 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                      QStringLiteral("Stop after S seconds of recording."), QStringLiteral("S"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The recording file."),
                                  QStringLiteral("FILE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Recording format: txt (text lines, the default) or h5 "
+                                                   "(HDF5, with each profile's receive time and sequence "
+                                                   "number)."),
+                                    QStringLiteral("FORMAT"));
     const QCommandLineOption tools(QStringLiteral("tools"),
                                    QStringLiteral("Tool file: every profile written is measured with its tools "
                                                   "into a CSV beside the recording."),
@@ -107,7 +116,7 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
                                                    "from its last profile; its data mode must be --mode."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also list every key of the parameter files as it is read."));
-    commandLine.addOptions({mode, settings, product, profiles, seconds, out, tools, append, verbose});
+    commandLine.addOptions({mode, settings, product, profiles, seconds, out, format, tools, append, verbose});
 
     const auto refused = [&](const QString& text) {
         message = text;
@@ -166,6 +175,21 @@ RecordArguments parseRecordArguments(const QStringList& arguments, RecordOptions
     if (parsed.append && !parsed.toolsFile.isEmpty())
         return refused(QStringLiteral("--append cannot be used with --tools: measure the appended recording "
                                       "with orvane-measure instead"));
+    RecordingFormat byName = RecordingFormat::Text;
+    const bool named = !parsed.outFile.isEmpty() && recordingFormatFor(parsed.outFile, &byName);
+    parsed.format = byName;
+    if (commandLine.isSet(format)) {
+        const QString formatName = commandLine.value(format);
+        if (formatName == QLatin1String("txt"))
+            parsed.format = RecordingFormat::Text;
+        else if (formatName == QLatin1String("h5"))
+            parsed.format = RecordingFormat::Hdf5;
+        else
+            return refused(QStringLiteral("--format must be txt or h5, not '%1'").arg(formatName));
+        if (named && byName != parsed.format)
+            return refused(QStringLiteral("--format %1 does not fit the ending of --out '%2'")
+                               .arg(formatName, parsed.outFile));
+    }
     parsed.verbose = commandLine.isSet(verbose);
     options = parsed;
     return RecordArguments::Run;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandline.h"
+#include "profilewriter.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ struct RecordOptions {
     qint64 profiles = 0; // stop after this many; 0: by time
     double seconds = 0;  // stop after this long; 0: by count
     QString outFile;     // empty: the window's name for a new recording, in the working folder
+    RecordingFormat format = RecordingFormat::Text; // --format, else the ending of --out
     QString toolsFile;   // tools to measure every profile with; empty: none
     bool append = false; // an existing outFile is extended (else refused)
     bool verbose = false;

@@ -29,22 +29,6 @@ QString oneLine(QString text, const QString& meaning = QString())
     return text;
 }
 
-// The window's name for a new recording, made here and now so that no other
-// recorder writes into it: recorders of several sensors started in the same
-// second in one folder would otherwise share the name and mix their profiles
-// in one file. A name taken gets "_2", "_3", ... before ".txt".
-QString newRecordingFile(int dataMode)
-{
-    const QString name = recordingFileName(QDir::currentPath(), dataMode, QDateTime::currentDateTime());
-    const QString stem = name.left(name.size() - 4);
-    for (int k = 1;; ++k) {
-        const QString candidate = k == 1 ? name : QStringLiteral("%1_%2.txt").arg(stem).arg(k);
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.exists())
-            return candidate; // made, or failing for a reason the recorder will tell
-    }
-}
-
 QString signalName(int signal)
 {
     if (signal == SIGINT)
@@ -161,10 +145,14 @@ int RecordRun::start(const std::function<int()>& interrupted)
     if (const int signal = stopped())
         return fail(RecordExit::interruptedBy(signal), QString(), true);
 
-    const QString path = m_options.outFile.isEmpty() ? newRecordingFile(sensorSet.DataMode) : m_options.outFile;
+    const QString path =
+        m_options.outFile.isEmpty()
+            ? reserveRecordingFile(recordingFileName(QDir::currentPath(), sensorSet.DataMode,
+                                                     QDateTime::currentDateTime(), m_options.format))
+            : m_options.outFile;
     const int limit = m_options.profiles > 0 ? int(m_options.profiles) : std::numeric_limits<int>::max();
     // A file that cannot be opened: the session has reset the sensor.
-    if (!m_session.startRecording(path, limit, target.firstProfileNumber))
+    if (!m_session.startRecording(path, limit, m_options.format, QString(), target.firstProfileNumber))
         return fail(RecordExit::FileError, oneLine(m_session.recordingError()), false);
     m_recording = true;
     m_clock.start();

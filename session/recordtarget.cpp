@@ -113,7 +113,7 @@ RecordTarget checkExistingRecording(const RecordOptions& options)
 {
     const QString path = options.outFile;
     RecordingFormat format = RecordingFormat::Text;
-    if (recordingFormatFor(path, &format) && format == RecordingFormat::Hdf5)
+    if (options.format == RecordingFormat::Hdf5 || (recordingFormatFor(path, &format) && format == RecordingFormat::Hdf5))
         return refused(RecordExit::BadArguments,
                        QStringLiteral("'%1' is an HDF5 recording; --append adds only to text recordings").arg(path));
     if (!QFileInfo(path).isWritable())

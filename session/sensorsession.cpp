@@ -1,6 +1,7 @@
 #include "sensorsession.h"
 
 #include "framelayout.h"
+#include "parametercodec.h"
 #include "recordingmeasurement.h"
 #include "sensorparameterlink.h"
 
@@ -59,6 +60,7 @@ SensorConnectResult SensorSession::connectSensor(const QString& address, int por
         return result;
     }
     link.readProductData(m_product);
+    m_address = QStringLiteral("%1:%2").arg(address).arg(port);
     result.outcome = SensorConnectResult::Connected;
     setState(State::Connected);
     return result;
@@ -126,30 +128,59 @@ void SensorSession::startCapture()
     startRun(State::Capturing, {});
 }
 
-bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber)
+RecordingInfo SensorSession::recordingInfo(const QString& sensorName) const
+{
+    RecordingInfo info;
+    info.dataMode = m_sensor.DataMode;
+    info.roi = MillimetreRoi::of(m_sensor);
+    // Every key, as a settings file holds them; the exchanges take the sets
+    // by reference for both directions.
+    constexpr int kWriteAll = 1;
+    QString text;
+    SensorParameterSet sensor = m_sensor;
+    SensorParameterExchange(sensor, kWriteAll, text, false);
+    info.sensorParameters = text.toUtf8();
+    if (m_sensor.DataMode == DataMode::ProductResult) {
+        text.clear();
+        ProductParameterSet product = m_product;
+        ProductParameterExchange(product, kWriteAll, text, false);
+        info.productParameters = text.toUtf8();
+    }
+    info.sensorName = sensorName;
+    info.sensorAddress = m_address;
+    info.start = QDateTime::currentDateTimeUtc();
+    return info;
+}
+
+bool SensorSession::startRecording(const QString& path, int maxProfilesToSave, RecordingFormat format,
+                                   const QString& sensorName, int firstProfileNumber)
 {
     if (m_state != State::Connected)
         return false;
     // The files are open before the first frame can arrive; a recording that
     // cannot be written does not start at all.
     m_recordingError.clear();
-    m_recordingMeasured = bool(m_measureTools);
+    // The recorder extends a text file that exists, and its CSV goes along.
+    // It refuses an HDF5 file that exists (below): the CSV beside that one
+    // is not this recording's to replace.
+    const bool exists = QFileInfo(path).size() > 0;
+    m_recordingMeasured = m_measureTools && !(exists && format == RecordingFormat::Hdf5);
     m_recorder.setRecordedProfileSink(m_recordingMeasured ? &m_measuring : nullptr);
     if (m_recordingMeasured) {
-        // The recorder extends a file that exists; its CSV goes along.
-        const bool extend = QFileInfo(path).size() > 0;
         const ProfileUnit unit =
             m_sensor.DataMode == DataMode::PixelProfile ? ProfileUnit::Pixel : ProfileUnit::Millimetre;
-        if (!m_measuring.start(measurementFileFor(path), m_measureTools, RecordingFormat::Text, unit, extend)) {
+        if (!m_measuring.start(measurementFileFor(path), m_measureTools, format, unit, exists)) {
             m_recordingError = m_measuring.errorString();
             resetSensor();
             return false;
         }
     }
-    if (!m_recorder.start(path, maxProfilesToSave, m_sensor.DataMode, MillimetreRoi::of(m_sensor),
-                          firstProfileNumber)) {
+    RecordingInfo info = recordingInfo(sensorName);
+    info.firstProfileNumber = firstProfileNumber;
+    if (!m_recorder.start(path, format, maxProfilesToSave, info)) {
         m_recordingError = m_recorder.errorString();
-        m_measuring.discard();
+        if (m_recordingMeasured)
+            m_measuring.discard();
         resetSensor();
         return false;
     }

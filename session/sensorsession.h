@@ -132,10 +132,17 @@ public:
     // (recording), and with measure tools set every profile recorded to the
     // measuring sink. A recording whose file or CSV cannot be opened does not
     // start: the sensor, streaming since the write, is reset, and
-    // recordingError() says why.
+    // recordingError() says why. An HDF5 recording also keeps what the run is
+    // made of (recordingInfo()).
     // firstProfileNumber: where a run appended to a recording goes on.
     void startCapture();
-    bool startRecording(const QString& path, int maxProfilesToSave, int firstProfileNumber = 0);
+    bool startRecording(const QString& path, int maxProfilesToSave, RecordingFormat format = RecordingFormat::Text,
+                        const QString& sensorName = QString(), int firstProfileNumber = 0);
+    // What a recording started now keeps of itself: the data mode, the
+    // millimetre region, the parameter texts in force (the product's in the
+    // product mode only), the sensor's name as given and its address, the
+    // start time.
+    RecordingInfo recordingInfo(const QString& sensorName) const;
     // The one stop, also while no run is on (the sensor is reset either way):
     // the run stopped and waited for, the sensor reset unless it has closed
     // the connection (a recording's frames sent before the reset still go to
@@ -173,5 +180,6 @@ private:
     QString m_recordingError;
     Recorder m_recorder;
     TcpThread m_thread;
+    QString m_address; // "a.b.c.d:port" of the sensor connected
     State m_state = State::Disconnected;
 };

@@ -1,5 +1,6 @@
 #include "surfacerecording.h"
 
+#include "hdf5profilescanner.h"
 #include "judgedprofile.h"
 
 #include <QFile>
@@ -352,14 +353,21 @@ public:
     ScanEnd readRow(int k)
     {
         const qint64 row = sampledRow(k);
-        const ProfileIndex& index = m_source.summary.index;
-        qint64 skip = 0;
-        const qint64 from = index.entryBefore(row, &skip);
-        // Going on from the last row read costs less than a jump back to a
-        // kept start further away.
-        if (!m_scanner || m_next > row || row - m_next > skip) {
-            m_scanner = std::make_unique<ProfileScanner>(*m_source.file, PointRule::Strict, from);
-            m_next = row - skip;
+        // An HDF5 recording's row is read where it lies.
+        std::unique_ptr<Hdf5ProfileScanner> rowReader;
+        if (m_source.hdf5) {
+            rowReader = std::make_unique<Hdf5ProfileScanner>(*m_source.hdf5, row, 1);
+            m_next = row;
+        } else {
+            const ProfileIndex& index = m_source.summary.index;
+            qint64 skip = 0;
+            const qint64 from = index.entryBefore(row, &skip);
+            // Going on from the last row read costs less than a jump back to
+            // a kept start further away.
+            if (!m_scanner || m_next > row || row - m_next > skip) {
+                m_scanner = std::make_unique<ProfileScanner>(*m_source.file, PointRule::Strict, from);
+                m_next = row - skip;
+            }
         }
         std::fill(m_cells.begin(), m_cells.end(), Cell());
         m_stepSum = 0;
@@ -368,7 +376,7 @@ public:
         m_target = row;
         m_collecting = false;
         m_pointIndex = 0;
-        const ScanEnd end = m_scanner->run(*this);
+        const ScanEnd end = rowReader ? rowReader->run(*this) : m_scanner->run(*this);
         if (end == ScanEnd::Cancelled || end == ScanEnd::ReadFailed)
             return end;
         placeJudged();
@@ -582,7 +590,7 @@ SurfaceLoadResult build(const std::shared_ptr<const SurfaceSource>& source, cons
                         qint64 done, qint64 total)
 {
     SurfaceLoadResult result;
-    result.path = source->file->path();
+    result.path = source->path();
     const SurfaceSummary& summary = source->summary;
     SurfaceWindow window = asked;
     window.firstRow = qBound(0, window.firstRow, qMax(0, summary.rowCount - 1));
@@ -674,12 +682,76 @@ bool rendererMemoryAvailable(qint64 items)
     return reserve != nullptr;
 }
 
+namespace {
+
+// The counts from the file, the surface built, then the axis ranges from
+// what it shows.
+SurfaceLoadResult loadHdf5Surface(const QString& path, SurfaceData& data, const SurfaceBudget& budget,
+                                  const SurfaceLoadProgress& progress)
+{
+    SurfaceLoadResult result;
+    result.path = path;
+    auto source = std::make_shared<SurfaceSource>();
+    std::unique_ptr<Hdf5Recording> recording = Hdf5Recording::open(path, &result.error);
+    if (!recording) {
+        result.status = SurfaceLoadStatus::OpenFailed;
+        return result;
+    }
+    SurfaceSummary& summary = source->summary;
+    summary.unit = hdf5RecordingUnit(*recording).value_or(ProfileUnit::Millimetre);
+    const qint64 profiles = recording->profileCount();
+    summary.rowCount = toInt(profiles);
+    summary.rowLength = profiles > 0 ? recording->columns() : 0;
+    if (profiles > 0) {
+        Hdf5Profile last;
+        if (!recording->readProfile(profiles - 1, last, &result.error)) {
+            result.status = SurfaceLoadStatus::ReadFailed;
+            return result;
+        }
+        summary.columnCount = last.x.size();
+    }
+    summary.rowMaximum = float(qMax<qint64>(0, profiles - 1));
+    summary.index.setComplete(true);
+    source->hdf5 = std::move(recording);
+
+    SurfaceData built;
+    result = build(source, wholeSurface(summary), built, budget, progress, 0, 1);
+    if (!result.loaded())
+        return result;
+    bool first = true;
+    for (const QSurfaceDataRow* row : *built.rows) {
+        for (const QSurfaceDataItem& item : *row) {
+            const QVector3D at = item.position();
+            if (first) {
+                summary.xMinimum = summary.xMaximum = at.x();
+                summary.heightMinimum = summary.heightMaximum = at.y();
+                first = false;
+            }
+            summary.xMinimum = qMin(summary.xMinimum, at.x());
+            summary.xMaximum = qMax(summary.xMaximum, at.x());
+            summary.heightMinimum = qMin(summary.heightMinimum, at.y());
+            summary.heightMaximum = qMax(summary.heightMaximum, at.y());
+        }
+    }
+    data = std::move(built);
+    return result;
+}
+
+} // namespace
+
+QString SurfaceSource::path() const
+{
+    return file ? file->path() : hdf5 ? hdf5->path() : QString();
+}
+
 SurfaceLoadResult loadSurface(const QString& path, SurfaceData& data, const SurfaceBudget& budget,
                               const SurfaceLoadProgress& progress)
 {
     SurfaceLoadResult result;
     result.path = path;
     try {
+        if (Hdf5Recording::isHdf5File(path))
+            return loadHdf5Surface(path, data, budget, progress);
         auto source = std::make_shared<SurfaceSource>();
         source->file = RecordingFile::open(path, &result.error);
         if (!source->file) {

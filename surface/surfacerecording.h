@@ -56,11 +56,18 @@ struct SurfaceSummary {
     int columnCount = 0; // points of the last row, 0 without rows
 };
 
+class Hdf5Recording;
+
 // The file a surface is read from with its summary; shared read-only by the
-// view and its builds.
+// view and its builds. A text recording, or an HDF5 one (hdf5recording.h),
+// whose rows are read directly: it needs no index pass, so its summary takes
+// the counts from the file and the axis ranges from the surface first built
+// (the whole recording as shown, its rows sampled and its columns reduced).
 struct SurfaceSource {
     std::shared_ptr<const RecordingFile> file;
+    std::shared_ptr<const Hdf5Recording> hdf5;
     SurfaceSummary summary;
+    QString path() const;
 };
 
 // Rows and columns of the full-resolution surface, both ends included.

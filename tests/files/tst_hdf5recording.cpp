@@ -2,7 +2,8 @@
 // rows a killed writer did not finish left out, files of another kind or
 // without the layout refused naming the file; and the conversion between the
 // formats, text -> HDF5 -> text giving the same bytes, also through
-// orvane-export.
+// orvane-export; the point cloud export of an HDF5 recording the same as of
+// its text.
 
 #include "../recording/hdf5readback.h"
 #include "hdf5handle.h"
@@ -10,6 +11,7 @@
 #include "hdf5recording.h"
 #include "hdf5recordingwriter.h"
 #include "recordingconversion.h"
+#include "recordingexport.h"
 #include "recordingline.h"
 #include "testfiles.h"
 #include "testrecording.h"
@@ -133,6 +135,10 @@ private slots:
     void failedConversionLeavesNoFile();
     void exportProgramConverts_data();
     void exportProgramConverts();
+    void exportGivesWhatTheTextGives_data();
+    void exportGivesWhatTheTextGives();
+    void exportRefusesWhatIsNoRecording_data();
+    void exportRefusesWhatIsNoRecording();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -417,7 +423,8 @@ void Hdf5RecordingTest::exportProgramConverts_data()
     QTest::newRow("to HDF5") << QStringList{"rec.txt", "out.h5"} << 0 << "20 profiles written to out.h5";
     QTest::newRow("to text") << QStringList{"rec.h5", "out.txt"} << 0 << "20 profiles written to out.txt";
     QTest::newRow("pitch is for clouds") << QStringList{"rec.txt", "out.h5", "--pitch", "2"} << 2 << "--pitch";
-    QTest::newRow("HDF5 to a cloud") << QStringList{"rec.h5", "out.ply"} << 3 << "is an HDF5 recording";
+    QTest::newRow("HDF5 to a cloud") << QStringList{"rec.h5", "out.ply"} << 0
+                                     << "1000 points of profiles 0 to 19 written to out.ply";
     QTest::newRow("not a recording") << QStringList{"out.ply", "out.h5"} << 3 << "not a recording";
 }
 
@@ -439,6 +446,112 @@ void Hdf5RecordingTest::exportProgramConverts()
         const std::unique_ptr<Hdf5Recording> made = Hdf5Recording::open(path("out.h5"), &error);
         QVERIFY2(made && made->profileCount() == 20, qPrintable(error));
     }
+}
+
+void Hdf5RecordingTest::exportGivesWhatTheTextGives_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<qint64>("firstProfile");
+    QTest::addColumn<qint64>("lastProfile");
+    QTest::addColumn<int>("firstPoint");
+    QTest::addColumn<int>("lastPoint");
+    QTest::newRow("whole, CSV") << "csv" << qint64(0) << qint64(-1) << 0 << -1;
+    QTest::newRow("a window, PLY") << "ply" << qint64(7) << qint64(23) << 5 << 40;
+    QTest::newRow("to the end, PCD") << "pcd" << qint64(25) << qint64(-1) << 0 << -1;
+    QTest::newRow("the last profile") << "csv" << qint64(29) << qint64(29) << 0 << -1;
+    QTest::newRow("past the end") << "csv" << qint64(20) << qint64(30) << 0 << -1;
+}
+
+// The same profiles, points left out (z 0, x 0 beyond the region), range and
+// refusal from either format; the output names its recording, which differs.
+void Hdf5RecordingTest::exportGivesWhatTheTextGives()
+{
+    QFETCH(QString, ending);
+    QFETCH(qint64, firstProfile);
+    QFETCH(qint64, lastProfile);
+    QFETCH(int, firstPoint);
+    QFETCH(int, lastPoint);
+    const QString text = path("profile_mm_20240301-101500.txt");
+    {
+        RecordingWriter recorder;
+        QVERIFY(startRecording(recorder, text));
+        QVector<double> x(60), z(60);
+        for (int k = 0; k < 30; ++k) {
+            for (int i = 0; i < 60; ++i) {
+                x[i] = i < 3 && k % 4 == 0 ? 0.0 : -15.0 + 0.5 * i + 0.001 * k;
+                z[i] = i % 11 == 10 ? 0.0 : 30.0 + 0.25 * k - 0.125 * i;
+            }
+            QVERIFY(recorder.writeProfile(x, z));
+        }
+        recorder.stop();
+    }
+    const QString hdf5 = path("profile_mm_20240301-101500.h5");
+    QVERIFY(convertRecording(text, hdf5).converted());
+
+    RecordingExportResult results[2];
+    QByteArray clouds[2];
+    const QString recordings[2] = {text, hdf5};
+    for (int f = 0; f < 2; ++f) {
+        RecordingExport request;
+        request.recording = recordings[f];
+        request.target = path(QStringLiteral("cloud%1.%2").arg(f).arg(ending));
+        request.pitch = 0.5;
+        request.firstProfile = firstProfile;
+        request.lastProfile = lastProfile;
+        request.firstPoint = firstPoint;
+        request.lastPoint = lastPoint;
+        results[f] = exportRecording(request);
+        clouds[f] = fileBytes(request.target).replace(QFileInfo(recordings[f]).fileName().toUtf8(), "REC");
+    }
+    QCOMPARE(results[1].status, results[0].status);
+    QCOMPARE(results[1].error, results[0].error.replace(".txt", ".h5"));
+    QCOMPARE(results[1].points, results[0].points);
+    QCOMPARE(results[1].zeroPoints, results[0].zeroPoints);
+    QCOMPARE(results[1].profiles, results[0].profiles);
+    QCOMPARE(results[1].lastProfile, results[0].lastProfile);
+    QCOMPARE(clouds[1], clouds[0]);
+    if (lastProfile != 30) {
+        QVERIFY(results[0].exported());
+        QVERIFY(results[0].zeroPoints > 0);
+    }
+}
+
+void Hdf5RecordingTest::exportRefusesWhatIsNoRecording_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("HDF5 of another kind") << "other" << "it has no attribute format = \"orvane-profiles\"";
+    QTest::newRow("no z") << "no z" << "it has no dataset z";
+    QTest::newRow("cut short") << "cut" << "could not be opened";
+}
+
+// As the reader refuses them, naming the file; no cloud is left.
+void Hdf5RecordingTest::exportRefusesWhatIsNoRecording()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QString file = path("rec.h5");
+    if (kind == "other") {
+        hdf5::quietErrors();
+        const Handle made(H5Fcreate(QFile::encodeName(file).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
+        const hsize_t dims[2] = {4, 4};
+        QVERIFY(made && replaceDataset(made.get(), "data", H5T_NATIVE_FLOAT, 2, dims));
+    } else {
+        QVERIFY(writeFixture(file, 40));
+    }
+    if (kind == "no z")
+        QVERIFY(alter(file, [](hid_t f) { return H5Ldelete(f, hdf5layout::kZ, H5P_DEFAULT) >= 0; }));
+    if (kind == "cut") {
+        QFile cut(file);
+        QVERIFY(cut.resize(cut.size() / 2));
+    }
+    RecordingExport request;
+    request.recording = file;
+    request.target = path("cloud.ply");
+    const RecordingExportResult result = exportRecording(request);
+    QCOMPARE(result.status, RecordingExportResult::InputUnreadable);
+    QVERIFY2(result.error.contains(file) && result.error.contains(says), qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(request.target));
 }
 
 QTEST_GUILESS_MAIN(Hdf5RecordingTest)

@@ -1,6 +1,7 @@
 // The one reader of recordings: lines under the two rules, profile
 // boundaries, the index and the profiles read back, on files the recorder
 // writes and on files it never would.
+#include "parallelprofilescanner.h"
 #include "recordingscanner.h"
 #include "testfiles.h"
 #include "testrecording.h"
@@ -54,6 +55,30 @@ QVector<Profile> readAll(const QString& path, PointRule rule)
     return readAll(path, rule, index);
 }
 
+// What a visitor hears, one entry per call.
+struct Heard {
+    QStringList events;
+    qint64 stopAt = -1; // the profile whose beginning it refuses
+    qint64 profiles = 0;
+
+    bool profileBegins(const LineScanner::Line& first)
+    {
+        if (profiles++ == stopAt)
+            return false;
+        events << QStringLiteral("begins at %1, %2").arg(first.offset).arg(first.point.profile);
+        return true;
+    }
+    void point(const LineScanner::Line& line)
+    {
+        events << QStringLiteral("%1; %2; %3").arg(line.point.x).arg(line.point.profile).arg(line.point.z);
+    }
+    void otherLine(const LineScanner::Line& line)
+    {
+        events << QStringLiteral("other at %1: ").arg(line.offset)
+                      + QString::fromLatin1(line.begin, int(line.end - line.begin));
+    }
+};
+
 } // namespace
 
 class RecordingScannerTest : public QObject {
@@ -76,6 +101,8 @@ private slots:
     void indexInParts_data();
     void indexInParts();
     void indexInPartsCancels();
+    void parallelScannerSeesWhatTheOneSees_data();
+    void parallelScannerSeesWhatTheOneSees();
     void indexAheadOfAJump();
     void progressAndCancel();
     void largeRecording();
@@ -443,6 +470,48 @@ void RecordingScannerTest::indexInParts()
                 QVERIFY2(index.count() == whole.count() && index.lastStart() == whole.lastStart(), where);
                 QVERIFY2(index.isComplete(), where);
                 QVERIFY2(last == file->size() || content.isEmpty(), where);
+            }
+        }
+    }
+}
+
+void RecordingScannerTest::parallelScannerSeesWhatTheOneSees_data()
+{
+    indexInParts_data();
+}
+
+// Whatever the readers and wherever the blocks end (mid-profile, every few
+// bytes), the visitor hears the one scanner's calls in the one scanner's
+// order; a stop ends it at the same profile.
+void RecordingScannerTest::parallelScannerSeesWhatTheOneSees()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(putFile(m_path, content));
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    QVERIFY2(file, qPrintable(error));
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        for (qint64 stopAt : {qint64(-1), qint64(2)}) {
+            Heard one;
+            one.stopAt = stopAt;
+            ProfileScanner scanner(*file, rule, 0);
+            const ScanEnd oneEnd = scanner.run(one);
+            for (int readers = 1; readers <= 4; ++readers) {
+                for (qint64 block : {qint64(1), qint64(7), qint64(20), qint64(1) << 20}) {
+                    Heard parallel;
+                    parallel.stopAt = stopAt;
+                    qint64 reached = 0;
+                    ParallelProfileScanner scanning(*file, rule, 0, readers, block);
+                    scanning.setProgress([&](qint64 done, qint64) { return (reached = done), true; }, 0,
+                                         file->size());
+                    const QByteArray where = QByteArray(rule == PointRule::Lenient ? "lenient" : "strict")
+                                             + ", stop at " + QByteArray::number(stopAt) + ", "
+                                             + QByteArray::number(readers) + " readers, blocks of "
+                                             + QByteArray::number(block);
+                    QVERIFY2(scanning.run(parallel) == oneEnd, where);
+                    QVERIFY2(parallel.events == one.events, where);
+                    QVERIFY2(oneEnd == ScanEnd::Stopped || reached == file->size(), where);
+                }
             }
         }
     }

@@ -4,6 +4,9 @@
 // runs in a folder of its own; boxes and file dialogs go through the window's
 // hooks, so nothing waits on a modal window.
 #include "displaytestsupport.h"
+#include "hdf5recordingwriter.h"
+#include "recordingconversion.h"
+#include "recordingstatus.h"
 #include "recordingwriter.h"
 #include "surfacegraph.h"
 #include "tavilon.h"
@@ -13,6 +16,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -59,6 +63,26 @@ Profile ramp(int points, double x0, double dx = 0.5, double z0 = 10.0, double dz
         p.z << z0 + dz * i;
     }
     return p;
+}
+
+// The same profiles as an HDF5 recording, received 2.5 ms apart from
+// firstNs on.
+void recordHdf5(const QString& path, const QVector<Profile>& profiles, qint64 firstNs)
+{
+    Hdf5RecordingWriter writer;
+    RecordingInfo info;
+    info.dataMode = 4;
+    QVERIFY2(writer.start(path, profiles.size(), info), qPrintable(writer.errorString()));
+    for (int k = 0; k < profiles.size(); ++k) {
+        ProfileRecord record;
+        record.x = profiles[k].x.constData();
+        record.z = profiles[k].z.constData();
+        record.points = profiles[k].x.size();
+        record.sequence = k;
+        record.receivedNs = firstNs + 2500000 * qint64(k);
+        QVERIFY(writer.write(record));
+    }
+    QVERIFY(writer.stop());
 }
 
 void record(const QString& path, const QVector<Profile>& profiles)
@@ -200,12 +224,16 @@ private slots:
     void fileChangedWhileOpen_data();
     void fileChangedWhileOpen();
     void jumpToAnyProfile();
+    void hdf5AsItsText_data();
+    void hdf5AsItsText();
+    void unopenableHdf5File();
     void playToTheEnd();
     void dialogsOfferTheOpenRecording();
 
     // The 3D view.
     void surfaceStartState();
     void surfaceOfARecording();
+    void surfaceOfAnHdf5Recording();
     void zoomOnTheSurfaceTab();
     void unopenableSurfaceFile();
     void fewProfiles_data();
@@ -237,7 +265,7 @@ void TavilonOfflineTest::stepThroughThreeProfiles()
     QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
     QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 2D display"));
     QCOMPARE(t.dialogs()[0].startPath, w.dataDir);
-    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt);;All files (*)"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt profile_*.h5);;All files (*)"));
     QCOMPARE(legend(t), QStringLiteral("Line: 0"));
     QCOMPARE(plotted(w), sorted(shown(profiles[0])));
     QCOMPARE(statusShown(t), QStringLiteral("profile_pixel_20240101-120000 | background-color: blue"));
@@ -558,6 +586,97 @@ void TavilonOfflineTest::fileChangedWhileOpen()
 // The profile number beside the status field: typed, taken on Enter; a
 // profile not visited yet is found by one pass over the file, and one beyond
 // the last profile is refused with the range.
+void TavilonOfflineTest::hdf5AsItsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text") << "profile_mm_20240301-101500.txt";
+    QTest::newRow("HDF5") << "profile_mm_20240301-101500.h5";
+}
+
+// Step, jump and play over the same profiles in either format give the same
+// plot; an HDF5 recording needs no index for a far jump and shows when each
+// profile was received.
+void TavilonOfflineTest::hdf5AsItsText()
+{
+    QFETCH(QString, name);
+    const bool hdf5 = name.endsWith(".h5");
+    constexpr qint64 kFirstNs = 1709288100250125000; // 2024-03-01 10:15:00.250125 UTC
+    WindowFixture t;
+    t.goOffline();
+    QVector<Profile> profiles;
+    for (int p = 0; p < 300; ++p)
+        profiles << ramp(3 + p % 5, -p, 0.5, 10.0 + 0.125 * p);
+    if (hdf5)
+        recordHdf5(t.path(name), profiles, kFirstNs);
+    else
+        record(t.path(name), profiles);
+    TavilonTestAccess& w = t.w();
+    QLabel* time = t.window().statusBar()->findChild<QLabel*>(QStringLiteral("profileTime"));
+    QVERIFY(time);
+    const auto timeShown = [&](int k) {
+        return hdf5 ? receiveTimeText(kFirstNs + 2500000 * qint64(k)) : QString();
+    };
+
+    t.openData(t.path(name));
+    QCOMPARE(legend(t), QStringLiteral("Line: 0"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[0])));
+    QCOMPARE(t.window().profileUnit(), int(ProfilePlot::MillimetreUnit));
+    QCOMPARE(time->isVisibleTo(&t.window()), hdf5);
+    QCOMPARE(time->text(), timeShown(0));
+    t.click(w.nextDataAction);
+    t.click(w.nextDataAction);
+    t.click(w.previousDataAction);
+    QCOMPARE(legend(t), QStringLiteral("Line: 1"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[1])));
+    QCOMPARE(time->text(), timeShown(1));
+
+    QSpinBox* box = w.profileSpinBox;
+    box->setFocus();
+    type(box, "299");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[299])));
+    QCOMPARE(time->text(), timeShown(299));
+    QCOMPARE(box->toolTip(), QStringLiteral("Go to profile (0 to 299)"));
+    type(box, "300");
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(statusBarMessage(t), QStringLiteral("There is no profile 300: %1 has the profiles 0 to 299.")
+                                      .arg(OfflineProfileReader::statusName(t.path(name))));
+    t.click(w.nextDataAction);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+
+    type(box, "296");
+    QTest::keyClick(box, Qt::Key_Enter);
+    w.playRateSpinBox->setValue(200);
+    t.click(w.playAction);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.playAction->isChecked(), kPatienceMs);
+    QCOMPARE(legend(t), QStringLiteral("Line: 299"));
+    QCOMPARE(plotted(w), sorted(shown(profiles[299])));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// Refused with the reader's reason, naming the file; the viewer has none open.
+void TavilonOfflineTest::unopenableHdf5File()
+{
+    WindowFixture t;
+    t.goOffline();
+    const QString path = t.path("cut.h5");
+    recordHdf5(path, {ramp(3, 1.0), ramp(2, 2.0)}, 1000);
+    QFile cut(path);
+    QVERIFY(cut.resize(cut.size() / 2));
+    const QString empty = t.path("empty.h5");
+    recordHdf5(empty, {}, 1000);
+    t.openData(path);
+    t.openData(empty);
+    QCOMPARE(t.boxes().size(), 2);
+    QVERIFY2(t.boxes()[0].text.startsWith(QStringLiteral("The file %1 could not be opened").arg(path)),
+             qPrintable(t.boxes()[0].text));
+    QCOMPARE(t.boxes()[1].text, QStringLiteral("The file %1 is empty: it holds no profile.").arg(empty));
+    QCOMPARE(statusShown(t), QStringLiteral("Offline | background-color: blue"));
+    QVERIFY(!t.w().offlineFile.isOpen());
+}
+
 void TavilonOfflineTest::jumpToAnyProfile()
 {
     WindowFixture t;
@@ -752,7 +871,7 @@ void TavilonOfflineTest::surfaceOfARecording()
     QCOMPARE(t.dialogs()[0].kind, FileDialogRequest::Open);
     QCOMPARE(t.dialogs()[0].title, QStringLiteral("Open offline data for 3D display"));
     QCOMPARE(t.dialogs()[0].startPath, t.w().dataDir);
-    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt);;All files (*)"));
+    QCOMPARE(t.dialogs()[0].filter, QStringLiteral("Recordings (profile_*.txt profile_*.h5);;All files (*)"));
     QVERIFY(t.boxes().isEmpty());
     // The surface asked for is the one shown.
     QCOMPARE(ui->tWDisplay->currentIndex(), 2);
@@ -790,6 +909,99 @@ void TavilonOfflineTest::surfaceOfARecording()
 
 // On the 3D tab the zoom commands zoom the camera, down to the level 1, and
 // the fit leaves everything alone.
+// What the 3D view shows of a recording: every item, the sliders, the axes.
+struct SurfaceShown {
+    QVector<QVector3D> items;
+    SliderState sliders;
+    QVector<float> axes; // X, Y, Z: minimum, maximum
+};
+
+SurfaceShown surfaceShown(WindowFixture& t)
+{
+    SurfaceShown shown;
+    SurfaceGraph* surface = t.w().surfaceGraph;
+    for (const QSurfaceDataRow* row : *surface->dataProxy()->array())
+        for (const QSurfaceDataItem& item : *row)
+            shown.items << item.position();
+    shown.sliders = sliders(t.ui());
+    for (QValue3DAxis* axis : {surface->graph()->axisX(), surface->graph()->axisY(), surface->graph()->axisZ()})
+        shown.axes << axis->min() << axis->max();
+    return shown;
+}
+
+// Where two views differ beyond the float digits of the values; empty when
+// they do not.
+QString surfaceDifference(const SurfaceShown& a, const SurfaceShown& b, float axisTolerance)
+{
+    if (a.items.size() != b.items.size())
+        return QStringLiteral("%1 items against %2").arg(a.items.size()).arg(b.items.size());
+    for (int i = 0; i < a.items.size(); ++i) {
+        if ((a.items[i] - b.items[i]).length() > 1e-4f)
+            return QStringLiteral("item %1: (%2, %3, %4) against (%5, %6, %7)")
+                .arg(i)
+                .arg(a.items[i].x())
+                .arg(a.items[i].y())
+                .arg(a.items[i].z())
+                .arg(b.items[i].x())
+                .arg(b.items[i].y())
+                .arg(b.items[i].z());
+    }
+    if (!(a.sliders == b.sliders))
+        return QStringLiteral("the sliders");
+    for (int i = 0; i < a.axes.size(); ++i) {
+        if (std::fabs(a.axes[i] - b.axes[i]) > axisTolerance)
+            return QStringLiteral("axis value %1: %2 against %3").arg(i).arg(a.axes[i]).arg(b.axes[i]);
+    }
+    return QString();
+}
+
+// An HDF5 recording shows as its text does, whole and narrowed to a window
+// read in full detail. Its axes come from the surface shown, not from every
+// point of the file: within the groove's slope between two points here.
+void TavilonOfflineTest::surfaceOfAnHdf5Recording()
+{
+    WindowFixture t;
+    t.goOffline();
+    Ui::Tavilon* ui = t.ui();
+    const QString text = t.path("profile_mm_20240101-120000.txt");
+    const QString hdf5 = t.path("profile_mm_20240101-120000.h5");
+    recordGroove(text, 300, 2048);
+    QVERIFY(convertRecording(text, hdf5).converted());
+    SurfaceShown shown[2][2];
+    const QString files[2] = {text, hdf5};
+    for (int f = 0; f < 2; ++f) {
+        t.display3D(files[f]);
+        QCOMPARE(t.w().surfaceGraph->dataFile(), files[f]);
+        shown[f][0] = surfaceShown(t);
+        // Rows 100 to 199: read again in full.
+        t.clickTab(ui->tabWidget, 3);
+        ui->hSAxisMaxSliderZ->setValue(199);
+        ui->hSAxisMinSliderZ->setValue(100);
+        QTRY_COMPARE_WITH_TIMEOUT(t.w().surfaceGraph->shownWindow(), (SurfaceWindow{100, 199, 0, 2047}),
+                                  kPatienceMs);
+        QCOMPARE(t.w().surfaceGraph->dataProxy()->rowCount(), 100);
+        QCOMPARE(t.w().surfaceGraph->dataProxy()->columnCount(), 2048);
+        shown[f][1] = surfaceShown(t);
+    }
+    QCOMPARE(shown[0][1].items.first().z(), 100.0f);
+    for (int w = 0; w < 2; ++w) {
+        const QString difference = surfaceDifference(shown[0][w], shown[1][w], 0.05f);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    QCOMPARE(statusShown(t), QStringLiteral("profile_mm_20240101-120000.h5 | background-color: blue"));
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+
+    // Cut short: refused with the reader's words, naming the file.
+    const QString cutShort = t.path("profile_mm_20240101-120001.h5");
+    QVERIFY(QFile::copy(hdf5, cutShort));
+    QFile cut(cutShort);
+    QVERIFY(cut.resize(cut.size() / 2));
+    t.display3D(cutShort);
+    QCOMPARE(t.boxes().size(), 1);
+    QVERIFY2(t.boxes()[0].text.startsWith(QStringLiteral("The file %1 could not be opened").arg(cutShort)),
+             qPrintable(t.boxes()[0].text));
+}
+
 void TavilonOfflineTest::zoomOnTheSurfaceTab()
 {
     WindowFixture t;

@@ -4,7 +4,8 @@
 // limit holds while the display goes on; a stop loses nothing received; the
 // status bar tells the file, the count and the limit, and at the stop what
 // went where. The file is read back with the C library, not the project's
-// own reader.
+// own reader, an HDF5 recording with h5py.
+#include "../recording/hdf5readback.h"
 #include "productresult.h"
 #include "recordingmeasurement.h"
 #include "simulatedsensor.h"
@@ -104,6 +105,7 @@ private slots:
     void everyFrameOfAFastSensor();
     void limitHoldsWhileTheDisplayGoesOn();
     void stopLosesNothingReceived();
+    void hdf5WhenChosenAndRemembered();
     void measuredRecordingTellsFailedProfiles();
     void stopKeepsWhatTheSensorSent();
     void noRecordingInAnImageMode_data();
@@ -247,6 +249,70 @@ void TavilonRecordingTest::stopLosesNothingReceived()
     QCOMPARE(recording.profiles.size(), saved);
     QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(saved).arg(path));
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+// Text until HDF5 is chosen on "General Settings"; then Record writes every
+// frame into profile_mm_<date>-<time>.h5 with the same counts and texts, and
+// the next start of the window still has HDF5.
+void TavilonRecordingTest::hdf5WhenChosenAndRemembered()
+{
+    constexpr int kFrames = 400;
+    WindowFixture t(simulatedSensor(1000));
+    TavilonTestAccess& w = t.w();
+    QCOMPARE(w.recordingFormatBox->currentText(), QStringLiteral("Text"));
+    t.clickTab(t.ui()->tabWidget, 0);
+    chooseIndex(w.recordingFormatBox, 1);
+    QCOMPARE(w.recordingFormatBox->currentText(), QStringLiteral("HDF5"));
+    CONNECT(t);
+    t.chooseMode(MillimetreProfile);
+    t.ui()->sBSearchAreaDX->setValue(512);
+    t.ui()->sBNBRLines->setValue(kFrames); // the sensor ends its run after these
+    t.ui()->sBMaxNoProfileSave->setValue(100000);
+
+    t.click(w.recordAction);
+    QCOMPARE(t.status(), QStringLiteral("Recording..."));
+    // A run records in the format it started with.
+    QVERIFY(!w.recordingFormatBox->isEnabled());
+    const QString path = w.recordingFile.fileName();
+    QVERIFY2(QRegularExpression("^profile_mm_\\d{8}-\\d{6}\\.h5$").match(QFileInfo(path).fileName()).hasMatch(),
+             qPrintable(path));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(t.folder()).absoluteFilePath());
+    QTRY_COMPARE_WITH_TIMEOUT(t.sensor()->framesSentInRun(), uint64_t(kFrames), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w.recordingFile.framesReceived(), qint64(kFrames), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(t.window().savedProfileCount(), kFrames, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingStatus(t)->text().contains(QStringLiteral(": %1 of 100000 profiles, ").arg(kFrames)),
+                             kPatienceMs);
+    t.click(w.stopAction);
+    QVERIFY(w.recordingFormatBox->isEnabled());
+    QCOMPARE(recordingStatus(t)->text(), QStringLiteral("%1 profiles written to %2, %1 received").arg(kFrames).arg(path));
+
+    const Hdf5Readback back = readHdf5Back(path);
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.rows.size(), kFrames);
+    const QString problem = hdf5RowsProblem(back, true);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(back.rows[0].toObject()["sequence"].toInt(), 0);
+    QCOMPARE(back.rows[0].toObject()["points"].toInt(), 512);
+    // The last frame is the one the plot shows.
+    const QJsonObject last = back.rows.last().toObject();
+    QVector<Point> lastProfile;
+    for (int i = 0; i < last["points"].toInt(); ++i)
+        lastProfile.append({last["x"].toArray()[i].toDouble(), last["z"].toArray()[i].toDouble()});
+    QTRY_VERIFY_WITH_TIMEOUT(sameAsPlot(lastProfile, w.profilePlot->points()), kPatienceMs);
+    QCOMPARE(back.attrs["data_mode"].toInt(), 4);
+    QCOMPARE(back.attrs["unit"].toString(), QStringLiteral("mm"));
+    QCOMPARE(back.attrs["sensor_name"].toString(), w.sensorComboBox->currentText());
+    QCOMPARE(back.attrs["sensor_address"].toString(), QStringLiteral("127.0.0.1:%1").arg(t.sensor()->port()));
+    QVERIFY2(back.attrs["sensor_parameters"].toString().contains("ShutterTime"),
+             qPrintable(back.attrs["sensor_parameters"].toString()));
+    QVERIFY(!back.attrs.contains("product_parameters"));
+    QVERIFY(back.attrs.contains("start_time"));
+    QCOMPARE(recordings(t.folder()), QStringList());
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+
+    t.close();
+    t.open();
+    QCOMPARE(t.w().recordingFormatBox->currentText(), QStringLiteral("HDF5"));
 }
 
 // With a tool set in the Measure dock every profile recorded gets its row

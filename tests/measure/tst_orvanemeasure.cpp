@@ -324,22 +324,25 @@ void TestOrvaneMeasure::simulatorGrooveReadBackWithPython()
 // orvane-record --tools measures every profile it writes, and only those:
 // the sensor streams on past the count (received > written), yet the CSV
 // beside the recording is, byte for byte, what orvane-measure makes of the
-// finished recording, one row per profile in it. Ended by time at a rate
-// where the connection holds frames at the stop, the frames the sensor sent
-// before its reset are written and measured too.
+// finished recording, one row per profile in it, text or HDF5. Ended by
+// time at a rate where the connection holds frames at the stop, the frames
+// the sensor sent before its reset are written and measured too.
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows_data()
 {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<double>("fps");
     QTest::addColumn<bool>("byTime"); // else by a count of kProfiles
-    QTest::newRow("millimetre profiles") << "mm" << 2000.0 << false;
-    QTest::newRow("product results") << "product" << 2000.0 << false;
-    QTest::newRow("by time, fast sensor") << "mm" << 10000.0 << true;
+    QTest::newRow("millimetre profiles") << "mm" << "txt" << 2000.0 << false;
+    QTest::newRow("product results") << "product" << "txt" << 2000.0 << false;
+    QTest::newRow("millimetre profiles, HDF5") << "mm" << "h5" << 2000.0 << false;
+    QTest::newRow("by time, fast sensor") << "mm" << "txt" << 10000.0 << true;
 }
 
 void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
 {
     QFETCH(QString, mode);
+    QFETCH(QString, format);
     QFETCH(double, fps);
     QFETCH(bool, byTime);
     constexpr int kProfiles = 400;
@@ -350,13 +353,14 @@ void TestOrvaneMeasure::recordingWithToolsGivesTheSameRows()
     std::string error;
     QVERIFY2(sensor.start(&error), error.c_str());
     QTemporaryDir folder;
-    const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.txt"));
+    const QString recording = folder.filePath(QStringLiteral("profile_mm_20240301-130000.") + format);
     const QStringList until = byTime ? QStringList{"--seconds", "1.5"}
                                      : QStringList{"--profiles", QString::number(kProfiles)};
     const Finished recorded =
         run(fromEnvironment("ORVANE_RECORD"),
             QStringList{QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", mode} + until
-                + QStringList{"--out", recording, "--tools", fromEnvironment("ORVANE_GROOVE_TOOLS")},
+                + QStringList{"--format", format, "--out", recording, "--tools",
+                              fromEnvironment("ORVANE_GROOVE_TOOLS")},
             folder.path());
     QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.err));
     const QRegularExpressionMatch written =

@@ -1,7 +1,9 @@
 // A recording measured whole: the same rows whatever the threads, in the
 // file's order; ranges and their ends; a product's result lines passed over;
-// the unit taken from the recording's name; a cancel leaves no file.
+// the unit taken from the recording's name; a cancel leaves no file; an
+// HDF5 recording measured as its text is, or refused naming the file.
 
+#include "recordingconversion.h"
 #include "recordingmeasurement.h"
 #include "recordingwriter.h"
 #include "syntheticprofile.h"
@@ -64,6 +66,9 @@ private slots:
     void ranges();
     void unitFromTheName();
     void cancelLeavesNoFile();
+    void hdf5GivesWhatTheTextGives_data();
+    void hdf5GivesWhatTheTextGives();
+    void hdf5RefusedOrItsUnitTaken();
 
 private:
     QTemporaryDir m_folder;
@@ -203,6 +208,69 @@ void TestRecordingMeasurement::cancelLeavesNoFile()
     QCOMPARE(contents(request.output), QByteArray("older results\n"));
     QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("older.csv*")}, QDir::Files),
              QStringList{QStringLiteral("older.csv")});
+}
+
+void TestRecordingMeasurement::hdf5GivesWhatTheTextGives_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::newRow("all") << qint64(0) << qint64(-1);
+    QTest::newRow("ten") << qint64(10) << qint64(19);
+    QTest::newRow("the last") << qint64(kProfiles - 1) << qint64(-1);
+    QTest::newRow("past the end") << qint64(295) << qint64(kProfiles);
+}
+
+void TestRecordingMeasurement::hdf5GivesWhatTheTextGives()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    const QString hdf5 = m_folder.filePath(QStringLiteral("profile_mm_20240301-101500.h5"));
+    if (!QFile::exists(hdf5))
+        QVERIFY(convertRecording(m_recording, hdf5).converted());
+    RecordingMeasurementResult results[2];
+    QByteArray csv[2];
+    const QString recordings[2] = {m_recording, hdf5};
+    for (int f = 0; f < 2; ++f) {
+        RecordingMeasurement request;
+        request.recording = recordings[f];
+        request.output = m_folder.filePath(QStringLiteral("format-%1.csv").arg(f));
+        QFile::remove(request.output);
+        request.tools = tenToolSet();
+        request.firstProfile = first;
+        request.lastProfile = last;
+        results[f] = measureRecording(request);
+        csv[f] = contents(request.output);
+    }
+    QCOMPARE(results[1].status, results[0].status);
+    QCOMPARE(results[1].error, results[0].error.replace(".txt", ".h5"));
+    QCOMPARE(results[1].profiles, results[0].profiles);
+    QCOMPARE(results[1].failedProfiles, results[0].failedProfiles);
+    QCOMPARE(csv[1], csv[0]);
+    QCOMPARE(results[0].measured(), last != kProfiles);
+}
+
+// An HDF5 file without the layout is refused as its reader refuses it; an
+// HDF5 recording's own unit counts whatever its name.
+void TestRecordingMeasurement::hdf5RefusedOrItsUnitTaken()
+{
+    RecordingMeasurement request;
+    request.output = m_folder.filePath(QStringLiteral("hdf5.csv"));
+    request.tools = tenToolSet(ProfileUnit::Pixel);
+    request.recording = m_folder.filePath(QStringLiteral("part.h5"));
+    QVERIFY(convertRecording(m_recording, request.recording).converted());
+    const RecordingMeasurementResult refused = measureRecording(request);
+    QCOMPARE(refused.status, RecordingMeasurementResult::ToolsRefused);
+    QVERIFY2(refused.error.contains(request.recording), qPrintable(refused.error));
+    QCOMPARE(measurementFileFor(request.recording), m_folder.filePath(QStringLiteral("part.measure.csv")));
+
+    QFile cut(request.recording);
+    QVERIFY(cut.resize(cut.size() / 2));
+    request.tools = tenToolSet();
+    const RecordingMeasurementResult unreadable = measureRecording(request);
+    QCOMPARE(unreadable.status, RecordingMeasurementResult::InputUnreadable);
+    QVERIFY2(unreadable.error.contains(request.recording) && unreadable.error.contains("could not be opened"),
+             qPrintable(unreadable.error));
+    QVERIFY(!QFile::exists(request.output));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingMeasurement)

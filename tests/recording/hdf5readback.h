@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <cmath>
+
 struct Hdf5Readback {
     bool ok = false;
     QString error;          // why not, with h5py's words
@@ -51,4 +53,41 @@ inline Hdf5Readback readHdf5Back(const QString& path, bool swmr = false)
     back.datasets = all.value(QStringLiteral("datasets")).toObject();
     back.rows = all.value(QStringLiteral("rows")).toArray();
     return back;
+}
+
+// What a recording made by the recorder from a live run must hold, or the
+// first row that breaks it: every x and z a float of a number with three
+// decimals (the text recording's values), receive times known and never
+// going back (frames of one burst may share a clock tick), sequence
+// numbers increasing (0, 1, 2, ... when consecutive), and every row as wide
+// as the first.
+inline QString hdf5RowsProblem(const Hdf5Readback& back, bool consecutive)
+{
+    qint64 lastTime = 1;
+    qint64 lastSequence = -1;
+    int points = -1;
+    for (int k = 0; k < back.rows.size(); ++k) {
+        const QJsonObject row = back.rows[k].toObject();
+        const auto where = [k](const QString& what) { return QStringLiteral("row %1: %2").arg(k).arg(what); };
+        if (points < 0)
+            points = row[QStringLiteral("points")].toInt();
+        if (row[QStringLiteral("points")].toInt() != points)
+            return where(QStringLiteral("%1 points after %2").arg(row[QStringLiteral("points")].toInt()).arg(points));
+        for (const char* axis : {"x", "z"}) {
+            for (const QJsonValue& value : row[QLatin1String(axis)].toArray()) {
+                const double v = value.toDouble();
+                if (!std::isfinite(v) || double(float(std::nearbyint(v * 1000) / 1000)) != v)
+                    return where(QStringLiteral("%1 = %2 is no three-decimal value").arg(axis).arg(v, 0, 'g', 17));
+            }
+        }
+        const qint64 time = row[QStringLiteral("time")].toVariant().toLongLong();
+        const qint64 sequence = row[QStringLiteral("sequence")].toVariant().toLongLong();
+        if (time <= 0 || time < lastTime)
+            return where(QStringLiteral("receive time %1 after %2").arg(time).arg(lastTime));
+        if (consecutive ? sequence != lastSequence + 1 : sequence <= lastSequence)
+            return where(QStringLiteral("sequence %1 after %2").arg(sequence).arg(lastSequence));
+        lastTime = time;
+        lastSequence = sequence;
+    }
+    return QString();
 }

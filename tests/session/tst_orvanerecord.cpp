@@ -3,6 +3,7 @@
 // with whole profiles), against a scripted sensor that refuses a command, a
 // closed port, and command lines and files it must refuse.
 
+#include "../recording/hdf5readback.h"
 #include "connectfailure.h"
 #include "scriptedpeer.h"
 #include "simulatedsensor.h"
@@ -132,8 +133,11 @@ private slots:
     void refusesBadArguments();
     void recordsEveryProfileSent_data();
     void recordsEveryProfileSent();
+    void recordsToHdf5_data();
+    void recordsToHdf5();
     void signalEndsWithWholeProfiles_data();
     void signalEndsWithWholeProfiles();
+    void severalSensorsInOneFolder_data();
     void severalSensorsInOneFolder();
     void writesTheParameterFiles();
     void closedPortIsAFailedConnect();
@@ -147,6 +151,7 @@ private slots:
     void measurementFileThatCannotBeMadeStopsNothingRecorded();
     void neverMixesRuns_data();
     void neverMixesRuns();
+    void hdf5FileThatExistsKeepsItsMeasurement();
 };
 
 void TestOrvaneRecord::helpListsTheExitStatuses()
@@ -181,6 +186,11 @@ void TestOrvaneRecord::refusesBadArguments_data()
                                        << "1 to 65535";
     QTest::newRow("two sensors") << QStringList{at, "127.0.0.2:1", "--mode", "mm", "--seconds", "1"}
                                  << "unexpected argument '127.0.0.2:1'";
+    QTest::newRow("unknown format") << QStringList{at, "--mode", "mm", "--seconds", "1", "--format", "csv"}
+                                    << "--format must be txt or h5, not 'csv'";
+    QTest::newRow("format against --out")
+        << QStringList{at, "--mode", "mm", "--seconds", "1", "--format", "h5", "--out", "run.txt"}
+        << "--format h5 does not fit the ending of --out";
     QTest::newRow("unknown option") << QStringList{at, "--mode", "mm", "--seconds", "1", "--fast"} << "fast";
     QTest::newRow("append to no file") << QStringList{at, "--mode", "mm", "--seconds", "1", "--append"}
                                        << "--append needs --out FILE";
@@ -250,6 +260,52 @@ void TestOrvaneRecord::recordsEveryProfileSent()
     QVERIFY(!sensor->isStreaming());
 }
 
+void TestOrvaneRecord::recordsToHdf5_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name"); // a pattern
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("--format h5") << QStringList{"--format", "h5"} << "profile_mm_\\d{8}-\\d{6}\\.h5" << "mm";
+    QTest::newRow("--out ending") << QStringList{"--out", "run.hdf5"} << "run\\.hdf5" << "pixel";
+    QTest::newRow("product") << QStringList{"--format", "h5"} << "profile_mm_\\d{8}-\\d{6}\\.h5" << "product";
+}
+
+// Every profile sent, numbered by the run and stamped with its receive time;
+// the attributes name the sensor and the parameters in force.
+void TestOrvaneRecord::recordsToHdf5()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QString, mode);
+    const bool product = mode == QLatin1String("product");
+    constexpr int kProfiles = 300;
+    auto sensor = startSensor(600, product ? 0 : kProfiles);
+    QTemporaryDir folder;
+    const Finished run = runRecord(
+        QStringList{sensorAt(sensor->port()), "--mode", mode, "--profiles", QString::number(kProfiles)} + arguments,
+        folder.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression("^" + name + "$").match(files[0]).hasMatch(), qPrintable(files[0]));
+
+    const Hdf5Readback back = readHdf5Back(folder.filePath(files[0]));
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.rows.size(), kProfiles);
+    // A product run drops the results sent before its parameters were taken.
+    const QString problem = hdf5RowsProblem(back, !product);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(back.rows[0].toObject()["points"].toInt() > 100);
+    QCOMPARE(back.rows[0].toObject().contains("result"), product);
+    if (product)
+        QVERIFY(back.rows.last().toObject()["result"].toString().contains("Phi"));
+    QCOMPARE(back.attrs["sensor_address"].toString(), sensorAt(sensor->port()));
+    QCOMPARE(back.attrs["data_mode"].toInt(), mode == QLatin1String("pixel") ? 2 : product ? 9 : 4);
+    QVERIFY(back.attrs["sensor_parameters"].toString().contains("ShutterTime"));
+    QCOMPARE(back.attrs.contains("product_parameters"), product);
+    QVERIFY2(run.err.contains(QStringLiteral("%1 profiles written to").arg(kProfiles)), qPrintable(run.err));
+}
+
 void TestOrvaneRecord::signalEndsWithWholeProfiles_data()
 {
     QTest::addColumn<int>("signal");
@@ -299,8 +355,16 @@ void TestOrvaneRecord::signalEndsWithWholeProfiles()
 // One recorder per sensor, all started at once in one folder: each gets a
 // file of its own (the same second's name taken gets a suffix), and each file
 // holds its sensor's profiles alone.
+void TestOrvaneRecord::severalSensorsInOneFolder_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("text") << "txt";
+    QTest::newRow("HDF5") << "h5";
+}
+
 void TestOrvaneRecord::severalSensorsInOneFolder()
 {
+    QFETCH(QString, format);
     constexpr int kSensors = 3;
     constexpr int kProfiles = 100;
     QTemporaryDir folder;
@@ -311,7 +375,7 @@ void TestOrvaneRecord::severalSensorsInOneFolder()
         recorders.push_back(std::make_unique<QProcess>());
         recorders.back()->setWorkingDirectory(folder.path());
         recorders.back()->start(recordProgram(), {sensorAt(sensors.back()->port()), "--mode", "mm", "--profiles",
-                                                  QString::number(kProfiles)});
+                                                  QString::number(kProfiles), "--format", format});
     }
     for (auto& recorder : recorders) {
         QVERIFY(recorder->waitForFinished(kPatienceMs));
@@ -320,6 +384,15 @@ void TestOrvaneRecord::severalSensorsInOneFolder()
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), kSensors);
     for (const QString& file : files) {
+        QVERIFY2(file.endsWith("." + format), qPrintable(file));
+        if (format == QLatin1String("h5")) {
+            const Hdf5Readback back = readHdf5Back(folder.filePath(file));
+            QVERIFY2(back.ok, qPrintable(back.error));
+            QCOMPARE(back.rows.size(), kProfiles);
+            const QString problem = hdf5RowsProblem(back, true);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            continue;
+        }
         const RecordingContent content = readRecording(folder.filePath(file));
         QCOMPARE(content.numbers, zeroTo(kProfiles));
         QCOMPARE(content.pointCounts.count(content.pointCounts.first()), kProfiles);
@@ -608,6 +681,37 @@ void TestOrvaneRecord::neverMixesRuns()
     for (int k = 0; k < kProfiles; ++k)
         expected << firstNumber + k;
     QCOMPARE(content.numbers, expected);
+}
+
+// An HDF5 recording is never extended: --out naming one that exists is
+// refused before connecting, and the CSV beside it, that recording's rows,
+// is not replaced.
+void TestOrvaneRecord::hdf5FileThatExistsKeepsItsMeasurement()
+{
+    auto sensor = startSensor(200);
+    QTemporaryDir folder;
+    const QMap<QString, QByteArray> kept{
+        {"tools.json", R"({ "version": 1, "unit": "mm", "tools": [ { "name": "top", "kind": "point",
+            "regions": [ { "x": [-45, 45] } ] } ] })"},
+        {"old.h5", "an earlier recording"},
+        {"old.measure.csv", "profile,top.x,top.z\n0,1.000,2.000\n"}};
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QFile file(folder.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    const Finished run = runRecord({sensorAt(sensor->port()), "--mode", "mm", "--seconds", "1", "--format", "h5",
+                                    "--out", "old.h5", "--tools", "tools.json"},
+                                   folder.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QLatin1String("'old.h5' exists")), qPrintable(run.err));
+    QVERIFY(sensor->receivedCommands().empty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(kept.keys()));
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        QFile file(folder.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), it.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOrvaneRecord)

@@ -40,6 +40,7 @@ TavilonTestAccess::TavilonTestAccess(Tavilon& w)
       viewToolBar(w.viewToolBar),
       statusToolBar(w.statusToolBar),
       sensorComboBox(w.sensorComboBox),
+      recordingFormatBox(w.recordingFormatBox),
       statusLineEdit(w.statusLineEdit),
       profileSpinBox(w.profileSpinBox),
       playRateSpinBox(w.playRateSpinBox),

@@ -65,6 +65,7 @@ struct TavilonTestAccess {
     QToolBar* const viewToolBar;
     QToolBar* const statusToolBar;
     QComboBox* const sensorComboBox;
+    QComboBox* const recordingFormatBox;
     QLineEdit* const statusLineEdit;
     QSpinBox* const profileSpinBox;
     QSpinBox* const playRateSpinBox;
