@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -168,6 +169,12 @@ Hdf5Recording::~Hdf5Recording()
 
 bool Hdf5Recording::isHdf5File(const QString& path)
 {
+    // The library (1.10) loses the names it copied when it cannot open the
+    // file at all; a file that cannot be read is no HDF5 file to us either.
+    QFile probe(path);
+    if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly))
+        return false;
+    probe.close();
     hdf5::quietErrors();
     return H5Fis_hdf5(QFile::encodeName(path).constData()) > 0;
 }
