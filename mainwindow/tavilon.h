@@ -61,7 +61,7 @@ class Tavilon;
 // routines); a slot calls them and shows the outcome.
 //
 // The definitions are split by concern: tavilon.cpp (construction, actions,
-// about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
+// about boxes, teardown), tavilon_dialogs.cpp (the seams below),
 // tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
 // tavilon_live.cpp (connection, capture, recording, parameter exchange),
 // tavilon_frames.cpp (the slots that draw the session's frames) and
@@ -89,6 +89,10 @@ public:
     using NumberDialogHook = std::function<std::optional<double>(const NumberRequest&)>;
     std::optional<double> askNumber(const NumberRequest& request);
     void setNumberDialogHook(NumberDialogHook hook) { numberDialogHook = std::move(hook); }
+    // And every question for a range of profiles.
+    using ProfileRangeHook = std::function<std::optional<ProfileRange>(const ProfileRangeRequest&)>;
+    std::optional<ProfileRange> askProfileRange(const ProfileRangeRequest& request);
+    void setProfileRangeHook(ProfileRangeHook hook) { profileRangeHook = std::move(hook); }
 
     // The window's state, readable; it changes only through the slots. The
     // three flags are what the mode says.
@@ -391,4 +395,5 @@ private:
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
     NumberDialogHook numberDialogHook;
+    ProfileRangeHook profileRangeHook;
 };

@@ -290,10 +290,23 @@ void Tavilon::measureRecordingFile()
                      {}});
         return;
     }
+    // The whole recording unless the operator narrows it; its end is told
+    // when the viewer has seen it.
+    const qint64 last = offlineFile.isOpen() && offlineFile.fileName() == shownFile ? offlineFile.lastProfile() : -1;
+    const QString name = QFileInfo(shownFile).fileName();
+    const std::optional<ProfileRange> range = askProfileRange(
+        {tr("Measure recording"),
+         last >= 0 ? tr("The profiles of %1 to measure, both included (it has the profiles 0 to %2):").arg(name).arg(last)
+                   : tr("The profiles of %1 to measure, both included (numbered from 0):").arg(name),
+         {}});
+    if (!range)
+        return;
     RecordingMeasurement request;
     request.recording = shownFile;
     request.output = measurementFileFor(shownFile);
     request.tools = tools;
+    request.firstProfile = range->first;
+    request.lastProfile = range->last;
 
     // The trends of every value over the profile numbers, gathered in the
     // file's order on the job's thread and handed over when it is done.
@@ -348,6 +361,9 @@ void Tavilon::measureRecordingFile()
                  tr("%1 profiles measured into %2.")
                      .arg(result->profiles)
                      .arg(QDir::toNativeSeparators(request.output)),
-                 result->failedProfiles > 0 ? tr("%1 with a failed verdict.").arg(result->failedProfiles)
-                                            : tr("Every verdict passed.")});
+                 tr("Profiles %1 to %2; %3")
+                     .arg(result->firstProfile)
+                     .arg(result->lastProfile)
+                     .arg(result->failedProfiles > 0 ? tr("%1 with a failed verdict.").arg(result->failedProfiles)
+                                                     : tr("every verdict passed."))});
 }

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -92,6 +93,8 @@ private slots:
     void liveResultsOnTheSimulatorsGroove();
     void regionsDrawnOnALiveProfile();
     void recordingMeasuredAndTrendLeadsToTheProfile();
+    void rangeMeasuredAsTheCommandLineDoes_data();
+    void rangeMeasuredAsTheCommandLineDoes();
     void cancelledMeasurementLeavesNoFile();
 };
 
@@ -436,6 +439,84 @@ void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
     QTRY_COMPARE(t.w().offlineFile.currentProfile(), 150);
     QCOMPARE(t.w().profileSpinBox->value(), 150);
     QCOMPARE(table->data(table->index(1, ToolTableModel::ResultColumn)).toString(), QStringLiteral("3.000"));
+}
+
+void TavilonMeasureTest::rangeMeasuredAsTheCommandLineDoes_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QString>("profiles"); // orvane-measure's --profiles; empty: refused
+
+    QTest::newRow("whole") << qint64(0) << qint64(-1) << QStringLiteral("0:");
+    QTest::newRow("middle") << qint64(100) << qint64(149) << QStringLiteral("100:149");
+    QTest::newRow("one") << qint64(299) << qint64(299) << QStringLiteral("299:299");
+    QTest::newRow("to the end") << qint64(250) << qint64(-1) << QStringLiteral("250:");
+    QTest::newRow("last past the end") << qint64(250) << qint64(300) << QString();
+    QTest::newRow("first past the end") << qint64(300) << qint64(-1) << QString();
+    QTest::newRow("backwards") << qint64(20) << qint64(10) << QString();
+}
+
+void TavilonMeasureTest::rangeMeasuredAsTheCommandLineDoes()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QString, profiles);
+    const QString measure = qEnvironmentVariable("ORVANE_MEASURE");
+    QVERIFY2(QFile::exists(measure), "ORVANE_MEASURE: run the test through CTest");
+    WindowFixture t;
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    QVERIFY(writeGrooveRecording(recording, 300, 201));
+    loadTools(t, kRidgeTools);
+    t.goOffline();
+    t.openData(recording);
+    const QString csv = measurementFileFor(recording);
+
+    // Cancelling the question measures nothing.
+    t.rangeAnswers() << std::nullopt;
+    t.w().measureRecordingAction->trigger();
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+    QVERIFY(!QFile::exists(csv));
+    // The whole recording is offered.
+    QCOMPARE(t.rangeRequests().size(), 1);
+    QCOMPARE(t.rangeRequests()[0].range.first, 0);
+    QCOMPARE(t.rangeRequests()[0].range.last, -1);
+
+    t.rangeAnswers() << ProfileRange{first, last};
+    t.w().measureRecordingAction->trigger();
+    QCOMPARE(t.boxes().size(), 1);
+    if (profiles.isEmpty()) {
+        // Refused in a box as the export refuses a range, and no file left.
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+        QVERIFY2(t.boxes()[0].text.contains(first > last && last >= 0 ? QStringLiteral("no range")
+                                                                       : QStringLiteral("has 300 profiles")),
+                 qPrintable(t.boxTexts()));
+        QVERIFY(!QFile::exists(csv));
+        return;
+    }
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    const qint64 end = last < 0 ? 299 : last;
+    QVERIFY2(t.boxes()[0].informativeText.startsWith(QStringLiteral("Profiles %1 to %2;").arg(first).arg(end)),
+             qPrintable(t.boxTexts()));
+
+    // Byte for byte what the command line writes for the same range.
+    const QString expected = t.path(QStringLiteral("expected.csv"));
+    QProcess process;
+    process.start(measure, {recording, QStringLiteral("--tools"), t.path(QStringLiteral("tools.json")),
+                            QStringLiteral("--out"), expected, QStringLiteral("--profiles"), profiles});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(QFile::exists(expected), process.readAllStandardError().constData());
+    QFile mine(csv), theirs(expected);
+    QVERIFY(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+    const QByteArray rows = mine.readAll();
+    QCOMPARE(rows, theirs.readAll());
+    QCOMPARE(rows.count('\n'), int(end - first + 2)); // the header and a row per profile
+
+    // The trend covers the range by the recording's numbers.
+    MeasureTrend* trend = t.w().measureDock->trend();
+    trend->choose(0, 1);
+    QCOMPARE(trend->keys().size(), int(end - first + 1));
+    QCOMPARE(trend->keys().first(), double(first));
+    QCOMPARE(trend->keys().last(), double(end));
 }
 
 void TavilonMeasureTest::cancelledMeasurementLeavesNoFile()
