@@ -323,6 +323,11 @@ private:
     // Arms drawing the tool's regions on the plot; takes them when drawn.
     void drawToolRegions(int tool);
     void takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
+    void takeDraggedRegion(int tool, int region, const ToolRegion& placed);
+    // What was drawn over an anchored tool's boxes, back where the tool keeps
+    // it: by the distance its anchor lies from the anchor's reference on the
+    // profile shown.
+    ToolRegion unanchored(int tool, const ToolRegion& placed) const;
     // The recording on display measured whole into its CSV, under a progress
     // dialog; its trends over the profile numbers in the dock.
     void measureRecordingFile();

@@ -92,6 +92,7 @@ private slots:
     void lockedWhileRecording();
     void liveResultsOnTheSimulatorsGroove();
     void regionsDrawnOnALiveProfile();
+    void regionsMovedAndResizedOnThePlot();
     void recordingMeasuredAndTrendLeadsToTheProfile();
     void rangeMeasuredAsTheCommandLineDoes_data();
     void rangeMeasuredAsTheCommandLineDoes();
@@ -393,6 +394,78 @@ void TavilonMeasureTest::regionsDrawnOnALiveProfile()
         table->data(table->index(table->firstRow(1), ToolTableModel::ResultColumn)).toString().toDouble(&number);
     QVERIFY2(number && std::abs(height) < 2, qPrintable(QString::number(height)));
     t.click(t.w().stopAction);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonMeasureTest::regionsMovedAndResizedOnThePlot()
+{
+    WindowFixture t;
+    loadTools(t, R"({"version": 1, "unit": "mm", "tools": [
+        {"name": "spot", "kind": "point", "regions": [{"x": [-20, 20], "z": [30, 60]}]}]})");
+    t.clickTab(t.ui()->tWDisplay, 1);
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-50, 50);
+    plot->yAxis->setRange(0, 100);
+    plot->replot();
+    const auto region = [&] { return t.w().toolTable->toolSet()->tools()[0].regions[0]; };
+    const auto dragOn = [&] { return plot->axisRect()->rangeDrag(); };
+    // Two pixels in plot units: what the mouse can hit.
+    const double reachX = 2 * 100.0 / plot->axisRect()->width();
+    const double reachZ = 2 * 100.0 / plot->axisRect()->height();
+    const auto near = [](double a, double b, double reach) { return std::abs(a - b) < reach; };
+    const auto regionText = [&] { return qPrintable(ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[0])); };
+
+    // The cursor tells what a press would take.
+    const auto cursorAt = [&](const QPointF& at) {
+        mouseMove(plot, t.plotPixel(at));
+        return plot->cursor().shape();
+    };
+    QCOMPARE(cursorAt({0, 45}), Qt::SizeAllCursor);
+    QCOMPARE(cursorAt({20, 45}), Qt::SizeHorCursor);
+    QCOMPARE(cursorAt({0, 60}), Qt::SizeVerCursor);
+    QCOMPARE(cursorAt({35, 45}), Qt::ArrowCursor);
+
+    // Its left edge dragged out; the plot's range stays put meanwhile.
+    t.plotPress({-20, 45});
+    QCOMPARE(dragOn(), Qt::Orientations());
+    t.plotMove({-27, 50});
+    t.plotMove({-30, 50});
+    t.plotRelease({-30, 50});
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    QCOMPARE(plot->xAxis->range().lower, -50.0);
+    QVERIFY2(near(region().x0, -30, reachX) && region().x1 == 20 && region().z0 == 30 && region().z1 == 60,
+             regionText());
+    ToolTableModel* table = t.w().toolTable;
+    QCOMPARE(table->data(table->index(0, ToolTableModel::RegionsColumn)).toString(),
+             ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[0]));
+
+    // Its top lowered.
+    t.plotDrag({0, 60}, {0, 70}, 3);
+    QVERIFY2(near(region().z1, 70, reachZ) && region().z0 == 30, regionText());
+
+    // Pressed inside: moved whole, by the drag.
+    const ToolRegion before = region();
+    t.plotDrag({0, 45}, {10, 40}, 4);
+    QVERIFY2(near(region().x0, before.x0 + 10, reachX) && near(region().x1, before.x1 + 10, reachX)
+                 && near(region().z0, before.z0 - 5, reachZ) && near(region().z1, before.z1 - 5, reachZ),
+             regionText());
+    QCOMPARE(region().x1 - region().x0, before.x1 - before.x0);
+    QCOMPARE(t.w().measureOverlay()->regionItem(0, 0)->topLeft->coords().x(), region().x0);
+
+    // Esc during a drag puts it back, the box too.
+    const ToolRegion kept = region();
+    t.plotPress({kept.x1, 45});
+    t.plotMove({kept.x1 + 8, 45});
+    QVERIFY(t.w().measureOverlay()->regionItem(0, 0)->bottomRight->coords().x() > kept.x1 + 4);
+    QTest::keyClick(plot, Qt::Key_Escape);
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    t.plotRelease({kept.x1 + 8, 45});
+    QCOMPARE(region().x1, kept.x1);
+    QCOMPARE(t.w().measureOverlay()->regionItem(0, 0)->bottomRight->coords().x(), kept.x1);
+    // The plot drags its range again where no box is.
+    t.plotDrag({40, 90}, {30, 90}, 2);
+    QVERIFY(plot->xAxis->range().lower > -45);
+    QCOMPARE(region().x1, kept.x1);
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
