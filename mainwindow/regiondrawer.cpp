@@ -150,6 +150,15 @@ void RegionDrawer::mousePress(const QMouseEvent* event)
     m_dragged = hold.placed;
     m_heldFrom = coordinates(event);
     m_plot->setCursor(cursorFor(hold.grip));
+    // The box held drawn solid: among overlapping boxes the operator sees which one moves.
+    if (QCPItemRect* box = m_preview ? m_preview(hold.tool, hold.region) : nullptr) {
+        m_heldPen = box->pen();
+        QPen solid = m_heldPen;
+        solid.setStyle(Qt::SolidLine);
+        solid.setWidthF(2);
+        box->setPen(solid);
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
+    }
     qApp->installEventFilter(this);
 }
 
@@ -175,6 +184,8 @@ void RegionDrawer::endDrag()
 {
     qApp->removeEventFilter(this);
     m_plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    if (QCPItemRect* box = m_preview ? m_preview(m_hold.tool, m_hold.region) : nullptr)
+        box->setPen(m_heldPen);
     m_hold = {};
 }
 

@@ -16,6 +16,7 @@
 #include "toolset.h"
 
 #include <QObject>
+#include <QPen>
 #include <QPointF>
 
 #include <array>
@@ -91,4 +92,5 @@ private:
     ToolRegion m_held;   // the region as it was at the press
     QPointF m_heldFrom;  // the press, in plot coordinates
     ToolRegion m_dragged;
+    QPen m_heldPen;
 };

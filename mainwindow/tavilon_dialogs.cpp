@@ -66,6 +66,8 @@ std::optional<ProfileRange> Tavilon::askProfileRange(const ProfileRangeRequest& 
         return profileRangeHook(request);
     QDialog dialog(this);
     dialog.setWindowTitle(request.title);
+    // Wide enough that a recording's name does not wrap the question into a column.
+    dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 60);
     auto* form = new QFormLayout(&dialog);
     auto* label = new QLabel(request.label, &dialog);
     label->setWordWrap(true);
