@@ -9,6 +9,7 @@
 #include "measuredock.h"
 #include "measureoverlay.h"
 #include "measuretrend.h"
+#include "screenshot.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
@@ -27,14 +28,6 @@
 using namespace WindowTest;
 
 namespace {
-
-bool save(QWidget& window, const QString& folder, const QString& name)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("measure-%1.png").arg(name));
-    const bool ok = window.grab().save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 } // namespace
 
@@ -68,7 +61,7 @@ int main(int argc, char* argv[])
         t.click(w.captureAction);
         QTest::qWait(2500);
         const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        save(window, out, sizeName);
+        saveScreenshot(window.grab(), out, QStringLiteral("measure-") + sizeName);
 
         // The first tool's box held in the middle and dragged right, then put back.
         const std::vector<ShownRegion> shown = w.measureOverlay()->shownRegions();
@@ -83,7 +76,7 @@ int main(int argc, char* argv[])
             t.plotMove((middle + to) / 2);
             t.plotMove(to);
             QTest::qWait(300);
-            save(window, out, sizeName + QStringLiteral("-drag"));
+            saveScreenshot(window.grab(), out, QStringLiteral("measure-") + sizeName + QStringLiteral("-drag"));
             QTest::keyClick(t.ui()->customPlot, Qt::Key_Escape);
             t.plotRelease(to);
         }
@@ -94,7 +87,7 @@ int main(int argc, char* argv[])
             window.setProfileRangeHook({});
             QTimer::singleShot(500, [&] {
                 if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                    save(*dialog, out, QStringLiteral("range"));
+                    saveScreenshot(dialog->grab(), out, QStringLiteral("measure-range"));
                     dialog->reject();
                 }
             });
