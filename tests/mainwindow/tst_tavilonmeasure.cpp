@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTableView>
 #include <QToolButton>
@@ -93,6 +94,7 @@ private slots:
     void liveResultsOnTheSimulatorsGroove();
     void regionsDrawnOnALiveProfile();
     void regionsMovedAndResizedOnThePlot();
+    void anchoredRegionDraggedWhereItsAnchorShowsIt();
     void recordingMeasuredAndTrendLeadsToTheProfile();
     void rangeMeasuredAsTheCommandLineDoes_data();
     void rangeMeasuredAsTheCommandLineDoes();
@@ -407,6 +409,7 @@ void TavilonMeasureTest::regionsMovedAndResizedOnThePlot()
     plot->xAxis->setRange(-50, 50);
     plot->yAxis->setRange(0, 100);
     plot->replot();
+    QVERIFY(plot->axisRect()->width() > 200 && plot->axisRect()->height() > 100);
     const auto region = [&] { return t.w().toolTable->toolSet()->tools()[0].regions[0]; };
     const auto dragOn = [&] { return plot->axisRect()->rangeDrag(); };
     // Two pixels in plot units: what the mouse can hit.
@@ -466,6 +469,44 @@ void TavilonMeasureTest::regionsMovedAndResizedOnThePlot()
     t.plotDrag({40, 90}, {30, 90}, 2);
     QVERIFY(plot->xAxis->range().lower > -45);
     QCOMPARE(region().x1, kept.x1);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonMeasureTest::anchoredRegionDraggedWhereItsAnchorShowsIt()
+{
+    WindowFixture t;
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    QVERIFY(writeGrooveRecording(recording, 300, 201));
+    // "side" follows the ridge's top in x: at 0 on profile 0, at 2 on profile 100.
+    loadTools(t, R"({"version": 1, "unit": "mm", "tools": [
+        {"name": "ridge", "kind": "point", "regions": [{"x": [-20, 20]}]},
+        {"name": "side", "kind": "point", "regions": [{"x": [5, 10], "z": [35, 55]}],
+         "anchor": {"tool": "ridge", "x": 0}}]})");
+    t.goOffline();
+    t.openData(recording);
+    QSpinBox* jump = t.w().profileSpinBox;
+    jump->setFocus();
+    type(jump, QStringLiteral("100"));
+    QTest::keyClick(jump, Qt::Key_Enter);
+    QCOMPARE(t.w().offlineFile.currentProfile(), 100);
+    t.clickTab(t.ui()->tWDisplay, 1);
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-30, 30);
+    plot->yAxis->setRange(20, 70);
+    plot->replot();
+    // Wide enough that a pixel is far less than the anchor's shift.
+    QVERIFY(plot->axisRect()->width() > 200);
+    QCOMPARE(t.w().measureOverlay()->regionItem(1, 0)->topLeft->coords().x(), 7.0);
+
+    // Dragged 3 to the right where it is shown; kept 3 to the right of where the tool has it.
+    t.plotDrag({9, 45}, {12, 45}, 3);
+    const ToolRegion kept = t.w().toolTable->toolSet()->tools()[1].regions[0];
+    const double reach = 2 * 60.0 / plot->axisRect()->width();
+    QVERIFY2(std::abs(kept.x0 - 8) < reach && std::abs(kept.x1 - 13) < reach,
+             qPrintable(ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[1])));
+    QCOMPARE(kept.z0, 35.0);
+    QCOMPARE(kept.z1, 55.0);
+    QCOMPARE(t.w().toolTable->toolSet()->tools()[0].regions[0].x0, -20.0);
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
