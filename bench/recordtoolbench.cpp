@@ -15,7 +15,7 @@
 #include "processusage.h"
 #include "simulatedsensor.h"
 #include "testfiles.h"
-#include "vgroovetools.h"
+#include "benchtools.h"
 
 #include <QCoreApplication>
 #include <QDir>
