@@ -9,7 +9,11 @@
 //      rows in <recording>.measure.csv (goal: all equal, the rows numbered
 //      without a gap), how late a 10 ms timer of the GUI thread fires (goal:
 //      p99 at most 50 ms) and the window's CPU share: the process's CPU time
-//      less the simulator thread's, over the wall time of the run.
+//      less the simulator thread's, over the wall time of the run (the
+//      renderer's and Qt's threads included), and of it the GUI thread's,
+//      the acquisition's, the recorder's and the measurer's, in % of a core,
+//      with the profiles drawn per second (the plot draws what it can, so
+//      its share takes what the others leave).
 //
 //        xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-measurewindowbench record [seconds] [rates...]
 //
@@ -54,7 +58,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,6 +99,27 @@ std::set<QString> threadIds()
 {
     const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     return std::set<QString>(ids.begin(), ids.end());
+}
+
+// CPU seconds of this process's threads by their names, the GUI thread (the
+// process's first) as "GUI".
+std::map<QString, double> threadCpu()
+{
+    std::map<QString, double> cpu;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QString main = QString::number(::getpid());
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + "/comm"));
+        QFile stat(tasks.filePath(tid + "/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // Fields after the name in parentheses; utime and stime are 14 and 15.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QString name = tid == main ? QStringLiteral("GUI") : QString::fromLatin1(comm.readAll().trimmed());
+        cpu[name] += (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return cpu;
 }
 
 // A simulator started here, its one thread renamed.
@@ -229,16 +256,30 @@ void recordRun(int rate, int seconds, const QString& tools)
     });
     const double cpuStart = processCpuSeconds();
     const double simulatorStart = namedThreadCpuSeconds(kSimulatorThread);
+    const std::map<QString, double> threadsStart = threadCpu();
+    const int drawnStart = t.drawn();
     tick.start();
     QElapsedTimer run;
     run.start();
     t.click(w.recordAction);
     // The sensor ends the run after `wanted` frames; one held back by TCP is
     // not waited for beyond the measured time and a little more.
-    while (uint64_t(w.recordingFile.savedProfileCount()) < wanted && run.elapsed() < seconds * 1000 + 5000)
+    std::map<QString, double> threads;
+    while (uint64_t(w.recordingFile.savedProfileCount()) < wanted && run.elapsed() < seconds * 1000 + 5000) {
         settle(100);
+        // The recorder's and the measurer's threads end with the run.
+        threads = threadCpu();
+    }
     const double runSeconds = double(run.elapsed()) / 1000.0;
     tick.stop();
+    const double drawnPerSecond = double(t.drawn() - drawnStart) / runSeconds;
+    const auto share = [&](const char* name) {
+        const auto start = threadsStart.find(QString::fromLatin1(name));
+        const auto end = threads.find(QString::fromLatin1(name));
+        const double seconds = end == threads.end() ? 0.0
+                                                    : end->second - (start == threadsStart.end() ? 0.0 : start->second);
+        return 100.0 * seconds / runSeconds;
+    };
     const double windowCpu =
         processCpuSeconds() - cpuStart - (namedThreadCpuSeconds(kSimulatorThread) - simulatorStart);
     const uint64_t sent = sensor->framesSentInRun();
@@ -249,13 +290,16 @@ void recordRun(int rate, int seconds, const QString& tools)
     const Rows rows = tools.isEmpty() ? Rows() : csvRows(csv);
     const auto orDash = [&](const QString& text) { return tools.isEmpty() ? QStringLiteral("-") : text; };
 
-    std::printf("%7d %6s %7llu %9lld %7s %9s %7s %7s %6.1f %8.2f %8.2f %8.2f %7.2f %8.0f   %s / %s%s\n", rate,
+    std::printf("%7d %6s %7llu %9lld %7s %9s %7s %7s %6.1f %8.2f %8.2f %8.2f %7.2f %8.0f %5.0f %5.0f %5.0f %5.0f %7.1f"
+                "   %s / %s%s\n",
+                rate,
                 tools.isEmpty() ? "none" : "ten", static_cast<unsigned long long>(sent),
                 static_cast<long long>(inFile.profiles), inFile.numbered ? "yes" : "NO",
                 qPrintable(orDash(QString::number(rows.count))), qPrintable(orDash(rows.consecutive ? "yes" : "NO")),
                 qPrintable(orDash(QString::number(rows.failed))), runSeconds, percentile(lateness, 0.5),
                 percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
-                percentile(lateness, 0.99) / 50.0, 100.0 * windowCpu / runSeconds, loadBefore.constData(),
+                percentile(lateness, 0.99) / 50.0, 100.0 * windowCpu / runSeconds, share("GUI"), share("TcpThread"),
+                share("orvane-recorder"), share("orvane-measurer"), drawnPerSecond, loadBefore.constData(),
                 loadAverage().constData(),
                 t.boxes().isEmpty() ? "" : qPrintable("  boxes: " + t.boxTexts()));
     std::fflush(stdout);
@@ -277,9 +321,9 @@ int record(const QStringList& arguments)
     if (!putFile(tools, kVGrooveTenTools))
         return 1;
     std::printf("the window recording 2,048-point millimetre profiles, without and with ten tools\n");
-    std::printf("%7s %6s %7s %9s %7s %9s %7s %7s %6s %8s %8s %8s %7s %8s   %s\n", "rate/s", "tools", "sent",
-                "recorded", "no gap", "CSV rows", "no gap", "failed", "run s", "late p50", "p99 ms", "max ms",
-                "p99/50", "window %", "load before / after");
+    std::printf("%7s %6s %7s %9s %7s %9s %7s %7s %6s %8s %8s %8s %7s %8s %5s %5s %5s %5s %7s   %s\n", "rate/s",
+                "tools", "sent", "recorded", "no gap", "CSV rows", "no gap", "failed", "run s", "late p50", "p99 ms",
+                "max ms", "p99/50", "window %", "GUI", "acq", "rec", "meas", "drawn/s", "load before / after");
     for (int rate : rates) {
         const int runSeconds = seconds > 0 ? seconds : rate >= 2000 ? 10 : 20;
         recordRun(rate, runSeconds, QString());
