@@ -27,7 +27,9 @@
 //      Measure dock's button clicked, wall time until the measurement is
 //      done and the CSV in place), alternated, median of the rounds
 //      (default 3). Goal: window / orvane-measure at most 1.2; the two CSVs
-//      must be the same bytes.
+//      must be the same bytes. The CPU times (the child's, and this
+//      process's over the window's run) are given too: on a loaded machine
+//      they vary much less than the wall clock.
 //
 //        xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-measurewindowbench recording [profiles] [rounds]
 //
@@ -416,9 +418,10 @@ int measureRecordingRounds(const QStringList& arguments)
     const Rows rows = csvRows(windowCsv);
     std::printf("median: orvane-measure %.2f s (CPU %.2f s), window %.2f s (CPU %.2f s)\n", median(program),
                 median(programCpu), median(window), median(windowCpu));
-    std::printf("ratio window / orvane-measure %.2f (goal <= 1.2); CSV rows %lld for %d profiles, %s; "
-                "the CSVs %s\n",
-                median(window) / median(program), static_cast<long long>(rows.count), profiles,
+    std::printf("ratio window / orvane-measure %.2f (goal <= 1.2), of CPU time %.2f; CSV rows %lld for %d "
+                "profiles, %s; the CSVs %s\n",
+                median(window) / median(program), median(windowCpu) / median(programCpu),
+                static_cast<long long>(rows.count), profiles,
                 rows.consecutive ? "numbered without a gap" : "GAP", same ? "the same bytes" : "DIFFER");
     return same ? 0 : 1;
 }
