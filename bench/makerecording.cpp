@@ -3,18 +3,24 @@
 //
 //   build/bench/orvane-makerecording PROFILES [POINTS] FILE
 //
+// FILE ending in .h5 gets an HDF5 recording of the same profiles (millimetre
+// mode, a receive time every 2.5 ms as at 400 profiles per second), else text.
+//
 // A plate in millimetres with a groove that wanders across it, a burr in some
 // profiles, and what a sensor sees at its edges: the points beyond the
 // measuring range come as x = 0, z = 0, a few holes in between as z = 0.
+#include "profilewriter.h"
 #include "recordingwriter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -54,22 +60,36 @@ int main(int argc, char** argv)
         return 2;
     }
     QFile::remove(path);
-    RecordingWriter writer;
-    if (!writer.start(path, std::numeric_limits<int>::max())) {
-        std::fprintf(stderr, "%s\n", qPrintable(writer.errorString()));
+    const bool hdf5 = path.endsWith(QLatin1String(".h5"), Qt::CaseInsensitive);
+    std::unique_ptr<ProfileWriter> writer = ProfileWriter::create(hdf5 ? RecordingFormat::Hdf5 : RecordingFormat::Text);
+    RecordingInfo info;
+    info.dataMode = 4;
+    info.start = QDateTime::currentDateTimeUtc();
+    if (!writer->start(path, std::numeric_limits<int>::max(), info)) {
+        std::fprintf(stderr, "%s\n", qPrintable(writer->errorString()));
         return 1;
     }
+    const int64_t startNs = info.start.toMSecsSinceEpoch() * 1000000;
     QElapsedTimer clock;
     clock.start();
     QVector<double> x(points), z(points);
     for (int p = 0; p < profiles; ++p) {
         makeProfile(p, points, x, z);
-        if (!writer.writeProfile(x, z)) {
-            std::fprintf(stderr, "%s\n", qPrintable(writer.errorString()));
+        ProfileRecord record;
+        record.x = x.constData();
+        record.z = z.constData();
+        record.points = points;
+        record.sequence = p;
+        record.receivedNs = startNs + int64_t(p) * 2500000;
+        if (!writer->write(record)) {
+            std::fprintf(stderr, "%s\n", qPrintable(writer->errorString()));
             return 1;
         }
     }
-    writer.stop();
+    if (!writer->stop()) {
+        std::fprintf(stderr, "%s\n", qPrintable(writer->errorString()));
+        return 1;
+    }
     std::printf("%s: %d profiles of %d points, %.2f GB in %.1f s\n", qPrintable(path), profiles, points,
                 QFileInfo(path).size() / 1e9, clock.elapsed() / 1000.0);
     return 0;

@@ -14,6 +14,7 @@
 #include "processusage.h"
 #include "profilemeasurer.h"
 #include "recordingscanner.h"
+#include "benchtools.h"
 #include "testfiles.h"
 #include "toolfile.h"
 
@@ -30,26 +31,6 @@
 
 namespace {
 
-// The plate has a V groove 4 mm deep (its bottom at the largest z) that
-// wanders over x -10 to 10; its flanks rise at 45 degrees.
-const char* const kTools = R"({ "version": 1, "unit": "mm", "tools": [
-    { "name": "bottom", "kind": "point", "regions": [ { "x": [-15, 15] } ], "parameters": { "mode": "highest", "median": 5 } },
-    { "name": "groove", "kind": "groove", "regions": [ { "x": [-8, 8] } ],
-      "parameters": { "bottom": "highest", "shoulder": 2 }, "anchor": { "tool": "bottom", "x": 0 },
-      "limits": { "depth": { "min": 3.8, "max": 4.2 } } },
-    { "name": "flanks", "kind": "intersect", "regions": [ { "x": [-3.5, -0.5] }, { "x": [0.5, 3.5] } ],
-      "anchor": { "tool": "bottom", "x": 0 }, "limits": { "angle": { "min": 89, "max": 91 } } },
-    { "name": "rim", "kind": "edge", "regions": [ { "x": [-6, -2] } ], "parameters": { "direction": "rising" },
-      "anchor": { "tool": "bottom", "x": 0 } },
-    { "name": "opening", "kind": "width", "regions": [ { "x": [-6, -2] }, { "x": [2, 6] } ],
-      "parameters": { "first": { "direction": "rising" }, "second": { "direction": "falling" } },
-      "anchor": { "tool": "bottom", "x": 0 } },
-    { "name": "plate", "kind": "line", "regions": [ { "x": [-35, -25] } ] },
-    { "name": "tilt", "kind": "step", "regions": [ { "x": [-35, -25] }, { "x": [25, 35] } ] },
-    { "name": "sides", "kind": "gap", "regions": [ { "x": [-35, -16] }, { "x": [16, 35] } ] },
-    { "name": "tip", "kind": "circle", "regions": [ { "x": [-1, 1] } ], "anchor": { "tool": "bottom", "x": 0 } },
-    { "name": "section", "kind": "area", "regions": [ { "x": [-5, 5] }, { "x": [-9, 9] } ],
-      "parameters": { "baseline": "line" }, "anchor": { "tool": "bottom", "x": 0 } } ] })";
 
 // The scanner alone: every profile's points gathered as orvane-measure
 // gathers them, nothing measured.
@@ -123,7 +104,7 @@ int main(int argc, char* argv[])
     const QString small = folder.filePath("profile_mm_small.txt");
     const QString tools = folder.filePath("tools.json");
     const QString csv = folder.filePath("results.csv");
-    if (!putFile(tools, kTools))
+    if (!putFile(tools, kPlateTenTools))
         return 1;
     QString error;
     const auto set = loadToolFile(tools, &error);

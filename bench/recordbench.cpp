@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSpinBox>
 #include <QTimer>
@@ -185,12 +186,13 @@ void measureWriter(const QString& folder)
         QFile::remove(path);
 }
 
+// Events handled for ms, waiting for them in between: a loop of
+// processEvents would spin the GUI thread and count as its CPU.
 void settle(int ms)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct FileCount {

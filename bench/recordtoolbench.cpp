@@ -4,14 +4,18 @@
 // profiles are whole and numbered without a gap, and the program's CPU time
 // and peak memory, and the file's size. With --h5 it records HDF5 (--format
 // h5), whose sequence numbers must run without a gap; run it without to get
-// the text's size for the same profiles.
-//   build/bench/orvane-recordtoolbench [--h5] [seconds] [rates...]
+// the text's size for the same profiles. With --tools every rate runs twice,
+// without and with ten tools on the V-groove (one of each kind): the CSV
+// beside the recording must have a row per profile, numbered without a gap,
+// and the CPU share of the two runs shows what measuring every profile costs.
+//   build/bench/orvane-recordtoolbench [--h5] [--tools] [seconds] [rates...]
 // The recordings (up to some 2 GB) go to a temporary folder under /tmp and
 // are removed.
 #include "hdf5recording.h"
 #include "processusage.h"
 #include "simulatedsensor.h"
 #include "testfiles.h"
+#include "benchtools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +75,31 @@ Profiles countProfiles(const QString& path)
     return result;
 }
 
+// Rows of a measurement CSV, whether they are numbered 0, 1, 2, ... in
+// order, and how many have a failed verdict.
+struct Rows {
+    qint64 count = -1;
+    bool consecutive = false;
+    qint64 failed = 0;
+};
+
+Rows csvRows(const QString& path)
+{
+    Rows rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    rows.count = 0;
+    rows.consecutive = true;
+    QByteArray line = file.readLine(); // the header
+    while (!(line = file.readLine()).isEmpty()) {
+        rows.consecutive = rows.consecutive && line.left(line.indexOf(',')).toLongLong() == rows.count;
+        rows.failed += line.contains(",fail") ? 1 : 0;
+        ++rows.count;
+    }
+    return rows;
+}
+
 // The same for an HDF5 recording: its sequence numbers must run 0, 1, 2, ...
 Profiles countHdf5Profiles(const QString& path)
 {
@@ -108,6 +137,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     const bool hdf5 = arguments.removeAll(QStringLiteral("--h5")) > 0;
+    const bool withTools = arguments.removeAll(QStringLiteral("--tools")) > 0;
     const int seconds = arguments.size() > 1 ? arguments[1].toInt() : 20;
     std::vector<int> rates;
     for (int i = 2; i < arguments.size(); ++i)
@@ -115,37 +145,53 @@ int main(int argc, char* argv[])
     if (rates.empty())
         rates = {400, 2000};
     const QString program = besideProgram(QStringLiteral("../session/orvane-record"));
+    TestFolder toolFolder(QStringLiteral("recordtoolbench-tools"));
+    const QString tools = toolFolder.filePath("tools.json");
+    if (withTools && !putFile(tools, kVGrooveTenTools)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(tools));
+        return 1;
+    }
 
-    std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate, %s\n", seconds,
-                hdf5 ? "HDF5" : "text");
-    std::printf("%8s %10s %10s %10s %8s %8s %9s %9s %9s\n", "rate/s", "sent", "written", "no gap", "whole", "wall s",
-                "CPU %", "peak MB", "file MB");
+    std::printf("orvane-record, 2,048-point millimetre profiles for %d s per rate, %s%s\n", seconds,
+                hdf5 ? "HDF5" : "text", withTools ? ", without and with ten tools" : "");
+    std::printf("%8s %6s %9s %9s %7s %6s %9s %7s %7s %7s %7s %8s %8s\n", "rate/s", "tools", "sent", "written",
+                "no gap", "whole", "CSV rows", "no gap", "failed", "wall s", "CPU %", "peak MB", "file MB");
     for (int rate : rates) {
-        SimulatorOptions options;
-        options.port = 0;
-        options.fps = rate;
-        options.framesPerRun = uint64_t(rate) * uint64_t(seconds);
-        SimulatedSensor sensor(options);
-        std::string error;
-        if (!sensor.start(&error)) {
-            std::fprintf(stderr, "simulator: %s\n", error.c_str());
-            return 1;
+        for (bool measured : {false, true}) {
+            if (measured && !withTools)
+                continue;
+            SimulatorOptions options;
+            options.port = 0;
+            options.fps = rate;
+            options.framesPerRun = uint64_t(rate) * uint64_t(seconds);
+            SimulatedSensor sensor(options);
+            std::string error;
+            if (!sensor.start(&error)) {
+                std::fprintf(stderr, "simulator: %s\n", error.c_str());
+                return 1;
+            }
+            TestFolder folder(QStringLiteral("recordtoolbench"));
+            const QString out = folder.filePath(hdf5 ? "rec.h5" : "rec.txt");
+            QStringList recordArguments{QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm",
+                                        "--profiles", QString::number(options.framesPerRun), "--out", out};
+            if (measured)
+                recordArguments << "--tools" << tools;
+            // Its progress lines would break the table.
+            const ChildRun child = runChild(program, recordArguments, ChildOutput::ErrorDiscarded);
+            const Profiles profiles = hdf5 ? countHdf5Profiles(out) : countProfiles(out);
+            const Rows rows = measured ? csvRows(folder.filePath("rec.measure.csv")) : Rows();
+            const auto orDash = [measured](const QString& text) { return measured ? text : QStringLiteral("-"); };
+            std::printf("%8d %6s %9llu %9lld %7s %6s %9s %7s %7s %7.1f %7.1f %8.1f %8.1f%s\n", rate,
+                        measured ? "ten" : "none", static_cast<unsigned long long>(sensor.framesSentInRun()),
+                        profiles.count, profiles.consecutive ? "yes" : "NO", profiles.whole ? "yes" : "NO",
+                        qPrintable(orDash(QString::number(rows.count))),
+                        qPrintable(orDash(rows.consecutive ? "yes" : "NO")),
+                        qPrintable(orDash(QString::number(rows.failed))), child.wallSeconds,
+                        100.0 * child.cpuSeconds / std::max(child.wallSeconds, 1e-9), child.peakMb,
+                        double(QFileInfo(out).size()) / 1e6,
+                        child.status == 0 ? "" : qPrintable(QStringLiteral("  exit status %1").arg(child.status)));
+            std::fflush(stdout);
         }
-        TestFolder folder(QStringLiteral("recordtoolbench"));
-        const QString out = folder.filePath(hdf5 ? "rec.h5" : "rec.txt");
-        // Its progress lines would break the table.
-        const ChildRun child =
-            runChild(program, {QStringLiteral("127.0.0.1:%1").arg(sensor.port()), "--mode", "mm", "--profiles",
-                               QString::number(options.framesPerRun), "--out", out},
-                     ChildOutput::ErrorDiscarded);
-        const Profiles profiles = hdf5 ? countHdf5Profiles(out) : countProfiles(out);
-        std::printf("%8d %10llu %10lld %10s %8s %8.1f %9.1f %9.1f %9.1f%s\n", rate,
-                    static_cast<unsigned long long>(sensor.framesSentInRun()), profiles.count,
-                    profiles.consecutive ? "yes" : "NO", profiles.whole ? "yes" : "NO", child.wallSeconds,
-                    100.0 * child.cpuSeconds / std::max(child.wallSeconds, 1e-9), child.peakMb,
-                    double(QFileInfo(out).size()) / 1e6,
-                    child.status == 0 ? "" : qPrintable(QStringLiteral("  exit status %1").arg(child.status)));
-        std::fflush(stdout);
     }
     return 0;
 }

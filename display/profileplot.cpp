@@ -94,7 +94,8 @@ ProfilePlot::ProfilePlot(QCustomPlot* plot) : customPlot(plot)
 
     // As addGraph() would make it, name included.
     QCPGraph* points = new ProfileGraph(plot->xAxis, plot->yAxis);
-    points->setName(QLatin1String("Graph ") + QString::number(plot->graphCount()));
+    liveName = QLatin1String("Graph ") + QString::number(plot->graphCount());
+    points->setName(liveName);
     points->setPen(QPen(Qt::blue));
     points->setLineStyle(QCPGraph::lsNone);
     points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 4));
@@ -383,6 +384,8 @@ void ProfilePlot::fitFirstFrame(int dataMode)
 void ProfilePlot::loadProfile(const ProfileFrame& frame, int dataMode, const MillimetreRoi& roi)
 {
     collapseItems();
+    if (graph()->name() != liveName)
+        graph()->setName(liveName);
     showPoints(frame, dataMode, roi);
     fitFirstFrame(dataMode);
     customPlot->replot();

@@ -108,4 +108,6 @@ private:
 
     QCustomPlot* customPlot;
     ProfilePoints shown;
+    // The graph's name as made; a recording's "Line: N" is not left on live profiles.
+    QString liveName;
 };

@@ -215,16 +215,25 @@ void ToolTableModel::setMeasurement(const ProfileMeasurement& measurement, bool 
     m_measurement = measurement;
     if (counted)
         m_statistics.add(measurement);
-    if (!m_rows.empty())
-        emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, DeviationColumn));
+    resultsChanged();
 }
 
 void ToolTableModel::clearResults()
 {
     m_measurement.reset();
     m_statistics.clear();
-    if (!m_rows.empty())
-        emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, DeviationColumn));
+    resultsChanged();
+}
+
+// Two spans around the limits: a view puts the model's data back into any
+// open editor inside a changed span, which would wipe a limit being typed
+// while profiles arrive.
+void ToolTableModel::resultsChanged()
+{
+    if (m_rows.empty())
+        return;
+    emit dataChanged(index(0, ResultColumn), index(rowCount() - 1, VerdictColumn));
+    emit dataChanged(index(0, CountColumn), index(rowCount() - 1, DeviationColumn));
 }
 
 int ToolTableModel::firstRow(int tool) const

@@ -99,6 +99,7 @@ signals:
     void editRefused(const QString& reason);
 
 private:
+    void resultsChanged();
     struct Row {
         int tool;
         int value;

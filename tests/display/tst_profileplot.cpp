@@ -475,12 +475,16 @@ void ProfilePlotTest::drawnPoints()
     for (QCPItemRect* r : s.plot.roiRect)
         r->bottomRight->setCoords(3, 4);
     s.plot.fitLine[1]->point2->setCoords(1, 1);
+    // A recording's profile shown before: its "Line: N" does not stay on live profiles.
+    const QString liveName = s.plot.graph()->name();
+    s.plot.graph()->setName(QStringLiteral("Line: 7"));
 
     // Pixel integers: z in sixteenths, negative z drawn at 0. Out of x order.
     const QVector<int> ix{30, 10, 20};
     const QVector<short> iz{160, -1, 8};
     s.plot.loadProfile({ix.data(), iz.data(), nullptr, nullptr, true, 3}, 2, {});
     QCOMPARE(data.size(), 3);
+    QCOMPARE(s.plot.graph()->name(), liveName);
     const QVector<QPair<double, double>> expected{{10, 0}, {20, 0.5}, {30, 10}};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(data.at(i)->key, expected[i].first);

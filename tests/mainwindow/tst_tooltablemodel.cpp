@@ -201,7 +201,14 @@ void ToolTableModelTest::resultsVerdictsAndReasons()
     ProfileMeasurement measured;
     measurer.measure(profile.input(), measured);
     model.setMeasurement(measured);
-    QCOMPARE(changed.size(), 1);
+    // The limits are not among the changed cells: a view puts the model's
+    // data back into an open editor inside a changed span, which would wipe a
+    // limit being typed while profiles arrive.
+    QVERIFY(!changed.isEmpty());
+    for (const QList<QVariant>& span : changed) {
+        const int left = span[0].toModelIndex().column(), right = span[1].toModelIndex().column();
+        QVERIFY2(right < ToolTableModel::MinColumn || left > ToolTableModel::MaxColumn, "a limit column changed");
+    }
 
     const int result = ToolTableModel::ResultColumn, verdict = ToolTableModel::VerdictColumn;
     // The step within its limits.
