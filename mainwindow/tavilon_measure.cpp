@@ -332,7 +332,14 @@ void Tavilon::measureRecordingFile()
         return;
     RecordingMeasurement request;
     request.recording = shownFile;
-    request.output = measurementFileFor(shownFile);
+    // Asked, not taken: beside the recording may lie the rows Record measured
+    // with the tools of that day, which the tools of today would replace.
+    request.output = askFileName({FileDialogRequest::Save, tr("Measure recording into"),
+                                  measurementFileFor(shownFile), tr("Measurements (*.csv)")});
+    if (request.output.isEmpty())
+        return;
+    if (QFileInfo(request.output).suffix().isEmpty())
+        request.output += QStringLiteral(".csv");
     request.tools = tools;
     request.firstProfile = range->first;
     request.lastProfile = range->last;

@@ -527,10 +527,14 @@ void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
     t.click(t.w().nextDataAction);
     QCOMPARE(table->data(table->index(0, ToolTableModel::ResultColumn)).toString(), QStringLiteral("51.983"));
 
+    // The file is asked for, the recording's own CSV offered.
+    const QString csv = measurementFileFor(recording);
+    t.answers() << csv;
     t.w().measureRecordingAction->trigger();
+    QCOMPARE(t.dialogs().last().kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs().last().startPath, csv);
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    const QString csv = measurementFileFor(recording);
     QVERIFY2(t.boxes()[0].text.contains(QStringLiteral("300 profiles measured")), qPrintable(t.boxTexts()));
     QVERIFY2(t.boxes()[0].informativeText.contains(QStringLiteral("with a failed verdict")), qPrintable(t.boxTexts()));
     QFile results(csv);
@@ -596,6 +600,7 @@ void TavilonMeasureTest::rangeMeasuredAsTheCommandLineDoes()
     QCOMPARE(t.rangeRequests()[0].range.last, -1);
 
     t.rangeAnswers() << ProfileRange{first, last};
+    t.answers() << csv;
     t.w().measureRecordingAction->trigger();
     QCOMPARE(t.boxes().size(), 1);
     if (profiles.isEmpty()) {
@@ -665,7 +670,11 @@ void TavilonMeasureTest::cancelledMeasurementLeavesNoFile()
         clicked = true;
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
+    // The file question cancelled: nothing measured, nothing said.
+    t.w().measureRecordingAction->trigger();
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
     watch.start();
+    t.answers() << measurementFileFor(recording);
     t.w().measureRecordingAction->trigger();
     watch.stop();
     QVERIFY(clicked);
