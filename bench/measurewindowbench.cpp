@@ -397,6 +397,7 @@ int measureRecordingRounds(const QStringList& arguments)
         t.boxes().clear();
         const double cpuStart = processCpuSeconds();
         QElapsedTimer clock;
+        t.answers() << windowCsv;
         clock.start();
         t.click(w.measureRecordingAction);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;

@@ -70,7 +70,8 @@ MeasureDock::MeasureDock(ToolTableModel* model, QWidget* parent) : QDockWidget(t
     m_rename = button(QStringLiteral("measureRenameButton"), tr("Rename"),
                       tr("Rename the selected tool (a name unique in the set; anchors follow)"), body);
     m_region = button(QStringLiteral("measureRegionButton"), tr("Draw regions"),
-                      tr("Draw the selected tool's regions on the profile plot: press, drag, release (Esc cancels)"),
+                      tr("Draw the selected tool's regions on the profile plot: press, drag, release (Esc cancels). "
+                         "A box on the plot also moves by dragging its inside and resizes by dragging an edge."),
                       body);
     m_load = new QToolButton(body);
     m_save = new QToolButton(body);

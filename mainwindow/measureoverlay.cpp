@@ -111,22 +111,9 @@ void MeasureOverlay::place(int tool, const ToolRegion* regions, int regionCount)
         rect->setVisible(r < regionCount);
         if (r >= regionCount)
             continue;
-        const ToolRegion& region = regions[r];
-        rect->topLeft->setCoords(region.x0, bounded(region.z1));
-        rect->bottomRight->setCoords(region.x1, bounded(region.z0));
+        placeRegion(tool, r, regions[r]);
     }
-    // The name at the first box's top left, inside the plot when the box has no top.
-    if (regionCount > 0) {
-        const ToolRegion& first = regions[0];
-        if (std::isfinite(first.z1)) {
-            items.name->position->setTypeY(QCPItemPosition::ptPlotCoords);
-            items.name->position->setCoords(first.x0, first.z1);
-        } else {
-            items.name->position->setTypeX(QCPItemPosition::ptPlotCoords);
-            items.name->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            items.name->position->setCoords(first.x0, 0.02 + 0.045 * (tool % 8));
-        }
-    }
+    items.placedCount = regionCount;
     items.name->setVisible(regionCount > 0);
 }
 
@@ -204,4 +191,35 @@ MeasureOverlay::Drawn MeasureOverlay::drawn(int tool) const
 QCPItemRect* MeasureOverlay::regionItem(int tool, int region) const
 {
     return m_items[size_t(tool)].regions[size_t(region)];
+}
+
+std::vector<ShownRegion> MeasureOverlay::shownRegions() const
+{
+    std::vector<ShownRegion> shown;
+    for (int t = 0; t < int(m_items.size()); ++t) {
+        const ToolItems& items = m_items[size_t(t)];
+        for (int r = 0; r < items.placedCount; ++r)
+            shown.push_back({t, r, items.placed[size_t(r)], {}});
+    }
+    return shown;
+}
+
+void MeasureOverlay::placeRegion(int tool, int region, const ToolRegion& placed)
+{
+    ToolItems& items = m_items[size_t(tool)];
+    items.placed[size_t(region)] = placed;
+    QCPItemRect* rect = items.regions[size_t(region)];
+    rect->topLeft->setCoords(placed.x0, bounded(placed.z1));
+    rect->bottomRight->setCoords(placed.x1, bounded(placed.z0));
+    if (region != 0)
+        return;
+    // The name at the first box's top left, inside the plot when the box has no top.
+    if (std::isfinite(placed.z1)) {
+        items.name->position->setTypeY(QCPItemPosition::ptPlotCoords);
+        items.name->position->setCoords(placed.x0, placed.z1);
+    } else {
+        items.name->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        items.name->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        items.name->position->setCoords(placed.x0, 0.02 + 0.045 * (tool % 8));
+    }
 }

@@ -7,6 +7,7 @@
 // tool set; a measurement only moves them.
 
 #include "profilemeasurer.h"
+#include "regionedit.h"
 
 #include <QColor>
 
@@ -47,6 +48,12 @@ public:
     Drawn drawn(int tool) const;
     QCPItemRect* regionItem(int tool, int region) const;
 
+    // The boxes as shown now, in the order drawn (later ones lie over
+    // earlier ones), their pixel boxes left empty.
+    std::vector<ShownRegion> shownRegions() const;
+    // One box to a region, while it is dragged (no replot).
+    void placeRegion(int tool, int region, const ToolRegion& placed);
+
 private:
     struct ToolItems {
         std::array<QCPItemRect*, kMaxToolRegions> regions{};
@@ -54,6 +61,8 @@ private:
         std::array<QCPItemLine*, 3> lines{};
         std::array<QCPItemTracer*, 4> points{};
         QCPCurve* arc = nullptr;
+        std::array<ToolRegion, kMaxToolRegions> placed{};
+        int placedCount = 0;
     };
     void clear();
     void place(int tool, const ToolRegion* regions, int regionCount);

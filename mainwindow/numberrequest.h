@@ -12,3 +12,19 @@ struct NumberRequest {
     double maximum = 0;
     int decimals = 3;
 };
+
+// Profiles of a recording an operation asks for, by their numbers in the
+// file from 0, both ends included, in one dialog of two numbers; a last of
+// -1 is the recording's last profile. The answer is the range, or none when
+// the operator cancels. Numbers past the end are taken as typed: the
+// operation refuses them with the recording's own count.
+struct ProfileRange {
+    qint64 first = 0;
+    qint64 last = -1;
+};
+
+struct ProfileRangeRequest {
+    QString title;
+    QString label;
+    ProfileRange range; // offered: the whole recording unless told
+};

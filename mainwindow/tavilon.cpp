@@ -296,8 +296,8 @@ void Tavilon::createActions()
     connect(saveToolsAction, &QAction::triggered, this, &Tavilon::saveToolsFile);
 
     measureRecordingAction = make(QT_TR_NOOP("&Measure recording…"), nullptr,
-                                  QT_TR_NOOP("Measure every profile of the recording shown with the tool set, "
-                                             "into a CSV file beside it"));
+                                  QT_TR_NOOP("Measure the profiles of the recording shown (all, or a range "
+                                             "chosen) with the tool set, into a CSV file beside it"));
     connect(measureRecordingAction, &QAction::triggered, this, &Tavilon::measureRecordingFile);
 
     playAction = make(QT_TR_NOOP("&Play data"), nullptr, QT_TR_NOOP("Show the profiles one after the other"));

@@ -61,7 +61,7 @@ class Tavilon;
 // routines); a slot calls them and shows the outcome.
 //
 // The definitions are split by concern: tavilon.cpp (construction, actions,
-// about boxes, teardown), tavilon_dialogs.cpp (the two seams below),
+// about boxes, teardown), tavilon_dialogs.cpp (the seams below),
 // tavilon_registry.cpp, tavilon_panel.cpp, tavilon_view.cpp, tavilon_files.cpp,
 // tavilon_live.cpp (connection, capture, recording, parameter exchange),
 // tavilon_frames.cpp (the slots that draw the session's frames) and
@@ -89,6 +89,10 @@ public:
     using NumberDialogHook = std::function<std::optional<double>(const NumberRequest&)>;
     std::optional<double> askNumber(const NumberRequest& request);
     void setNumberDialogHook(NumberDialogHook hook) { numberDialogHook = std::move(hook); }
+    // And every question for a range of profiles.
+    using ProfileRangeHook = std::function<std::optional<ProfileRange>(const ProfileRangeRequest&)>;
+    std::optional<ProfileRange> askProfileRange(const ProfileRangeRequest& request);
+    void setProfileRangeHook(ProfileRangeHook hook) { profileRangeHook = std::move(hook); }
 
     // The window's state, readable; it changes only through the slots. The
     // three flags are what the mode says.
@@ -319,6 +323,11 @@ private:
     // Arms drawing the tool's regions on the plot; takes them when drawn.
     void drawToolRegions(int tool);
     void takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& regions);
+    void takeDraggedRegion(int tool, int region, const ToolRegion& placed);
+    // What was drawn over an anchored tool's boxes, back where the tool keeps
+    // it: by the distance its anchor lies from the anchor's reference on the
+    // profile shown.
+    ToolRegion unanchored(int tool, const ToolRegion& placed) const;
     // The recording on display measured whole into its CSV, under a progress
     // dialog; its trends over the profile numbers in the dock.
     void measureRecordingFile();
@@ -391,4 +400,5 @@ private:
     MessageHook messageHook;
     FileDialogHook fileDialogHook;
     NumberDialogHook numberDialogHook;
+    ProfileRangeHook profileRangeHook;
 };

@@ -67,6 +67,13 @@ void Tavilon::setUpMeasureDock()
     connect(ui->customPlot, &QCustomPlot::mouseMove, regionDrawer, &RegionDrawer::mouseMove);
     connect(ui->customPlot, &QCustomPlot::mouseRelease, regionDrawer, &RegionDrawer::mouseRelease);
     connect(regionDrawer, &RegionDrawer::drawn, this, &Tavilon::takeDrawnRegions);
+    regionDrawer->setEditing(measureOverlay.get(), [this] {
+        // Not while a recording measures with the tools, nor over a product
+        // region being trained.
+        const int training = roiTrainer->roiTrainState();
+        return !toolTable->locked() && training != 1 && training != 2;
+    });
+    connect(regionDrawer, &RegionDrawer::regionDragged, this, &Tavilon::takeDraggedRegion);
     connect(regionDrawer, &RegionDrawer::cancelled, this, [this] {
         // The boxes back to where the tool has them.
         measureOverlay->showRegionsOnly();
@@ -194,8 +201,8 @@ void Tavilon::setMeasureUnit(ProfileUnit unit)
 
 void Tavilon::measureWith(const std::shared_ptr<const ToolSet>& tools)
 {
-    // The tool being drawn may be gone or moved in the new set.
-    if (regionDrawer->isArmed())
+    // The tool being drawn or dragged may be gone or moved in the new set.
+    if (regionDrawer->isArmed() || regionDrawer->isDragging())
         regionDrawer->cancel();
     profileMeasurer = std::make_unique<ProfileMeasurer>(tools);
     if (!shownMeasurement)
@@ -230,8 +237,8 @@ void Tavilon::measureShownProfile(const QVector<double>& x, const QVector<double
                              unitOfPlot(profilePlot->profileUnit, ProfileUnit::Millimetre)};
     profileMeasurer->measure(input, *shownMeasurement);
     toolTable->setMeasurement(*shownMeasurement, live);
-    // A box being drawn stays where the mouse has it.
-    if (!regionDrawer->isArmed())
+    // A box being drawn or dragged stays where the mouse has it.
+    if (!regionDrawer->isArmed() && !regionDrawer->isDragging())
         measureOverlay->show(*shownMeasurement);
     if (live)
         measureDock->trend()->add(double(liveProfilesMeasured++), *shownMeasurement);
@@ -252,30 +259,52 @@ void Tavilon::drawToolRegions(int tool)
                                                          .arg(def.name));
 }
 
-void Tavilon::takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& drawn)
+ToolRegion Tavilon::unanchored(int tool, const ToolRegion& placed) const
 {
-    std::array<ToolRegion, kMaxToolRegions> regions = drawn;
     // An anchored tool keeps its regions where they lie while its anchor is at
     // the anchor's reference: what was drawn about the anchor's position now
     // goes back by the distance the anchor has moved from there.
     const ToolSet& set = *toolTable->toolSet();
     const int anchor = set.anchorOf(tool);
     const ToolAnchor& reference = set.tools()[size_t(tool)].anchor;
-    if (anchor >= 0 && shownMeasurement && int(shownMeasurement->tools.size()) == set.size()) {
-        const ToolResult& found = shownMeasurement->tools[size_t(anchor)];
-        if (found.hasPosition && found.failure.code == FailureCode::None) {
-            const double dx = found.position.x - reference.x;
-            const double dz = reference.followsZ() ? found.position.z - reference.z : 0.0;
-            for (int r = 0; r < regionCount; ++r)
-                regions[size_t(r)] = regions[size_t(r)].moved(-dx, -dz);
-        }
-    }
+    if (anchor < 0 || !shownMeasurement || int(shownMeasurement->tools.size()) != set.size())
+        return placed;
+    const ToolResult& found = shownMeasurement->tools[size_t(anchor)];
+    if (!found.hasPosition || found.failure.code != FailureCode::None)
+        return placed;
+    const double dx = found.position.x - reference.x;
+    const double dz = reference.followsZ() ? found.position.z - reference.z : 0.0;
+    return placed.moved(-dx, -dz);
+}
+
+void Tavilon::takeDrawnRegions(int tool, int regionCount, const std::array<ToolRegion, kMaxToolRegions>& drawn)
+{
+    std::array<ToolRegion, kMaxToolRegions> regions = drawn;
+    for (int r = 0; r < regionCount; ++r)
+        regions[size_t(r)] = unanchored(tool, regions[size_t(r)]);
     QString error;
     if (!toolTable->setRegions(tool, regionCount, regions, &error)) {
         measureWith(toolTable->toolSet());
         refuseToolChange(error);
     }
     ui->statusBar->clearMessage();
+    measureDock->selectTool(tool);
+}
+
+void Tavilon::takeDraggedRegion(int tool, int region, const ToolRegion& placed)
+{
+    if (tool < 0 || tool >= toolTable->toolSet()->size())
+        return;
+    // The other regions stay as the tool has them, untouched by the anchor's
+    // shift there and back.
+    const ToolDefinition& def = toolTable->toolSet()->tools()[size_t(tool)];
+    std::array<ToolRegion, kMaxToolRegions> regions = def.regions;
+    regions[size_t(region)] = unanchored(tool, placed);
+    QString error;
+    if (!toolTable->setRegions(tool, def.regionCount, regions, &error)) {
+        measureWith(toolTable->toolSet());
+        refuseToolChange(error);
+    }
     measureDock->selectTool(tool);
 }
 
@@ -290,10 +319,30 @@ void Tavilon::measureRecordingFile()
                      {}});
         return;
     }
+    // The whole recording unless the operator narrows it; its end is told
+    // when the viewer has seen it.
+    const qint64 last = offlineFile.isOpen() && offlineFile.fileName() == shownFile ? offlineFile.lastProfile() : -1;
+    const QString name = QFileInfo(shownFile).fileName();
+    const std::optional<ProfileRange> range = askProfileRange(
+        {tr("Measure recording"),
+         last >= 0 ? tr("The profiles of %1 to measure, both included (it has the profiles 0 to %2):").arg(name).arg(last)
+                   : tr("The profiles of %1 to measure, both included (numbered from 0):").arg(name),
+         {}});
+    if (!range)
+        return;
     RecordingMeasurement request;
     request.recording = shownFile;
-    request.output = measurementFileFor(shownFile);
+    // Asked, not taken: beside the recording may lie the rows Record measured
+    // with the tools of that day, which the tools of today would replace.
+    request.output = askFileName({FileDialogRequest::Save, tr("Measure recording into"),
+                                  measurementFileFor(shownFile), tr("Measurements (*.csv)")});
+    if (request.output.isEmpty())
+        return;
+    if (QFileInfo(request.output).suffix().isEmpty())
+        request.output += QStringLiteral(".csv");
     request.tools = tools;
+    request.firstProfile = range->first;
+    request.lastProfile = range->last;
 
     // The trends of every value over the profile numbers, gathered in the
     // file's order on the job's thread and handed over when it is done.
@@ -348,6 +397,9 @@ void Tavilon::measureRecordingFile()
                  tr("%1 profiles measured into %2.")
                      .arg(result->profiles)
                      .arg(QDir::toNativeSeparators(request.output)),
-                 result->failedProfiles > 0 ? tr("%1 with a failed verdict.").arg(result->failedProfiles)
-                                            : tr("Every verdict passed.")});
+                 tr("Profiles %1 to %2; %3")
+                     .arg(result->firstProfile)
+                     .arg(result->lastProfile)
+                     .arg(result->failedProfiles > 0 ? tr("%1 with a failed verdict.").arg(result->failedProfiles)
+                                                     : tr("every verdict passed."))});
 }

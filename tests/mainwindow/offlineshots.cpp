@@ -8,6 +8,7 @@
 // simulator listening on 127.0.0.1:PORT (Connect, Record, Stop, Disconnect).
 // Without either a V-groove recording is written with the window's recorder.
 #include "recordingwriter.h"
+#include "screenshot.h"
 #include "surfacegraph.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
@@ -56,10 +57,7 @@ bool save(const QWidget& window, const QString& folder, const QString& name)
     const QRect area = window.frameGeometry();
     const QPixmap shot =
         QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString path = QDir(folder).filePath(QStringLiteral("offline-%1.png").arg(name));
-    const bool ok = shot.save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return saveScreenshot(shot, folder, QStringLiteral("offline-") + name);
 }
 
 // A V-groove on a slightly tilted part, in millimetres, with a scratch that

@@ -5,6 +5,7 @@
 // millimetres, stop, train both regions with the mouse on the groove's faces,
 // then capture in "Product Angle". Writes product-*.png: the trained regions
 // on the frozen profile, the angle within tolerance and outside it.
+#include "screenshot.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
@@ -20,14 +21,6 @@
 using namespace WindowTest;
 
 namespace {
-
-bool save(QWidget& window, const QString& folder, const QString& name)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("product-%1.png").arg(name));
-    const bool ok = window.grab().save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 } // namespace
 
@@ -67,7 +60,7 @@ int main(int argc, char* argv[])
     t.clickVisible(ui->pBACTrainROI2);
     t.plotDrag({40, 290}, {85, 400}, 10, 20);
     QTest::qWait(300);
-    save(window, out, QStringLiteral("trained"));
+    saveScreenshot(window.grab(), out, QStringLiteral("product-trained"));
 
     t.chooseMode(ProductAngle);
     ui->dsBNominalValue->setValue(100);
@@ -75,11 +68,11 @@ int main(int argc, char* argv[])
     ui->dsBNegTolerance->setValue(2);
     t.click(w.captureAction);
     QTest::qWait(2000);
-    save(window, out, QStringLiteral("angle-green"));
+    saveScreenshot(window.grab(), out, QStringLiteral("product-angle-green"));
 
     ui->dsBNominalValue->setValue(90);
     QTest::qWait(1000);
-    save(window, out, QStringLiteral("angle-red"));
+    saveScreenshot(window.grab(), out, QStringLiteral("product-angle-red"));
     std::fprintf(stderr, "angle %s, %s\n", qPrintable(ui->lineEdit->text()), qPrintable(ui->lineEdit->styleSheet()));
 
     t.click(w.stopAction);

@@ -20,8 +20,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTableView>
 #include <QToolButton>
@@ -91,7 +93,11 @@ private slots:
     void lockedWhileRecording();
     void liveResultsOnTheSimulatorsGroove();
     void regionsDrawnOnALiveProfile();
+    void regionsMovedAndResizedOnThePlot();
+    void anchoredRegionDraggedWhereItsAnchorShowsIt();
     void recordingMeasuredAndTrendLeadsToTheProfile();
+    void rangeMeasuredAsTheCommandLineDoes_data();
+    void rangeMeasuredAsTheCommandLineDoes();
     void cancelledMeasurementLeavesNoFile();
 };
 
@@ -393,6 +399,117 @@ void TavilonMeasureTest::regionsDrawnOnALiveProfile()
     QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
 }
 
+void TavilonMeasureTest::regionsMovedAndResizedOnThePlot()
+{
+    WindowFixture t;
+    loadTools(t, R"({"version": 1, "unit": "mm", "tools": [
+        {"name": "spot", "kind": "point", "regions": [{"x": [-20, 20], "z": [30, 60]}]}]})");
+    t.clickTab(t.ui()->tWDisplay, 1);
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-50, 50);
+    plot->yAxis->setRange(0, 100);
+    plot->replot();
+    QVERIFY(plot->axisRect()->width() > 200 && plot->axisRect()->height() > 100);
+    const auto region = [&] { return t.w().toolTable->toolSet()->tools()[0].regions[0]; };
+    const auto dragOn = [&] { return plot->axisRect()->rangeDrag(); };
+    // Two pixels in plot units: what the mouse can hit.
+    const double reachX = 2 * 100.0 / plot->axisRect()->width();
+    const double reachZ = 2 * 100.0 / plot->axisRect()->height();
+    const auto near = [](double a, double b, double reach) { return std::abs(a - b) < reach; };
+    const auto regionText = [&] { return qPrintable(ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[0])); };
+
+    // The cursor tells what a press would take.
+    const auto cursorAt = [&](const QPointF& at) {
+        mouseMove(plot, t.plotPixel(at));
+        return plot->cursor().shape();
+    };
+    QCOMPARE(cursorAt({0, 45}), Qt::SizeAllCursor);
+    QCOMPARE(cursorAt({20, 45}), Qt::SizeHorCursor);
+    QCOMPARE(cursorAt({0, 60}), Qt::SizeVerCursor);
+    QCOMPARE(cursorAt({35, 45}), Qt::ArrowCursor);
+
+    // Its left edge dragged out; the plot's range stays put meanwhile.
+    t.plotPress({-20, 45});
+    QCOMPARE(dragOn(), Qt::Orientations());
+    t.plotMove({-27, 50});
+    t.plotMove({-30, 50});
+    t.plotRelease({-30, 50});
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    QCOMPARE(plot->xAxis->range().lower, -50.0);
+    QVERIFY2(near(region().x0, -30, reachX) && region().x1 == 20 && region().z0 == 30 && region().z1 == 60,
+             regionText());
+    ToolTableModel* table = t.w().toolTable;
+    QCOMPARE(table->data(table->index(0, ToolTableModel::RegionsColumn)).toString(),
+             ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[0]));
+
+    // Its top lowered.
+    t.plotDrag({0, 60}, {0, 70}, 3);
+    QVERIFY2(near(region().z1, 70, reachZ) && region().z0 == 30, regionText());
+
+    // Pressed inside: moved whole, by the drag.
+    const ToolRegion before = region();
+    t.plotDrag({0, 45}, {10, 40}, 4);
+    QVERIFY2(near(region().x0, before.x0 + 10, reachX) && near(region().x1, before.x1 + 10, reachX)
+                 && near(region().z0, before.z0 - 5, reachZ) && near(region().z1, before.z1 - 5, reachZ),
+             regionText());
+    QCOMPARE(region().x1 - region().x0, before.x1 - before.x0);
+    QCOMPARE(t.w().measureOverlay()->regionItem(0, 0)->topLeft->coords().x(), region().x0);
+
+    // Esc during a drag puts it back, the box too.
+    const ToolRegion kept = region();
+    t.plotPress({kept.x1, 45});
+    t.plotMove({kept.x1 + 8, 45});
+    QVERIFY(t.w().measureOverlay()->regionItem(0, 0)->bottomRight->coords().x() > kept.x1 + 4);
+    QTest::keyClick(plot, Qt::Key_Escape);
+    QCOMPARE(dragOn(), Qt::Horizontal | Qt::Vertical);
+    t.plotRelease({kept.x1 + 8, 45});
+    QCOMPARE(region().x1, kept.x1);
+    QCOMPARE(t.w().measureOverlay()->regionItem(0, 0)->bottomRight->coords().x(), kept.x1);
+    // The plot drags its range again where no box is.
+    t.plotDrag({40, 90}, {30, 90}, 2);
+    QVERIFY(plot->xAxis->range().lower > -45);
+    QCOMPARE(region().x1, kept.x1);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
+void TavilonMeasureTest::anchoredRegionDraggedWhereItsAnchorShowsIt()
+{
+    WindowFixture t;
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    QVERIFY(writeGrooveRecording(recording, 300, 201));
+    // "side" follows the ridge's top in x: at 0 on profile 0, at 2 on profile 100.
+    loadTools(t, R"({"version": 1, "unit": "mm", "tools": [
+        {"name": "ridge", "kind": "point", "regions": [{"x": [-20, 20]}]},
+        {"name": "side", "kind": "point", "regions": [{"x": [5, 10], "z": [35, 55]}],
+         "anchor": {"tool": "ridge", "x": 0}}]})");
+    t.goOffline();
+    t.openData(recording);
+    QSpinBox* jump = t.w().profileSpinBox;
+    jump->setFocus();
+    type(jump, QStringLiteral("100"));
+    QTest::keyClick(jump, Qt::Key_Enter);
+    QCOMPARE(t.w().offlineFile.currentProfile(), 100);
+    t.clickTab(t.ui()->tWDisplay, 1);
+    QCustomPlot* plot = t.ui()->customPlot;
+    plot->xAxis->setRange(-30, 30);
+    plot->yAxis->setRange(20, 70);
+    plot->replot();
+    // Wide enough that a pixel is far less than the anchor's shift.
+    QVERIFY(plot->axisRect()->width() > 200);
+    QCOMPARE(t.w().measureOverlay()->regionItem(1, 0)->topLeft->coords().x(), 7.0);
+
+    // Dragged 3 to the right where it is shown; kept 3 to the right of where the tool has it.
+    t.plotDrag({9, 45}, {12, 45}, 3);
+    const ToolRegion kept = t.w().toolTable->toolSet()->tools()[1].regions[0];
+    const double reach = 2 * 60.0 / plot->axisRect()->width();
+    QVERIFY2(std::abs(kept.x0 - 8) < reach && std::abs(kept.x1 - 13) < reach,
+             qPrintable(ToolTableModel::regionsText(t.w().toolTable->toolSet()->tools()[1])));
+    QCOMPARE(kept.z0, 35.0);
+    QCOMPARE(kept.z1, 55.0);
+    QCOMPARE(t.w().toolTable->toolSet()->tools()[0].regions[0].x0, -20.0);
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+}
+
 void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
 {
     WindowFixture t;
@@ -410,10 +527,14 @@ void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
     t.click(t.w().nextDataAction);
     QCOMPARE(table->data(table->index(0, ToolTableModel::ResultColumn)).toString(), QStringLiteral("51.983"));
 
+    // The file is asked for, the recording's own CSV offered.
+    const QString csv = measurementFileFor(recording);
+    t.answers() << csv;
     t.w().measureRecordingAction->trigger();
+    QCOMPARE(t.dialogs().last().kind, FileDialogRequest::Save);
+    QCOMPARE(t.dialogs().last().startPath, csv);
     QCOMPARE(t.boxes().size(), 1);
     QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
-    const QString csv = measurementFileFor(recording);
     QVERIFY2(t.boxes()[0].text.contains(QStringLiteral("300 profiles measured")), qPrintable(t.boxTexts()));
     QVERIFY2(t.boxes()[0].informativeText.contains(QStringLiteral("with a failed verdict")), qPrintable(t.boxTexts()));
     QFile results(csv);
@@ -436,6 +557,85 @@ void TavilonMeasureTest::recordingMeasuredAndTrendLeadsToTheProfile()
     QTRY_COMPARE(t.w().offlineFile.currentProfile(), 150);
     QCOMPARE(t.w().profileSpinBox->value(), 150);
     QCOMPARE(table->data(table->index(1, ToolTableModel::ResultColumn)).toString(), QStringLiteral("3.000"));
+}
+
+void TavilonMeasureTest::rangeMeasuredAsTheCommandLineDoes_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QString>("profiles"); // orvane-measure's --profiles; empty: refused
+
+    QTest::newRow("whole") << qint64(0) << qint64(-1) << QStringLiteral("0:");
+    QTest::newRow("middle") << qint64(100) << qint64(149) << QStringLiteral("100:149");
+    QTest::newRow("one") << qint64(299) << qint64(299) << QStringLiteral("299:299");
+    QTest::newRow("to the end") << qint64(250) << qint64(-1) << QStringLiteral("250:");
+    QTest::newRow("last past the end") << qint64(250) << qint64(300) << QString();
+    QTest::newRow("first past the end") << qint64(300) << qint64(-1) << QString();
+    QTest::newRow("backwards") << qint64(20) << qint64(10) << QString();
+}
+
+void TavilonMeasureTest::rangeMeasuredAsTheCommandLineDoes()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(QString, profiles);
+    const QString measure = qEnvironmentVariable("ORVANE_MEASURE");
+    QVERIFY2(QFile::exists(measure), "ORVANE_MEASURE: run the test through CTest");
+    WindowFixture t;
+    const QString recording = t.path(QStringLiteral("profile_mm_20240601-101500.txt"));
+    QVERIFY(writeGrooveRecording(recording, 300, 201));
+    loadTools(t, kRidgeTools);
+    t.goOffline();
+    t.openData(recording);
+    const QString csv = measurementFileFor(recording);
+
+    // Cancelling the question measures nothing.
+    t.rangeAnswers() << std::nullopt;
+    t.w().measureRecordingAction->trigger();
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
+    QVERIFY(!QFile::exists(csv));
+    // The whole recording is offered.
+    QCOMPARE(t.rangeRequests().size(), 1);
+    QCOMPARE(t.rangeRequests()[0].range.first, 0);
+    QCOMPARE(t.rangeRequests()[0].range.last, -1);
+
+    t.rangeAnswers() << ProfileRange{first, last};
+    t.answers() << csv;
+    t.w().measureRecordingAction->trigger();
+    QCOMPARE(t.boxes().size(), 1);
+    if (profiles.isEmpty()) {
+        // Refused in a box as the export refuses a range, and no file left.
+        QCOMPARE(t.boxes()[0].kind, OperatorMessage::Critical);
+        QVERIFY2(t.boxes()[0].text.contains(first > last && last >= 0 ? QStringLiteral("no range")
+                                                                       : QStringLiteral("has 300 profiles")),
+                 qPrintable(t.boxTexts()));
+        QVERIFY(!QFile::exists(csv));
+        return;
+    }
+    QCOMPARE(t.boxes()[0].kind, OperatorMessage::Information);
+    const qint64 end = last < 0 ? 299 : last;
+    QVERIFY2(t.boxes()[0].informativeText.startsWith(QStringLiteral("Profiles %1 to %2;").arg(first).arg(end)),
+             qPrintable(t.boxTexts()));
+
+    // Byte for byte what the command line writes for the same range.
+    const QString expected = t.path(QStringLiteral("expected.csv"));
+    QProcess process;
+    process.start(measure, {recording, QStringLiteral("--tools"), t.path(QStringLiteral("tools.json")),
+                            QStringLiteral("--out"), expected, QStringLiteral("--profiles"), profiles});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(QFile::exists(expected), process.readAllStandardError().constData());
+    QFile mine(csv), theirs(expected);
+    QVERIFY(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+    const QByteArray rows = mine.readAll();
+    QCOMPARE(rows, theirs.readAll());
+    QCOMPARE(rows.count('\n'), int(end - first + 2)); // the header and a row per profile
+
+    // The trend covers the range by the recording's numbers.
+    MeasureTrend* trend = t.w().measureDock->trend();
+    trend->choose(0, 1);
+    QCOMPARE(trend->keys().size(), int(end - first + 1));
+    QCOMPARE(trend->keys().first(), double(first));
+    QCOMPARE(trend->keys().last(), double(end));
 }
 
 void TavilonMeasureTest::cancelledMeasurementLeavesNoFile()
@@ -470,7 +670,11 @@ void TavilonMeasureTest::cancelledMeasurementLeavesNoFile()
         clicked = true;
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
+    // The file question cancelled: nothing measured, nothing said.
+    t.w().measureRecordingAction->trigger();
+    QVERIFY2(t.boxes().isEmpty(), qPrintable(t.boxTexts()));
     watch.start();
+    t.answers() << measurementFileFor(recording);
     t.w().measureRecordingAction->trigger();
     watch.stop();
     QVERIFY(clicked);

@@ -4,6 +4,7 @@
 // two about boxes, a capture and a recording from a simulated sensor as it
 // runs, at its limit and after the stop, at the form's size or the one given. The window
 // runs in a temporary folder with a small registry.
+#include "screenshot.h"
 #include "tavilon.h"
 #include "ui_tavilon.h"
 #include "windowfixture.h"
@@ -18,14 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-bool save(const QPixmap& pixmap, const QString& folder, const QString& name)
-{
-    const QString path = QDir(folder).filePath(QStringLiteral("window-%1.png").arg(name));
-    const bool ok = pixmap.save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 void settle(int ms = 300)
 {
@@ -52,20 +45,20 @@ void recordingShots(const QString& out)
     t.ui()->tWDisplay->setCurrentIndex(1);
     t.w().captureAction->trigger();
     settle(1500);
-    save(window.grab(), out, QStringLiteral("capturing"));
+    saveScreenshot(window.grab(), out, QStringLiteral("window-capturing"));
     t.w().stopAction->trigger();
     settle(300);
     t.ui()->sBMaxNoProfileSave->setValue(1000);
     t.w().recordAction->trigger();
     settle(1500);
-    save(window.grab(), out, QStringLiteral("recording"));
+    saveScreenshot(window.grab(), out, QStringLiteral("window-recording"));
     while (window.savedProfileCount() < 1000)
         settle(100);
     settle(500);
-    save(window.grab(), out, QStringLiteral("recording-limit"));
+    saveScreenshot(window.grab(), out, QStringLiteral("window-recording-limit"));
     t.w().stopAction->trigger();
     settle(300);
-    save(window.grab(), out, QStringLiteral("recorded"));
+    saveScreenshot(window.grab(), out, QStringLiteral("window-recorded"));
 }
 
 } // namespace
@@ -93,13 +86,13 @@ int main(int argc, char* argv[])
     window.showNormal();
     settle(800);
 
-    save(window.grab(), out, QStringLiteral("start"));
+    saveScreenshot(window.grab(), out, QStringLiteral("window-start"));
 
     const char* const tabNames[] = {"general", "basics", "advanced", "3d"};
     for (int i = 0; i < ui->tabWidget->count(); ++i) {
         ui->tabWidget->setCurrentIndex(i);
         settle();
-        save(window.grab(), out, QStringLiteral("tab-%1").arg(QLatin1String(tabNames[i])));
+        saveScreenshot(window.grab(), out, QStringLiteral("window-tab-%1").arg(QLatin1String(tabNames[i])));
     }
     ui->tabWidget->setCurrentIndex(1);
 
@@ -110,7 +103,7 @@ int main(int argc, char* argv[])
         menus[i]->popup(window.menuBar()->mapToGlobal(item.bottomLeft()));
         settle();
         const QRect area = window.frameGeometry().united(menus[i]->geometry()).intersected(QRect(0, 0, 900, 500));
-        save(screenArea(area), out, QStringLiteral("menu-%1").arg(QLatin1String(menuNames[i])));
+        saveScreenshot(screenArea(area), out, QStringLiteral("window-menu-%1").arg(QLatin1String(menuNames[i])));
         menus[i]->hide();
         settle(100);
     }
@@ -120,7 +113,7 @@ int main(int argc, char* argv[])
     const auto grabBox = [&](const QString& name) {
         QTimer::singleShot(600, [&out, name] {
             if (QWidget* box = QApplication::activeModalWidget()) {
-                save(screenArea(box->frameGeometry()), out, name);
+                saveScreenshot(screenArea(box->frameGeometry()), out, QStringLiteral("window-") + name);
                 box->close();
             }
         });

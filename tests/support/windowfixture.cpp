@@ -98,6 +98,12 @@ void WindowFixture::open()
             return std::nullopt;
         return m_numberAnswers.takeFirst();
     });
+    m_window->setProfileRangeHook([this](const ProfileRangeRequest& request) -> std::optional<ProfileRange> {
+        m_rangeRequests.append(request);
+        if (m_rangeAnswers.isEmpty())
+            return request.range;
+        return m_rangeAnswers.takeFirst();
+    });
     connect(m_access->statusLineEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_statusSeen << text; });
     // After the window's own slot, so a frame counted here has been drawn

@@ -28,6 +28,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -96,6 +97,10 @@ public:
     // Likewise the questions for a number and their answers.
     const QVector<NumberRequest>& numberRequests() const { return m_numberRequests; }
     QVector<double>& numberAnswers() { return m_numberAnswers; }
+    // And the questions for a range of profiles; none left takes the range
+    // offered, as OK does (an answer of none cancels).
+    const QVector<ProfileRangeRequest>& rangeRequests() const { return m_rangeRequests; }
+    QVector<std::optional<ProfileRange>>& rangeAnswers() { return m_rangeAnswers; }
     QStringList& statusSeen() { return m_statusSeen; }
     int drawn() const { return m_drawn; }
     // Points of each profile or product result drawn while noted.
@@ -160,6 +165,8 @@ private:
     QList<bool> m_yesNo;
     QVector<NumberRequest> m_numberRequests;
     QVector<double> m_numberAnswers;
+    QVector<ProfileRangeRequest> m_rangeRequests;
+    QVector<std::optional<ProfileRange>> m_rangeAnswers;
     QStringList m_statusSeen;
     int m_drawn = 0;
     bool m_notePoints = true;
