@@ -165,10 +165,14 @@ Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& 
          | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
                << 16)
         & line;
-    if (length < 6 || __builtin_popcount(separators) != 3 || !(separators >> (length - 1)))
+    // Exactly three separators, the last one ending the line (no popcount:
+    // the baseline instruction set has none, and its library call costs).
+    const quint32 afterFirst = separators & (separators - 1);
+    const quint32 afterSecond = afterFirst & (afterFirst - 1);
+    if (length < 6 || afterSecond != quint32(1) << (length - 1))
         return false;
     const int first = __builtin_ctz(separators);
-    const int second = __builtin_ctz(separators & (separators - 1));
+    const int second = __builtin_ctz(afterFirst);
     const quint32 starts = 1u | quint32(1) << (first + 2) | quint32(1) << (second + 2);
     if (blanks != (quint32(1) << (first + 1) | quint32(1) << (second + 1)) || (minus & ~starts)
         || (digits | separators | blanks | minus | dots) != line)
