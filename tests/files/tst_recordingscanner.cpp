@@ -108,6 +108,7 @@ private slots:
     void indexInPartsCancels();
     void parallelScannerSeesWhatTheOneSees_data();
     void parallelScannerSeesWhatTheOneSees();
+    void parallelScannerCancels();
     void indexAheadOfAJump();
     void progressAndCancel();
     void largeRecording();
@@ -618,6 +619,36 @@ void RecordingScannerTest::parallelScannerSeesWhatTheOneSees()
                 }
             }
         }
+    }
+}
+
+// A cancel from the progress ends the scan there while the readers are
+// parsing ahead: the visitor hears nothing of the blocks after it, and the
+// readers stop with the scanner.
+void RecordingScannerTest::parallelScannerCancels()
+{
+    QVERIFY(writeGrooveRecording(m_path, 120, 2048)); // some 5.5 MB: blocks of a megabyte
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    QVERIFY2(file, qPrintable(error));
+    for (int readers : {2, 4}) {
+        Heard heard;
+        qint64 reached = 0;
+        int calls = 0;
+        {
+            ParallelProfileScanner scanner(*file, PointRule::Strict, 0, readers);
+            scanner.setProgress([&](qint64 done, qint64) { return (reached = done), ++calls < 2; }, 0,
+                                file->size());
+            QCOMPARE(scanner.run(heard), ScanEnd::Cancelled);
+        }
+        QCOMPARE(calls, 2);
+        QVERIFY(reached > 0 && reached < file->size());
+        // Every line heard lies before where the scan was cancelled.
+        qint64 lastStart = 0;
+        for (const QString& event : heard.events)
+            if (event.startsWith(QLatin1String("begins at ")))
+                lastStart = event.section(QLatin1Char(' '), 2, 2).chopped(1).toLongLong();
+        QVERIFY2(lastStart < reached, qPrintable(QString::number(lastStart)));
     }
 }
 
