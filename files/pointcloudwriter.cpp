@@ -7,6 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace {
 
 QString writeError(const QString& path, const QString& reason)
@@ -82,6 +86,7 @@ bool PointCloudWriter::open(const QString& path, const QStringList& comments)
     m_comments = comments;
     m_fill = 0;
     m_count = 0;
+    m_writebackAt = 0;
     m_failed = false;
     m_error.clear();
     m_file = std::make_unique<QSaveFile>(path);
@@ -118,7 +123,25 @@ bool PointCloudWriter::writeBytes(const char* data, qint64 size)
         data += written;
         size -= written;
     }
+    const qint64 at = m_file->pos();
+    if (at - m_writebackAt >= kWritebackBytes)
+        startWriteback(at);
     return true;
+}
+
+// The commit syncs the file before it takes its name; started here, the
+// disk writes while the points are still being made instead of all at the
+// end. Only a start: nothing waits, and a failure shows at the commit.
+void PointCloudWriter::startWriteback(qint64 upTo)
+{
+#ifdef Q_OS_LINUX
+    if (!m_file->flush())
+        return; // the next write reports it
+    const int fd = m_file->handle();
+    if (fd >= 0)
+        ::sync_file_range(fd, m_writebackAt, upTo - m_writebackAt, SYNC_FILE_RANGE_WRITE);
+#endif
+    m_writebackAt = upTo;
 }
 
 void PointCloudWriter::writeBatch()

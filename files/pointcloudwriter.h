@@ -4,7 +4,9 @@
 // (float x y z, little-endian), binary PCD (fields x y z) and CSV ("x;y;z",
 // C locale, three decimals). One class per format over one way of writing:
 // points buffered and written in large blocks into a temporary file beside
-// the target, which takes the target's name only when finish() succeeds, so
+// the target, the disk writing them while later ones are made (so the sync
+// before the rename finds little left), which takes the target's name only
+// when finish() succeeds, so
 // a failure or a cancel leaves no file and an older file of that name as it
 // was. The point count, unknown until the end, goes into the header's
 // reserved field then.
@@ -72,7 +74,10 @@ protected:
 
 private:
     static constexpr int kBatchPoints = 1 << 15;
+    // Bytes written before the disk is asked to start on them.
+    static constexpr qint64 kWritebackBytes = qint64(8) << 20;
     void writeBatch();
+    void startWriteback(qint64 upTo);
     bool writeBytes(const char* data, qint64 size);
     void fail(const QString& reason);
 
@@ -83,6 +88,7 @@ private:
     int m_fill = 0;
     qint64 m_count = 0; // written before the batch
     qint64 m_headerSize = 0;
+    qint64 m_writebackAt = 0; // up to where the disk was asked to write
     bool m_failed = false;
     QString m_error;
 };

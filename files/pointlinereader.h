@@ -8,6 +8,10 @@
 
 #include <QtGlobal>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,10 +19,10 @@
 
 namespace pointlinereader {
 
-// Bytes that may be read past the end of a line's data: the quick path reads
-// digits eight at a time. Buffers handed to parseLine hold a '\n' at the end
-// of the data and this many readable bytes behind it.
-constexpr size_t kPadding = 16;
+// Bytes that may be read past the end of a line's data: the quick paths read
+// a line 32 bytes and digits eight at a time. Buffers handed to the readers
+// hold a '\n' at the end of the data and this many readable bytes behind it.
+constexpr size_t kPadding = 64;
 
 // Exact powers of ten: a mantissa below 2^53 divided by one of them is the
 // correctly rounded value, the same a full conversion gives.
@@ -37,6 +41,19 @@ Q_ALWAYS_INLINE const char* skipBlanks(const char* p)
     return p;
 }
 
+// The value of the count digits (1 to 7) in the eight bytes read at a
+// number, branch-free.
+Q_ALWAYS_INLINE quint64 digitsValue(quint64 bytes, int count)
+{
+    // The digits move to the top bytes, zeros in front, then combine pairwise.
+    quint64 digits = (bytes - 0x3030303030303030ULL) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+              + (((digits >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
+             >> 32;
+    return digits;
+}
+
 // The number of digits at p, up to 7, and their value; 0 for none, 8 for
 // eight or more (left to the slow way). Reads eight bytes, branch-free.
 Q_ALWAYS_INLINE int leadingDigits(const char* p, quint64& value)
@@ -52,13 +69,7 @@ Q_ALWAYS_INLINE int leadingDigits(const char* p, quint64& value)
     const int count = __builtin_ctzll(nonDigits) / 8;
     if (count == 0)
         return 0;
-    // The digits move to the top bytes, zeros in front, then combine pairwise.
-    quint64 digits = (bytes - 0x3030303030303030ULL) << (8 * (8 - count));
-    digits = digits * 10 + (digits >> 8);
-    digits = (((digits & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
-              + (((digits >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
-             >> 32;
-    value = digits;
+    value = digitsValue(bytes, count);
     return count;
 }
 
@@ -89,11 +100,105 @@ Q_ALWAYS_INLINE bool plainNumber(const char*& p, double& value)
     return true;
 }
 
+#ifdef __SSE2__
+// The bytes of p[0, 32) that equal c, as bits.
+Q_ALWAYS_INLINE quint32 bytesEqual(__m128i low, __m128i high, char c)
+{
+    const __m128i wanted = _mm_set1_epi8(c);
+    return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
+           | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+}
+
+// The piece [begin, end) of a line in recorderLine's shape as a plain
+// number; false when it has no digit before or after its point, or more than
+// seven.
+Q_ALWAYS_INLINE bool pieceNumber(const char* p, int begin, int end, quint32 minus, quint32 dots, double& value)
+{
+    const int negative = int(minus >> begin) & 1;
+    const int digitsBegin = begin + negative;
+    const quint32 dot = dots & ((quint32(1) << end) - 1) & ~((quint32(1) << begin) - 1);
+    const int point = dot ? __builtin_ctz(dot) : end;
+    const int integerDigits = point - digitsBegin;
+    const int fractionDigits = dot ? end - point - 1 : 0;
+    if ((dot & (dot - 1)) || integerDigits < 1 || integerDigits > 7 || (dot && fractionDigits < 1)
+        || fractionDigits > 7)
+        return false;
+    quint64 bytes;
+    std::memcpy(&bytes, p + digitsBegin, sizeof bytes);
+    const quint64 integer = digitsValue(bytes, integerDigits);
+    double result = double(integer);
+    if (dot) {
+        std::memcpy(&bytes, p + point + 1, sizeof bytes);
+        const quint64 fraction = digitsValue(bytes, fractionDigits);
+        result = double(integer * kIntegerPowersOfTen[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
+    }
+    value = negative ? -result : result;
+    return true;
+}
+#endif
+
+// The recorder's line exactly, "x; n; z;" and the line end, each number
+// plain, the whole line under 32 bytes: the line's shape is taken from a
+// single look at its bytes, so its three numbers are read independently
+// rather than each from where the one before ended. Any other line is left
+// to the general way (false). The numbers are the ones the general way
+// reads. On success lineEnd points at the '\n'.
+Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& lineEnd)
+{
+#ifdef __SSE2__
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const quint32 lineEnds = bytesEqual(low, high, '\n');
+    if (lineEnds == 0)
+        return false;
+    const int length = __builtin_ctz(lineEnds);
+    const quint32 line = (quint32(1) << length) - 1;
+    const quint32 separators = bytesEqual(low, high, ';') & line;
+    const quint32 blanks = bytesEqual(low, high, ' ') & line;
+    const quint32 minus = bytesEqual(low, high, '-') & line;
+    const quint32 dots = bytesEqual(low, high, '.') & line;
+    // Digits: above '/' and below ':' (bytes from 0x80 compare as negative).
+    const __m128i belowZero = _mm_set1_epi8('0' - 1);
+    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+    const quint32 digits =
+        (quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(low, belowZero), _mm_cmplt_epi8(low, aboveNine))))
+         | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
+               << 16)
+        & line;
+    // Exactly three separators, the last one ending the line (no popcount:
+    // the baseline instruction set has none, and its library call costs).
+    const quint32 afterFirst = separators & (separators - 1);
+    const quint32 afterSecond = afterFirst & (afterFirst - 1);
+    if (length < 6 || afterSecond != quint32(1) << (length - 1))
+        return false;
+    const int first = __builtin_ctz(separators);
+    const int second = __builtin_ctz(afterFirst);
+    const quint32 starts = 1u | quint32(1) << (first + 2) | quint32(1) << (second + 2);
+    if (blanks != (quint32(1) << (first + 1) | quint32(1) << (second + 1)) || (minus & ~starts)
+        || (digits | separators | blanks | minus | dots) != line)
+        return false;
+    double x, number, z;
+    if (!pieceNumber(p, 0, first, minus, dots, x) || !pieceNumber(p, first + 2, second, minus, dots, number)
+        || !pieceNumber(p, second + 2, length - 1, minus, dots, z))
+        return false;
+    point = {x, number, z};
+    lineEnd = p + length;
+    return true;
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(point);
+    Q_UNUSED(lineEnd);
+    return false;
+#endif
+}
+
 // The recorder's own line, "x; n; z;" with plain numbers and nothing after
 // the last ";" but the line end. Both rules read such a line alike. On
 // success lineEnd points at the '\n'.
 Q_ALWAYS_INLINE bool parseRecordedLine(const char* p, PointLine& point, const char*& lineEnd)
 {
+    if (recorderLine(p, point, lineEnd))
+        return true;
     double values[3];
     for (double& value : values) {
         p = skipBlanks(p);

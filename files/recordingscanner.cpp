@@ -20,6 +20,16 @@ void LineScanner::setProgress(const ScanProgress& progress, qint64 base, qint64 
     m_progressTotal = qMax(qint64(1), total);
 }
 
+void LineScanner::restartAt(qint64 offset)
+{
+    m_bufferOffset = offset;
+    m_begin = m_end = 0;
+    m_buffer[0] = '\n';
+    m_limit = -1;
+    m_atEnd = m_skipping = m_unread = false;
+    m_result = ScanEnd::EndOfFile;
+}
+
 // Keeps the unfinished line at the front and reads the next block behind it.
 bool LineScanner::refill()
 {

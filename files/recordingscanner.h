@@ -64,6 +64,9 @@ public:
 
     // After every block read: progress(offset reached - base, total).
     void setProgress(const ScanProgress& progress, qint64 base, qint64 total);
+    // Starts over at offset (a line start), to the end of the file, keeping
+    // the buffer.
+    void restartAt(qint64 offset);
     // The scan ends at end (a line start) as at the end of the file.
     void setEnd(qint64 end) { m_limit = end; }
     // For an index pass under the lenient rule: the profile numbers are read,

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <charconv>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(ScanEnd)
@@ -89,6 +91,9 @@ private slots:
     void pointLine_data();
     void pointLine();
     void pointLineConvertsLikeTheToolkit();
+    void numbersReadExactly_data();
+    void numbersReadExactly();
+    void recordedNumbersReadExactly();
 
     void recordedFiles_data();
     void recordedFiles();
@@ -103,6 +108,7 @@ private slots:
     void indexInPartsCancels();
     void parallelScannerSeesWhatTheOneSees_data();
     void parallelScannerSeesWhatTheOneSees();
+    void parallelScannerCancels();
     void indexAheadOfAJump();
     void progressAndCancel();
     void largeRecording();
@@ -212,6 +218,105 @@ void RecordingScannerTest::pointLineConvertsLikeTheToolkit()
         QCOMPARE(float(point.profile), pieces[1].toFloat());
         QCOMPARE(float(point.z), pieces[2].toFloat());
         QCOMPARE(point.x, pieces[0].toDouble());
+    }
+}
+
+namespace {
+
+// The correctly rounded double of a number's text, as a full conversion
+// reads it (without the "+" it does not take).
+double fullConversion(QByteArray text)
+{
+    if (text.startsWith('+'))
+        text.remove(0, 1);
+    double value = std::nan("");
+    std::from_chars(text.constData(), text.constData() + text.size(), value);
+    return value;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Every way a line can be read gives the correctly rounded value of each
+// number, bit for bit (the sign of a zero too): in the recorder's own shape,
+// in others, within a file.
+void RecordingScannerTest::numbersReadExactly_data()
+{
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<QByteArray>("n");
+    QTest::addColumn<QByteArray>("z");
+    QTest::newRow("recorded") << QByteArray("-37.461") << QByteArray("2441") << QByteArray("60.123");
+    QTest::newRow("zeros") << QByteArray("0.000") << QByteArray("0") << QByteArray("0.000");
+    QTest::newRow("negative zeros") << QByteArray("-0.000") << QByteArray("-0") << QByteArray("-0.0");
+    QTest::newRow("seven digits a side")
+        << QByteArray("-9999999.9999999") << QByteArray("1234567") << QByteArray("0.0000001");
+    QTest::newRow("eight digits a side")
+        << QByteArray("12345678.125") << QByteArray("12345678") << QByteArray("-0.12345678");
+    QTest::newRow("many digits") << QByteArray("0.1234567890123456789") << QByteArray("7")
+                                 << QByteArray("-3.14159265358979323846");
+    QTest::newRow("leading plus") << QByteArray("+1.500") << QByteArray("+3") << QByteArray("+0.001");
+    QTest::newRow("exponents") << QByteArray("1.5e3") << QByteArray("2E1") << QByteArray("-2.5e-3");
+    QTest::newRow("no decimals") << QByteArray("17") << QByteArray("3") << QByteArray("-4");
+    QTest::newRow("one decimal") << QByteArray("0.1") << QByteArray("0.5") << QByteArray("-0.3");
+    QTest::newRow("largest profile number") << QByteArray("1.000") << QByteArray("2147483647")
+                                            << QByteArray("8388607.999");
+}
+
+void RecordingScannerTest::numbersReadExactly()
+{
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, n);
+    QFETCH(QByteArray, z);
+    const double expected[] = {fullConversion(x), fullConversion(n), fullConversion(z)};
+    const QByteArray lines[] = {
+        x + "; " + n + "; " + z + ";", // the recorder's shape
+        x + ";" + n + ";" + z + ";",
+        x + "; " + n + "; " + z + ";\r",
+        " " + x + " ;\t" + n + ";  " + z + " ;",
+    };
+    for (const QByteArray& line : lines) {
+        for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+            PointLine point;
+            QVERIFY2(parsePointLine(line.constData(), line.size(), &point, rule), line);
+            const double read[] = {point.x, point.profile, point.z};
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(sameBits(read[i], expected[i]), line + " piece " + QByteArray::number(i));
+        }
+        // In a file, where the scanner reads whole blocks.
+        QVERIFY(putFile(m_path, line + "\n" + line + "\n"));
+        const QVector<Profile> profiles = readAll(m_path, PointRule::Strict);
+        QCOMPARE(profiles.size(), 1);
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY2(sameBits(profiles[0].x.value(k), expected[0]), line);
+            QVERIFY2(sameBits(profiles[0].numbers.value(k), expected[1]), line);
+        }
+    }
+}
+
+// The lines the recorder writes, over the magnitudes a sensor gives and
+// beyond, read back as the correctly rounded value of their text.
+void RecordingScannerTest::recordedNumbersReadExactly()
+{
+    QRandomGenerator random(2026);
+    char line[kMaxPointLineSize];
+    for (int i = 0; i < 200000; ++i) {
+        const double scales[] = {1e-2, 1.0, 100.0, 2e4, 1e7, 1e10};
+        const double x = (random.generateDouble() - 0.5) * scales[i % 6];
+        const double z = (random.generateDouble() - 0.5) * scales[(i / 6) % 6];
+        const int number = int(random.bounded(std::numeric_limits<int>::max()));
+        // The line without its end, as a reader hands lines over.
+        const int size = formatPointLine(line, x, number, z) - int(std::strlen(kRecordingLineEnd));
+        const QByteArray text(line, size);
+        PointLine point;
+        QVERIFY2(parsePointLine(line, size, &point, PointRule::Strict), text);
+        const QList<QByteArray> pieces = text.split(';');
+        QVERIFY2(sameBits(point.x, fullConversion(pieces[0].trimmed())), text);
+        QVERIFY2(sameBits(point.profile, double(number)), text);
+        QVERIFY2(sameBits(point.z, fullConversion(pieces[2].trimmed())), text);
     }
 }
 
@@ -514,6 +619,36 @@ void RecordingScannerTest::parallelScannerSeesWhatTheOneSees()
                 }
             }
         }
+    }
+}
+
+// A cancel from the progress ends the scan there while the readers are
+// parsing ahead: the visitor hears nothing of the blocks after it, and the
+// readers stop with the scanner.
+void RecordingScannerTest::parallelScannerCancels()
+{
+    QVERIFY(writeGrooveRecording(m_path, 120, 2048)); // some 5.5 MB: blocks of a megabyte
+    QString error;
+    const auto file = RecordingFile::open(m_path, &error);
+    QVERIFY2(file, qPrintable(error));
+    for (int readers : {2, 4}) {
+        Heard heard;
+        qint64 reached = 0;
+        int calls = 0;
+        {
+            ParallelProfileScanner scanner(*file, PointRule::Strict, 0, readers);
+            scanner.setProgress([&](qint64 done, qint64) { return (reached = done), ++calls < 2; }, 0,
+                                file->size());
+            QCOMPARE(scanner.run(heard), ScanEnd::Cancelled);
+        }
+        QCOMPARE(calls, 2);
+        QVERIFY(reached > 0 && reached < file->size());
+        // Every line heard lies before where the scan was cancelled.
+        qint64 lastStart = 0;
+        for (const QString& event : heard.events)
+            if (event.startsWith(QLatin1String("begins at ")))
+                lastStart = event.section(QLatin1Char(' '), 2, 2).chopped(1).toLongLong();
+        QVERIFY2(lastStart < reached, qPrintable(QString::number(lastStart)));
     }
 }
 
