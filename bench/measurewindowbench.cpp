@@ -37,6 +37,7 @@
 #include "benchtools.h"
 #include "measuredock.h"
 #include "processusage.h"
+#include "recordingcounts.h"
 #include "recordingmeasurement.h"
 #include "simulatedsensor.h"
 #include "testfiles.h"
@@ -153,66 +154,6 @@ std::unique_ptr<SimulatedSensor> startSimulator(int rate, uint64_t frames)
     return sensor;
 }
 
-// Profiles of a text recording, and whether they run 0, 1, 2, ... with
-// kPoints lines each.
-struct FileCount {
-    qint64 profiles = 0;
-    bool numbered = true;
-};
-
-FileCount countProfiles(const QString& path)
-{
-    FileCount count;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        count.numbered = false;
-        return count;
-    }
-    qint64 current = -1;
-    qint64 linesOfCurrent = 0;
-    char line[256];
-    qint64 read;
-    while ((read = file.readLine(line, sizeof line)) > 0) {
-        const char* number = static_cast<const char*>(std::memchr(line, ';', size_t(read)));
-        const qint64 profile = number ? std::strtoll(number + 1, nullptr, 10) : -1;
-        if (profile != current) {
-            if (profile != current + 1 || (current >= 0 && linesOfCurrent != kPoints))
-                count.numbered = false;
-            current = profile;
-            linesOfCurrent = 0;
-            ++count.profiles;
-        }
-        ++linesOfCurrent;
-    }
-    if (current >= 0 && linesOfCurrent != kPoints)
-        count.numbered = false;
-    return count;
-}
-
-// Rows of a measurement CSV, whether numbered 0, 1, 2, ..., and how many
-// have a failed verdict.
-struct Rows {
-    qint64 count = -1;
-    bool consecutive = false;
-    qint64 failed = 0;
-};
-
-Rows csvRows(const QString& path)
-{
-    Rows rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    rows.count = 0;
-    rows.consecutive = true;
-    QByteArray line = file.readLine(); // the header
-    while (!(line = file.readLine()).isEmpty()) {
-        rows.consecutive = rows.consecutive && line.left(line.indexOf(',')).toLongLong() == rows.count;
-        rows.failed += line.contains(",fail") ? 1 : 0;
-        ++rows.count;
-    }
-    return rows;
-}
 
 bool loadTools(WindowFixture& t, const QString& path)
 {
@@ -289,7 +230,7 @@ void recordRun(int rate, int seconds, const QString& tools)
     const uint64_t sent = sensor->framesSentInRun();
     t.click(w.stopAction);
     const QString path = w.recordingFile.fileName();
-    const FileCount inFile = countProfiles(path);
+    const Profiles inFile = countProfiles(path);
     const QString csv = measurementFileFor(path);
     const Rows rows = tools.isEmpty() ? Rows() : csvRows(csv);
     const auto orDash = [&](const QString& text) { return tools.isEmpty() ? QStringLiteral("-") : text; };
@@ -298,7 +239,7 @@ void recordRun(int rate, int seconds, const QString& tools)
                 "   %s / %s%s\n",
                 rate,
                 tools.isEmpty() ? "none" : "ten", static_cast<unsigned long long>(sent),
-                static_cast<long long>(inFile.profiles), inFile.numbered ? "yes" : "NO",
+                static_cast<long long>(inFile.count), inFile.consecutive && inFile.whole ? "yes" : "NO",
                 qPrintable(orDash(QString::number(rows.count))), qPrintable(orDash(rows.consecutive ? "yes" : "NO")),
                 qPrintable(orDash(QString::number(rows.failed))), runSeconds, percentile(lateness, 0.5),
                 percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
