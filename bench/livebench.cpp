@@ -5,6 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/orvane-livebench [frames] [seconds]
 // frames per slot measurement (default 200), seconds of live capture (default 10).
 #include "processusage.h"
+#include "timerlateness.h"
 #include "simulatedsensor.h"
 #include "tavilon.h"
 #include "testframes.h"
@@ -28,12 +29,6 @@
 namespace {
 
 constexpr double kBudgetMs = 10.0;
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(double(values.size()) * p))];
-}
 
 // One slot call and the paint it causes, frames times.
 template <typename Body>
@@ -149,25 +144,12 @@ void measureResponsiveness(WindowFixture& t, int modeIndex, int seconds)
     }
     settle(500);
 
-    std::vector<double> lateness;
-    QElapsedTimer clock;
-    clock.start();
-    double last = 0;
+    TimerLateness lateness;
     const int drawnBefore = t.drawn();
     const uint64_t sentBefore = t.sensor()->framesSent();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        if (last > 0)
-            lateness.push_back(std::max(0.0, now - last - 10.0));
-        last = now;
-    });
-    last = 0;
-    tick.start();
+    lateness.start();
     settle(seconds * 1000);
-    tick.stop();
+    lateness.stop();
     const int drawn = t.drawn() - drawnBefore;
     const uint64_t sent = t.sensor()->framesSent() - sentBefore;
     w.stopAction->trigger();
@@ -175,9 +157,9 @@ void measureResponsiveness(WindowFixture& t, int modeIndex, int seconds)
     const char* what = modeIndex == 0 ? "image" : modeIndex == 2 ? "pixel profile" : "mm profile";
     std::printf("10 ms timer, %s capture (%.0f frames/s sent, %.1f drawn/s): lateness p50 %.2f  p99 %.2f  max %.2f ms"
                 " | p99/50 ms %.2f\n",
-                what, double(sent) / seconds, double(drawn) / seconds, percentile(lateness, 0.5),
-                percentile(lateness, 0.99), *std::max_element(lateness.begin(), lateness.end()),
-                percentile(lateness, 0.99) / 50.0);
+                what, double(sent) / seconds, double(drawn) / seconds, lateness.percentile(0.5),
+                lateness.percentile(0.99), lateness.max(),
+                lateness.percentile(0.99) / 50.0);
     std::fflush(stdout);
 }
 

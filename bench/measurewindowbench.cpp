@@ -37,6 +37,7 @@
 #include "benchtools.h"
 #include "measuredock.h"
 #include "processusage.h"
+#include "timerlateness.h"
 #include "recordingcounts.h"
 #include "recordingmeasurement.h"
 #include "simulatedsensor.h"
@@ -73,12 +74,6 @@ constexpr int kPoints = 2048;
 // What the simulator's thread is called here, so its CPU time can be told
 // from the window's (both run in this process).
 constexpr const char* kSimulatorThread = "orvane-sim";
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(double(values.size()) * p))];
-}
 
 double median(std::vector<double> values)
 {
@@ -186,24 +181,12 @@ void recordRun(int rate, int seconds, const QString& tools)
     t.ui()->sBMaxNoProfileSave->setValue(t.ui()->sBMaxNoProfileSave->maximum());
     settle(300);
 
-    std::vector<double> lateness;
-    QElapsedTimer clock;
-    clock.start();
-    double last = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        if (last > 0)
-            lateness.push_back(std::max(0.0, now - last - 10.0));
-        last = now;
-    });
+    TimerLateness lateness;
     const double cpuStart = processCpuSeconds();
     const double simulatorStart = namedThreadCpuSeconds(kSimulatorThread);
     const std::map<QString, double> threadsStart = threadCpu();
     const int drawnStart = t.drawn();
-    tick.start();
+    lateness.start();
     QElapsedTimer run;
     run.start();
     t.click(w.recordAction);
@@ -216,7 +199,7 @@ void recordRun(int rate, int seconds, const QString& tools)
         threads = threadCpu();
     }
     const double runSeconds = double(run.elapsed()) / 1000.0;
-    tick.stop();
+    lateness.stop();
     const double drawnPerSecond = double(t.drawn() - drawnStart) / runSeconds;
     const auto share = [&](const char* name) {
         const auto start = threadsStart.find(QString::fromLatin1(name));
@@ -241,9 +224,9 @@ void recordRun(int rate, int seconds, const QString& tools)
                 tools.isEmpty() ? "none" : "ten", static_cast<unsigned long long>(sent),
                 static_cast<long long>(inFile.count), inFile.consecutive && inFile.whole ? "yes" : "NO",
                 qPrintable(orDash(QString::number(rows.count))), qPrintable(orDash(rows.consecutive ? "yes" : "NO")),
-                qPrintable(orDash(QString::number(rows.failed))), runSeconds, percentile(lateness, 0.5),
-                percentile(lateness, 0.99), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
-                percentile(lateness, 0.99) / 50.0, 100.0 * windowCpu / runSeconds, share("GUI"), share("TcpThread"),
+                qPrintable(orDash(QString::number(rows.failed))), runSeconds, lateness.percentile(0.5),
+                lateness.percentile(0.99), lateness.max(),
+                lateness.percentile(0.99) / 50.0, 100.0 * windowCpu / runSeconds, share("GUI"), share("TcpThread"),
                 share("orvane-recorder"), share("orvane-measurer"), drawnPerSecond, loadBefore.constData(),
                 loadAverage().constData(),
                 t.boxes().isEmpty() ? "" : qPrintable("  boxes: " + t.boxTexts()));

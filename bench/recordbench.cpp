@@ -16,6 +16,7 @@
 // and are removed.
 #include "frame.h"
 #include "processusage.h"
+#include "timerlateness.h"
 #include "recorder.h"
 #include "recordingwriter.h"
 #include "simulatedsensor.h"
@@ -50,12 +51,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(double(values.size()) * p))];
 }
 
 // A V-groove in millimetres, a little different in every profile.
@@ -247,22 +242,10 @@ void measureRecording(double rate, int seconds)
     t.ui()->sBMaxNoProfileSave->setValue(t.ui()->sBMaxNoProfileSave->maximum());
     settle(300);
 
-    std::vector<double> lateness;
-    QElapsedTimer clock;
-    clock.start();
-    double last = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        if (last > 0)
-            lateness.push_back(std::max(0.0, now - last - 10.0));
-        last = now;
-    });
+    TimerLateness lateness;
     const double guiCpuStart = namedThreadCpuSeconds("orvane-recordbe");
     const int drawnBefore = t.drawn();
-    tick.start();
+    lateness.start();
     QElapsedTimer run;
     run.start();
     w.recordAction->trigger();
@@ -275,7 +258,7 @@ void measureRecording(double rate, int seconds)
         workerCpu = std::max(workerCpu, namedThreadCpuSeconds("TcpThread"));
     }
     const double runSeconds = double(run.elapsed()) / 1000.0;
-    tick.stop();
+    lateness.stop();
     const double guiCpu = namedThreadCpuSeconds("orvane-recordbe") - guiCpuStart;
     const int drawn = t.drawn() - drawnBefore;
     const uint64_t sent = t.sensor()->framesSentInRun();
@@ -301,9 +284,9 @@ void measureRecording(double rate, int seconds)
                 100 * guiCpu / runSeconds);
     std::printf("        drawn %.1f/s | 10 ms timer lateness p50 %.2f  p99 %.2f  max %.2f ms (p99/50 ms %.2f) | "
                 "stop %.0f ms | queue peak %zu of %zu\n",
-                drawn / runSeconds, percentile(lateness, 0.5), percentile(lateness, 0.99),
-                lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
-                percentile(lateness, 0.99) / 50.0, stopMs, w.recordingFile.queue().mostQueued(),
+                drawn / runSeconds, lateness.percentile(0.5), lateness.percentile(0.99),
+                lateness.max(),
+                lateness.percentile(0.99) / 50.0, stopMs, w.recordingFile.queue().mostQueued(),
                 w.recordingFile.queue().capacity());
     if (!t.boxes().isEmpty())
         std::printf("        boxes: %s\n", qPrintable(t.boxTexts()));
