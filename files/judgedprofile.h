@@ -5,6 +5,8 @@
 // (markValidPoints): whether an x of 0 was clipped is told by its neighbours.
 //
 //   if (judged.add(point)) judged.take(use);   // full: judged in a piece
+//   or a run: while (begin != end) { begin = judged.add(begin, end);
+//                                    if (judged.isFull()) judged.take(use); }
 //   ... at the profile's end: judged.take(use);
 //
 // At most kMaxPoints are held, so a run of points longer than any sensor's
@@ -14,6 +16,7 @@
 #include "pointvalidity.h"
 #include "recordingformat.h"
 
+#include <algorithm>
 #include <vector>
 
 class JudgedProfile {
@@ -28,8 +31,28 @@ public:
         m_x.push_back(p.x);
         m_z.push_back(p.z);
         m_profile.push_back(p.profile);
-        return m_x.size() >= kMaxPoints;
+        return isFull();
     }
+    // Adds the points from begin on until kMaxPoints are held; returns the
+    // first one not added (end when all were).
+    const PointLine* add(const PointLine* begin, const PointLine* end)
+    {
+        const size_t held = m_x.size();
+        const size_t count = std::min(size_t(end - begin), kMaxPoints - held);
+        m_x.resize(held + count);
+        m_z.resize(held + count);
+        m_profile.resize(held + count);
+        double* const x = m_x.data() + held;
+        double* const z = m_z.data() + held;
+        double* const profile = m_profile.data() + held;
+        for (size_t i = 0; i < count; ++i) {
+            x[i] = begin[i].x;
+            z[i] = begin[i].z;
+            profile[i] = begin[i].profile;
+        }
+        return begin + count;
+    }
+    bool isFull() const { return m_x.size() >= kMaxPoints; }
     bool isEmpty() const { return m_x.empty(); }
 
     // Judges the points held and hands them to use(const PointLine&, bool

@@ -92,7 +92,12 @@ void ParallelProfileScanner::readBlocks()
         block->offsets.clear();
         block->others.clear();
         block->text.clear();
-        while (const LineScanner::Line* line = lines->next()) {
+        for (;;) {
+            if (lines->nextRecordedPoints(block->points, block->offsets) > 0)
+                continue;
+            const LineScanner::Line* line = lines->next();
+            if (!line)
+                break;
             if (line->isPoint) {
                 block->points.push_back(line->point);
                 block->offsets.push_back(line->offset);

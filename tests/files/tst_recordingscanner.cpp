@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,25 @@ struct Heard {
                       + QString::fromLatin1(line.begin, int(line.end - line.begin));
     }
 };
+
+// The same, taking points a run at a time where the scanner offers runs.
+struct HeardInRuns : Heard {
+    void pointRun(const PointLine* begin, const PointLine* end)
+    {
+        events << QStringLiteral("run of %1").arg(end - begin);
+        for (; begin != end; ++begin)
+            events << QStringLiteral("%1; %2; %3").arg(begin->x).arg(begin->profile).arg(begin->z);
+    }
+};
+
+// The events without the runs' own: what a visitor per point hears.
+QStringList pointEvents(QStringList events)
+{
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const QString& event) { return event.startsWith(QLatin1String("run of ")); }),
+                 events.end());
+    return events;
+}
 
 } // namespace
 
@@ -616,6 +636,13 @@ void RecordingScannerTest::parallelScannerSeesWhatTheOneSees()
                     QVERIFY2(scanning.run(parallel) == oneEnd, where);
                     QVERIFY2(parallel.events == one.events, where);
                     QVERIFY2(oneEnd == ScanEnd::Stopped || reached == file->size(), where);
+                    // Taken in runs: the same points, and a run never holds
+                    // two profiles' points or an other line's place.
+                    HeardInRuns inRuns;
+                    inRuns.stopAt = stopAt;
+                    ParallelProfileScanner running(*file, rule, 0, readers, block);
+                    QVERIFY2(running.run(inRuns) == oneEnd, where);
+                    QVERIFY2(pointEvents(inRuns.events) == one.events, where);
                 }
             }
         }
