@@ -110,9 +110,11 @@ Q_ALWAYS_INLINE quint32 bytesEqual(__m128i low, __m128i high, char c)
 }
 
 // The piece [begin, end) of a line in recorderLine's shape as a plain
-// number; false when it has no digit before or after its point, or more than
-// seven.
-Q_ALWAYS_INLINE bool pieceNumber(const char* p, int begin, int end, quint32 minus, quint32 dots, double& value)
+// number: its digits read as one integer, with its sign, and the count of
+// them after the point (the value is mantissa / 10^decimals); false when it
+// has no digit before or after its point, or more than seven.
+Q_ALWAYS_INLINE bool pieceNumber(const char* p, int begin, int end, quint32 minus, quint32 dots, double& mantissa,
+                                 int& decimals)
 {
     const int negative = int(minus >> begin) & 1;
     const int digitsBegin = begin + negative;
@@ -125,14 +127,22 @@ Q_ALWAYS_INLINE bool pieceNumber(const char* p, int begin, int end, quint32 minu
         return false;
     quint64 bytes;
     std::memcpy(&bytes, p + digitsBegin, sizeof bytes);
-    const quint64 integer = digitsValue(bytes, integerDigits);
-    double result = double(integer);
-    if (dot) {
+    quint64 value;
+    if (integerDigits + fractionDigits <= 7) {
+        // All in the eight bytes read (the recorder's numbers are): the
+        // point taken out, the digits behind it moved down one, and read at
+        // once. Without a point only digits below the one taken out count.
+        const quint64 below = (quint64(1) << (8 * integerDigits)) - 1;
+        value = digitsValue((bytes & below) | ((bytes >> 8) & ~below), integerDigits + fractionDigits);
+    } else {
+        // Below 10^14: the integer, and so its double, is exact.
+        value = digitsValue(bytes, integerDigits) * kIntegerPowersOfTen[fractionDigits];
         std::memcpy(&bytes, p + point + 1, sizeof bytes);
-        const quint64 fraction = digitsValue(bytes, fractionDigits);
-        result = double(integer * kIntegerPowersOfTen[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
+        value += digitsValue(bytes, fractionDigits);
     }
-    value = negative ? -result : result;
+    // The sign on the double, so that "-0.000" stays -0.
+    mantissa = negative ? -double(value) : double(value);
+    decimals = fractionDigits;
     return true;
 }
 #endif
@@ -178,10 +188,16 @@ Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& 
         || (digits | separators | blanks | minus | dots) != line)
         return false;
     double x, number, z;
-    if (!pieceNumber(p, 0, first, minus, dots, x) || !pieceNumber(p, first + 2, second, minus, dots, number)
-        || !pieceNumber(p, second + 2, length - 1, minus, dots, z))
+    int xDecimals, numberDecimals, zDecimals;
+    if (!pieceNumber(p, 0, first, minus, dots, x, xDecimals)
+        || !pieceNumber(p, first + 2, second, minus, dots, number, numberDecimals)
+        || !pieceNumber(p, second + 2, length - 1, minus, dots, z, zDecimals))
         return false;
-    point = {x, number, z};
+    // x and z divided in one instruction, each quotient correctly rounded
+    // (an exact integer over an exact power of ten): the value of its text.
+    double xz[2];
+    _mm_storeu_pd(xz, _mm_div_pd(_mm_set_pd(z, x), _mm_set_pd(kPowersOfTen[zDecimals], kPowersOfTen[xDecimals])));
+    point = {xz[0], numberDecimals ? number / kPowersOfTen[numberDecimals] : number, xz[1]};
     lineEnd = p + length;
     return true;
 #else

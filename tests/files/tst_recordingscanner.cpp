@@ -274,6 +274,9 @@ void RecordingScannerTest::numbersReadExactly_data()
     QTest::newRow("negative zeros") << QByteArray("-0.000") << QByteArray("-0") << QByteArray("-0.0");
     QTest::newRow("seven digits a side")
         << QByteArray("-9999999.9999999") << QByteArray("1234567") << QByteArray("0.0000001");
+    QTest::newRow("seven digits in all") << QByteArray("-1234.567") << QByteArray("7654321")
+                                         << QByteArray("0.000001");
+    QTest::newRow("eight digits in all") << QByteArray("1234.5678") << QByteArray("-1") << QByteArray("-0.0000001");
     QTest::newRow("eight digits a side")
         << QByteArray("12345678.125") << QByteArray("12345678") << QByteArray("-0.12345678");
     QTest::newRow("many digits") << QByteArray("0.1234567890123456789") << QByteArray("7")
