@@ -178,8 +178,9 @@ size_t LineScanner::nextRecordedPoints(std::vector<PointLine>& points, std::vect
     size_t count = 0;
     PointLine point;
     const char* lineEnd;
+    pointlinereader::LineShape shape;
     // A line ending at dataEnd may go on in the next read: next() decides.
-    while (p < dataEnd && pointlinereader::parseRecordedLine(p, point, lineEnd) && lineEnd < dataEnd) {
+    while (p < dataEnd && pointlinereader::parseRecordedLine(p, point, lineEnd, &shape) && lineEnd < dataEnd) {
         points.push_back(point);
         offsets.push_back(m_bufferOffset + (p - buffer));
         p = lineEnd + 1;
