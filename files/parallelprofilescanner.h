@@ -42,6 +42,8 @@ public:
     // costs nothing, small enough that the blocks in flight stay a few MB and
     // progress comes as often as the one scanner's.
     static constexpr qint64 kBlockBytes = qint64(1) << 20;
+    // How far the readers' priority is below the visitor's (nice steps).
+    static constexpr int kReaderNice = 5;
 
     ParallelProfileScanner(const RecordingFile& file, PointRule rule, qint64 offset, int readers,
                            qint64 blockBytes = kBlockBytes);
