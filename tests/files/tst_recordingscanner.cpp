@@ -567,6 +567,14 @@ void RecordingScannerTest::indexInParts_data()
         << QByteArray("\nresult 12.5\n1;0;1\n1;0;1\nangle 90\n\n1;1;1\nOK\n1;2;1\n1;2;1\nend\n");
     QTest::newRow("no line end at the end") << QByteArray("1;0;1\n1;1;1\n1;1;1\n1;2;1");
     QTest::newRow("CR LF") << QByteArray("1;0;1\r\n1;0;1\r\n1;1;1\r\n1;2;1\r\n1;3;1\r\n");
+    // The recorder's lines, each breaking the shape of the one before in
+    // one place: a letter, a blank, a second point or a sign where a digit
+    // stood, a digit more or less, a line end before the end.
+    QTest::newRow("recorder shapes broken")
+        << QByteArray("12.345; 0; -6.789;\n12.346; 0; -6.788;\n12.3a7; 0; -6.787;\n12.348; 0; -6.786;\n"
+                      "12.3 9; 1; -6.785;\n12.350; 1; -6.7.4;\n12.351; 1; -6.783;\n-2.352; 1; -6.782;\n"
+                      "-2.353; 1; --.781;\n-2.3540; 2; -6.780;\n-2.355; 2; -6.77;\n-2.356; 2; -6.778;\r\n"
+                      "-2.357; 2; -6.777;\n-2.358; 2;\n-2.359; 3; 6.776;\n-2.360; 3; 6.775; \n-2.361; 3; 6.774;\n");
 }
 
 void RecordingScannerTest::indexInParts()
