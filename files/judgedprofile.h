@@ -5,6 +5,8 @@
 // (markValidPoints): whether an x of 0 was clipped is told by its neighbours.
 //
 //   if (judged.add(point)) judged.take(use);   // full: judged in a piece
+//   or a run: while (begin != end) { begin = judged.add(begin, end);
+//                                    if (judged.isFull()) judged.take(use); }
 //   ... at the profile's end: judged.take(use);
 //
 // At most kMaxPoints are held, so a run of points longer than any sensor's
@@ -14,6 +16,7 @@
 #include "pointvalidity.h"
 #include "recordingformat.h"
 
+#include <algorithm>
 #include <vector>
 
 class JudgedProfile {
@@ -25,31 +28,37 @@ public:
     // True once kMaxPoints are held: take them before the next add.
     bool add(const PointLine& p)
     {
-        m_x.push_back(p.x);
-        m_z.push_back(p.z);
-        m_profile.push_back(p.profile);
-        return m_x.size() >= kMaxPoints;
+        m_points.push_back(p);
+        return isFull();
     }
-    bool isEmpty() const { return m_x.empty(); }
+    // Adds the points from begin on until kMaxPoints are held; returns the
+    // first one not added (end when all were).
+    const PointLine* add(const PointLine* begin, const PointLine* end)
+    {
+        const size_t count = std::min(size_t(end - begin), kMaxPoints - m_points.size());
+        m_points.insert(m_points.end(), begin, begin + count);
+        return begin + count;
+    }
+    bool isFull() const { return m_points.size() >= kMaxPoints; }
+    bool isEmpty() const { return m_points.empty(); }
 
     // Judges the points held and hands them to use(const PointLine&, bool
     // valid) in their order, then forgets them.
     template <class Use>
     void take(Use&& use)
     {
-        const size_t n = m_x.size();
-        markValidPoints(m_x.data(), m_z.data(), n, m_unit, m_valid);
+        const PointLine* const points = m_points.data();
+        const size_t n = m_points.size();
+        markValidPointsOf(
+            n, m_unit, m_valid, [points](size_t i) { return points[i].x; },
+            [points](size_t i) { return points[i].z; });
         for (size_t i = 0; i < n; ++i)
-            use(PointLine{m_x[i], m_profile[i], m_z[i]}, m_valid[i] != 0);
-        m_x.clear();
-        m_z.clear();
-        m_profile.clear();
+            use(points[i], m_valid[i] != 0);
+        m_points.clear();
     }
 
 private:
     ProfileUnit m_unit;
-    std::vector<double> m_x;
-    std::vector<double> m_z;
-    std::vector<double> m_profile;
+    std::vector<PointLine> m_points;
     std::vector<unsigned char> m_valid;
 };

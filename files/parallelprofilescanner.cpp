@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 ParallelProfileScanner::ParallelProfileScanner(const RecordingFile& file, PointRule rule, qint64 offset, int readers,
                                                qint64 blockBytes)
     : m_file(file), m_rule(rule), m_offset(offset), m_readers(qMax(1, readers)),
@@ -44,6 +48,15 @@ void ParallelProfileScanner::stopReaders()
 
 void ParallelProfileScanner::readBlocks()
 {
+#ifdef Q_OS_LINUX
+    // The visitor takes the blocks in order and so sets the pace: where the
+    // cores are all busy, it goes first and the readers take the rest. Equal
+    // shares cost the export a fifth of its time on two cores. Linux keeps
+    // a nice value per thread, and nice() changes the caller's only.
+    // Not allowed, or already the lowest: the readers run as they are.
+    const int niceness = nice(kReaderNice);
+    Q_UNUSED(niceness);
+#endif
     std::unique_ptr<LineScanner> lines; // its buffer kept from block to block
     const qint64 slotCount = qint64(m_slots.size());
     for (;;) {
@@ -92,7 +105,12 @@ void ParallelProfileScanner::readBlocks()
         block->offsets.clear();
         block->others.clear();
         block->text.clear();
-        while (const LineScanner::Line* line = lines->next()) {
+        for (;;) {
+            if (lines->nextRecordedPoints(block->points, block->offsets) > 0)
+                continue;
+            const LineScanner::Line* line = lines->next();
+            if (!line)
+                break;
             if (line->isPoint) {
                 block->points.push_back(line->point);
                 block->offsets.push_back(line->offset);

@@ -10,6 +10,13 @@
 // whatever the size of the file. Worth it for reads of the whole rest of a
 // large file (the export, the measurement); with one reader it is
 // ProfileScanner itself, which copies no line.
+//
+// A visitor may also take a profile's points a run at a time:
+//     void pointRun(const PointLine* begin, const PointLine* end);
+// is then called instead of point() for point lines of one profile with no
+// other line between them (the first of a profile still goes to
+// profileBegins() first); a call per point is most of what a light visitor
+// costs.
 
 #include "recordingscanner.h"
 
@@ -18,7 +25,16 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+template <class Visitor, class = void>
+struct TakesPointRuns : std::false_type {};
+template <class Visitor>
+struct TakesPointRuns<Visitor, std::void_t<decltype(std::declval<Visitor&>().pointRun(
+                                   std::declval<const PointLine*>(), std::declval<const PointLine*>()))>>
+    : std::true_type {};
 
 class ParallelProfileScanner {
 public:
@@ -26,6 +42,8 @@ public:
     // costs nothing, small enough that the blocks in flight stay a few MB and
     // progress comes as often as the one scanner's.
     static constexpr qint64 kBlockBytes = qint64(1) << 20;
+    // How far the readers' priority is below the visitor's (nice steps).
+    static constexpr int kReaderNice = 5;
 
     ParallelProfileScanner(const RecordingFile& file, PointRule rule, qint64 offset, int readers,
                            qint64 blockBytes = kBlockBytes);
@@ -108,9 +126,10 @@ ScanEnd ParallelProfileScanner::run(Visitor& visitor)
         const Block* block = waitForBlock(number);
         if (!block)
             return ScanEnd::EndOfFile;
-        const size_t points = block->points.size();
+        const PointLine* const points = block->points.data();
+        const size_t count = block->points.size();
         size_t other = 0;
-        for (size_t i = 0;; ++i) {
+        for (size_t i = 0;;) {
             for (; other < block->others.size() && block->others[other].beforePoint == i; ++other) {
                 const OtherLine& parsed = block->others[other];
                 line.isPoint = false;
@@ -119,19 +138,36 @@ ScanEnd ParallelProfileScanner::run(Visitor& visitor)
                 line.end = block->text.constData() + parsed.textEnd;
                 visitor.otherLine(line);
             }
-            if (i == points)
+            if (i == count)
                 break;
-            line.isPoint = true;
-            line.point = block->points[i];
-            line.offset = block->offsets[i];
-            line.begin = line.end = block->text.constData();
-            if (!m_inProfile || line.point.profile > m_reference) {
-                if (!visitor.profileBegins(line))
-                    return ScanEnd::Stopped;
-                m_inProfile = true;
-                m_reference = line.point.profile;
+            // The point lines before the next other line, a profile's run at
+            // a time.
+            const size_t stop = other < block->others.size() ? block->others[other].beforePoint : count;
+            while (i < stop) {
+                line.isPoint = true;
+                line.begin = line.end = block->text.constData();
+                if (!m_inProfile || points[i].profile > m_reference) {
+                    line.point = points[i];
+                    line.offset = block->offsets[i];
+                    if (!visitor.profileBegins(line))
+                        return ScanEnd::Stopped;
+                    m_inProfile = true;
+                    m_reference = points[i].profile;
+                }
+                size_t end = i + 1;
+                while (end < stop && !(points[end].profile > m_reference))
+                    ++end;
+                if constexpr (TakesPointRuns<Visitor>::value) {
+                    visitor.pointRun(points + i, points + end);
+                    i = end;
+                } else {
+                    for (; i < end; ++i) {
+                        line.point = points[i];
+                        line.offset = block->offsets[i];
+                        visitor.point(line);
+                    }
+                }
             }
-            visitor.point(line);
         }
         if (block->result != ScanEnd::EndOfFile)
             return block->result;

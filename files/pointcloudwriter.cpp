@@ -1,5 +1,7 @@
 #include "pointcloudwriter.h"
 
+#include "diskflusher.h"
+
 #include <QCoreApplication>
 #include <QSaveFile>
 #include <QtEndian>
@@ -7,9 +9,10 @@
 #include <charconv>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
+
 
 namespace {
 
@@ -34,8 +37,18 @@ void encodeFloats(const double* xyz, int points, std::vector<char>& out)
     const size_t start = out.size();
     out.resize(start + size_t(points) * 12);
     char* p = out.data() + start;
-    for (int i = 0; i < 3 * points; ++i, p += 4)
-        qToLittleEndian(float(xyz[i]), p);
+    const int values = 3 * points;
+    int i = 0;
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Four at a time, rounded as the conversion of one is.
+    for (; i + 4 <= values; i += 4) {
+        const __m128 low = _mm_cvtpd_ps(_mm_loadu_pd(xyz + i));
+        const __m128 high = _mm_cvtpd_ps(_mm_loadu_pd(xyz + i + 2));
+        _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * i), _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; i < values; ++i)
+        qToLittleEndian(float(xyz[i]), p + 4 * i);
 }
 
 } // namespace
@@ -86,7 +99,8 @@ bool PointCloudWriter::open(const QString& path, const QStringList& comments)
     m_comments = comments;
     m_fill = 0;
     m_count = 0;
-    m_writebackAt = 0;
+    m_flushedAt = 0;
+    m_flusher.reset();
     m_failed = false;
     m_error.clear();
     m_file = std::make_unique<QSaveFile>(path);
@@ -124,24 +138,25 @@ bool PointCloudWriter::writeBytes(const char* data, qint64 size)
         size -= written;
     }
     const qint64 at = m_file->pos();
-    if (at - m_writebackAt >= kWritebackBytes)
-        startWriteback(at);
+    if (at - m_flushedAt >= kFlushBytes)
+        flushInBackground(at);
     return true;
 }
 
-// The commit syncs the file before it takes its name; started here, the
-// disk writes while the points are still being made instead of all at the
-// end. Only a start: nothing waits, and a failure shows at the commit.
-void PointCloudWriter::startWriteback(qint64 upTo)
+// The commit syncs the file before it takes its name; flushed on the way,
+// the disk writes while the points are still being made instead of all at
+// the end.
+void PointCloudWriter::flushInBackground(qint64 upTo)
 {
-#ifdef Q_OS_LINUX
     if (!m_file->flush())
         return; // the next write reports it
     const int fd = m_file->handle();
-    if (fd >= 0)
-        ::sync_file_range(fd, m_writebackAt, upTo - m_writebackAt, SYNC_FILE_RANGE_WRITE);
-#endif
-    m_writebackAt = upTo;
+    if (fd < 0)
+        return;
+    if (!m_flusher)
+        m_flusher = std::make_unique<DiskFlusher>(fd);
+    m_flusher->request();
+    m_flushedAt = upTo;
 }
 
 void PointCloudWriter::writeBatch()
@@ -168,6 +183,11 @@ bool PointCloudWriter::finish()
         else
             writeBytes(head.constData(), head.size());
     }
+    if (m_flusher) {
+        if (const int error = m_flusher->stop())
+            fail(QString::fromLocal8Bit(std::strerror(error)));
+        m_flusher.reset();
+    }
     if (!m_failed && !m_file->commit())
         fail(m_file->errorString());
     if (m_failed) {
@@ -182,6 +202,7 @@ void PointCloudWriter::cancel()
 {
     if (!m_file)
         return;
+    m_flusher.reset();
     m_file->cancelWriting();
     m_file.reset(); // takes the temporary file with it
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class DiskFlusher;
 class QSaveFile;
 
 enum class CloudFormat { Ply, Pcd, Csv };
@@ -74,21 +75,22 @@ protected:
 
 private:
     static constexpr int kBatchPoints = 1 << 15;
-    // Bytes written before the disk is asked to start on them.
-    static constexpr qint64 kWritebackBytes = qint64(8) << 20;
+    // Bytes written between flushes to the disk.
+    static constexpr qint64 kFlushBytes = qint64(32) << 20;
     void writeBatch();
-    void startWriteback(qint64 upTo);
+    void flushInBackground(qint64 upTo);
     bool writeBytes(const char* data, qint64 size);
     void fail(const QString& reason);
 
     std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<DiskFlusher> m_flusher; // before m_file goes
     QStringList m_comments;
     std::vector<double> m_batch = std::vector<double>(3 * kBatchPoints);
     std::vector<char> m_encoded;
     int m_fill = 0;
     qint64 m_count = 0; // written before the batch
     qint64 m_headerSize = 0;
-    qint64 m_writebackAt = 0; // up to where the disk was asked to write
+    qint64 m_flushedAt = 0; // up to where a flush was asked for
     bool m_failed = false;
     QString m_error;
 };

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,41 +110,138 @@ Q_ALWAYS_INLINE quint32 bytesEqual(__m128i low, __m128i high, char c)
            | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
 }
 
-// The piece [begin, end) of a line in recorderLine's shape as a plain
-// number; false when it has no digit before or after its point, or more than
-// seven.
-Q_ALWAYS_INLINE bool pieceNumber(const char* p, int begin, int end, quint32 minus, quint32 dots, double& value)
+// The bytes of p[0, 32) that are digits, as bits: above '/' and below ':'
+// (bytes from 0x80 compare as negative).
+Q_ALWAYS_INLINE quint32 digitBytes(__m128i low, __m128i high)
 {
-    const int negative = int(minus >> begin) & 1;
-    const int digitsBegin = begin + negative;
-    const quint32 dot = dots & ((quint32(1) << end) - 1) & ~((quint32(1) << begin) - 1);
-    const int point = dot ? __builtin_ctz(dot) : end;
-    const int integerDigits = point - digitsBegin;
-    const int fractionDigits = dot ? end - point - 1 : 0;
-    if ((dot & (dot - 1)) || integerDigits < 1 || integerDigits > 7 || (dot && fractionDigits < 1)
-        || fractionDigits > 7)
-        return false;
-    quint64 bytes;
-    std::memcpy(&bytes, p + digitsBegin, sizeof bytes);
-    const quint64 integer = digitsValue(bytes, integerDigits);
-    double result = double(integer);
-    if (dot) {
-        std::memcpy(&bytes, p + point + 1, sizeof bytes);
-        const quint64 fraction = digitsValue(bytes, fractionDigits);
-        result = double(integer * kIntegerPowersOfTen[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
-    }
-    value = negative ? -result : result;
-    return true;
+    const __m128i belowZero = _mm_set1_epi8('0' - 1);
+    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+    return quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(low, belowZero), _mm_cmplt_epi8(low, aboveNine))))
+           | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
+                 << 16;
 }
 #endif
+
+// Where a number of a line in the recorder's shape stands: its digits'
+// beginning, how many of them stand before and after its point, its sign.
+struct PieceShape {
+    int digitsBegin = 0;
+    int integerDigits = 0;
+    int fractionDigits = 0;
+    bool negative = false;
+};
+
+// The shape of a line in the recorder's shape: its sign, point, separator,
+// blank and line end bytes where they stand, digits in every other place.
+// The lines of a profile mostly have the shape of the line before, and such
+// a line is read without looking for them again (sameShapeLine).
+struct LineShape {
+#ifdef __SSE2__
+    __m128i low = _mm_setzero_si128(); // the bytes that are no digits; 0 in the digits' places
+    __m128i high = _mm_setzero_si128();
+#endif
+    quint32 digitPlaces = 0;
+    quint32 line = 0; // the line's bytes and its end; 0 while there is no shape
+    int length = 0;
+    PieceShape pieces[3];
+};
+
+// Where the piece [begin, end) of a line in recorderLine's shape has its
+// number; false when it has no digit before or after its point, or more
+// than seven.
+Q_ALWAYS_INLINE bool pieceShape(int begin, int end, quint32 minus, quint32 dots, PieceShape& piece)
+{
+    piece.negative = (minus >> begin) & 1;
+    piece.digitsBegin = begin + int(piece.negative);
+    const quint32 dot = dots & ((quint32(1) << end) - 1) & ~((quint32(1) << begin) - 1);
+    const int point = dot ? __builtin_ctz(dot) : end;
+    piece.integerDigits = point - piece.digitsBegin;
+    piece.fractionDigits = dot ? end - point - 1 : 0;
+    return !(dot & (dot - 1)) && piece.integerDigits >= 1 && piece.integerDigits <= 7
+           && (!dot || piece.fractionDigits >= 1) && piece.fractionDigits <= 7;
+}
+
+// A piece's digits read as one integer, with its sign: its value is that
+// over 10^fractionDigits.
+Q_ALWAYS_INLINE double pieceMantissa(const char* p, const PieceShape& piece)
+{
+    quint64 bytes;
+    std::memcpy(&bytes, p + piece.digitsBegin, sizeof bytes);
+    const int digits = piece.integerDigits + piece.fractionDigits;
+    quint64 value;
+    if (digits <= 7) {
+        // All in the eight bytes read (the recorder's numbers are): the
+        // point taken out, the digits behind it moved down one, and read at
+        // once. Without a point only digits below the one taken out count.
+        const quint64 below = (quint64(1) << (8 * piece.integerDigits)) - 1;
+        value = digitsValue((bytes & below) | ((bytes >> 8) & ~below), digits);
+    } else {
+        // Below 10^14: the integer, and so its double, is exact.
+        value = digitsValue(bytes, piece.integerDigits) * kIntegerPowersOfTen[piece.fractionDigits];
+        std::memcpy(&bytes, p + piece.digitsBegin + piece.integerDigits + 1, sizeof bytes);
+        value += digitsValue(bytes, piece.fractionDigits);
+    }
+    // The sign on the double, so that "-0.000" stays -0.
+    return piece.negative ? -double(value) : double(value);
+}
+
+// The numbers of a line whose pieces stand where pieces say.
+Q_ALWAYS_INLINE void shapedValues(const char* p, const PieceShape* pieces, PointLine& point)
+{
+    const double x = pieceMantissa(p, pieces[0]);
+    const double number = pieceMantissa(p, pieces[1]);
+    const double z = pieceMantissa(p, pieces[2]);
+    // Each an exact integer over an exact power of ten: the quotient is the
+    // correctly rounded value of the text.
+#ifdef __SSE2__
+    // x and z in one instruction.
+    double xz[2];
+    _mm_storeu_pd(xz, _mm_div_pd(_mm_set_pd(z, x), _mm_set_pd(kPowersOfTen[pieces[2].fractionDigits],
+                                                                 kPowersOfTen[pieces[0].fractionDigits])));
+    point.x = xz[0];
+    point.z = xz[1];
+#else
+    point.x = x / kPowersOfTen[pieces[0].fractionDigits];
+    point.z = z / kPowersOfTen[pieces[2].fractionDigits];
+#endif
+    point.profile = pieces[1].fractionDigits ? number / kPowersOfTen[pieces[1].fractionDigits] : number;
+}
+
+// A line of the shape given (recorderLine's last): its numbers, and true;
+// false for any other line, and while there is no shape. On success lineEnd
+// points at the '\n'.
+Q_ALWAYS_INLINE bool sameShapeLine(const char* p, const LineShape& shape, PointLine& point, const char*& lineEnd)
+{
+#ifdef __SSE2__
+    if (shape.line == 0)
+        return false;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const quint32 same = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, shape.low)))
+                         | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(high, shape.high))) << 16;
+    // Digits in the digits' places, every other byte of the line as it was.
+    if ((((digitBytes(low, high) & shape.digitPlaces) | (same & ~shape.digitPlaces)) & shape.line) != shape.line)
+        return false;
+    shapedValues(p, shape.pieces, point);
+    lineEnd = p + shape.length;
+    return true;
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(shape);
+    Q_UNUSED(point);
+    Q_UNUSED(lineEnd);
+    return false;
+#endif
+}
 
 // The recorder's line exactly, "x; n; z;" and the line end, each number
 // plain, the whole line under 32 bytes: the line's shape is taken from a
 // single look at its bytes, so its three numbers are read independently
 // rather than each from where the one before ended. Any other line is left
 // to the general way (false). The numbers are the ones the general way
-// reads. On success lineEnd points at the '\n'.
-Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& lineEnd)
+// reads. On success lineEnd points at the '\n', and shape, if given, holds
+// the line's shape.
+Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& lineEnd, LineShape* shape = nullptr)
 {
 #ifdef __SSE2__
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -157,14 +255,7 @@ Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& 
     const quint32 blanks = bytesEqual(low, high, ' ') & line;
     const quint32 minus = bytesEqual(low, high, '-') & line;
     const quint32 dots = bytesEqual(low, high, '.') & line;
-    // Digits: above '/' and below ':' (bytes from 0x80 compare as negative).
-    const __m128i belowZero = _mm_set1_epi8('0' - 1);
-    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
-    const quint32 digits =
-        (quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(low, belowZero), _mm_cmplt_epi8(low, aboveNine))))
-         | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
-               << 16)
-        & line;
+    const quint32 digits = digitBytes(low, high) & line;
     // Exactly three separators, the last one ending the line (no popcount:
     // the baseline instruction set has none, and its library call costs).
     const quint32 afterFirst = separators & (separators - 1);
@@ -177,17 +268,31 @@ Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& 
     if (blanks != (quint32(1) << (first + 1) | quint32(1) << (second + 1)) || (minus & ~starts)
         || (digits | separators | blanks | minus | dots) != line)
         return false;
-    double x, number, z;
-    if (!pieceNumber(p, 0, first, minus, dots, x) || !pieceNumber(p, first + 2, second, minus, dots, number)
-        || !pieceNumber(p, second + 2, length - 1, minus, dots, z))
+    PieceShape pieces[3];
+    if (!pieceShape(0, first, minus, dots, pieces[0]) || !pieceShape(first + 2, second, minus, dots, pieces[1])
+        || !pieceShape(second + 2, length - 1, minus, dots, pieces[2]))
         return false;
-    point = {x, number, z};
+    shapedValues(p, pieces, point);
     lineEnd = p + length;
+    if (shape) {
+        const quint32 lineAndEnd = line | quint32(1) << length;
+        alignas(16) char others[32] = {};
+        for (int i = 0; i <= length; ++i)
+            if ((lineAndEnd & ~digits) >> i & 1)
+                others[i] = p[i];
+        shape->low = _mm_load_si128(reinterpret_cast<const __m128i*>(others));
+        shape->high = _mm_load_si128(reinterpret_cast<const __m128i*>(others + 16));
+        shape->digitPlaces = digits;
+        shape->line = lineAndEnd;
+        shape->length = length;
+        std::copy(pieces, pieces + 3, shape->pieces);
+    }
     return true;
 #else
     Q_UNUSED(p);
     Q_UNUSED(point);
     Q_UNUSED(lineEnd);
+    Q_UNUSED(shape);
     return false;
 #endif
 }
@@ -195,9 +300,14 @@ Q_ALWAYS_INLINE bool recorderLine(const char* p, PointLine& point, const char*& 
 // The recorder's own line, "x; n; z;" with plain numbers and nothing after
 // the last ";" but the line end. Both rules read such a line alike. On
 // success lineEnd points at the '\n'.
-Q_ALWAYS_INLINE bool parseRecordedLine(const char* p, PointLine& point, const char*& lineEnd)
+// With a shape: a line of that shape is read the quick way, and a line in
+// the recorder's shape leaves its shape there for the next.
+Q_ALWAYS_INLINE bool parseRecordedLine(const char* p, PointLine& point, const char*& lineEnd,
+                                       LineShape* shape = nullptr)
 {
-    if (recorderLine(p, point, lineEnd))
+    if (shape && sameShapeLine(p, *shape, point, lineEnd))
+        return true;
+    if (recorderLine(p, point, lineEnd, shape))
         return true;
     double values[3];
     for (double& value : values) {

@@ -71,6 +71,16 @@ struct CloudVisitor {
         if (taking && judged.add(line.point))
             write();
     }
+    void pointRun(const PointLine* begin, const PointLine* end)
+    {
+        if (!taking)
+            return;
+        while (begin != end) {
+            begin = judged.add(begin, end);
+            if (judged.isFull())
+                write();
+        }
+    }
     void otherLine(const LineScanner::Line&) {}
 
     void finishProfile()

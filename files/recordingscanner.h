@@ -76,6 +76,12 @@ public:
     // The next line, valid until the next call; null at the end of the file,
     // on a read error or once the progress callback cancelled (see end()).
     inline const Line* next();
+    // The recorder's own point lines that come next, appended to points
+    // with where each begins, as many as the buffer holds whole: a long run
+    // of them costs no call per line. Returns how many; 0 when the next
+    // line has another shape or needs a read, which next() then handles.
+    // The lines are the ones next() would have handed out as points.
+    inline size_t nextRecordedPoints(std::vector<PointLine>& points, std::vector<qint64>& offsets);
     // The line last handed out comes again with the next call.
     void unread() { m_unread = true; }
     // Why next() returned false.
@@ -160,6 +166,28 @@ const LineScanner::Line* LineScanner::next()
         if (!refill())
             return nullptr;
     }
+}
+
+size_t LineScanner::nextRecordedPoints(std::vector<PointLine>& points, std::vector<qint64>& offsets)
+{
+    if (m_unread || m_skipping || m_numbersOnly)
+        return 0;
+    const char* const buffer = m_buffer.data();
+    const char* const dataEnd = buffer + m_end;
+    const char* p = buffer + m_begin;
+    size_t count = 0;
+    PointLine point;
+    const char* lineEnd;
+    pointlinereader::LineShape shape;
+    // A line ending at dataEnd may go on in the next read: next() decides.
+    while (p < dataEnd && pointlinereader::parseRecordedLine(p, point, lineEnd, &shape) && lineEnd < dataEnd) {
+        points.push_back(point);
+        offsets.push_back(m_bufferOffset + (p - buffer));
+        p = lineEnd + 1;
+        ++count;
+    }
+    m_begin = size_t(p - buffer);
+    return count;
 }
 
 // Where profiles begin: the start of every profile found, or of every

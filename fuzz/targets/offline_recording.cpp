@@ -1,11 +1,14 @@
-// Recording files as the offline viewer steps through them.
+// Recording files as the offline viewer steps through them, and as the
+// export and the measurement read them with threads.
 #include "recordinginput.h"
 
 #include "offlineprofilereader.h"
+#include "parallelprofilescanner.h"
 
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -22,6 +25,55 @@ Shown shown(const OfflineProfileReader& reader)
     FUZZ_CHECK(reader.x().size() == OfflineProfileReader::kMaxPoints);
     FUZZ_CHECK(reader.z().size() == OfflineProfileReader::kMaxPoints);
     return {reader.pointCount(), reader.x(), reader.z()};
+}
+
+// What a visitor hears, the numbers bit for bit: the readers' quick ways
+// (runs of lines, a line of the last one's shape) must read what a line at
+// a time reads.
+struct Heard {
+    std::vector<qint64> offsets;
+    std::vector<PointLine> points;
+    QByteArray other;
+
+    bool profileBegins(const LineScanner::Line& first)
+    {
+        offsets.push_back(first.offset);
+        return true;
+    }
+    void point(const LineScanner::Line& line) { points.push_back(line.point); }
+    void otherLine(const LineScanner::Line& line)
+    {
+        other += QByteArray::number(line.offset) + ':' + QByteArray(line.begin, int(line.end - line.begin)) + '\n';
+    }
+    bool operator==(const Heard& o) const
+    {
+        return offsets == o.offsets && other == o.other && points.size() == o.points.size()
+               && (points.empty()
+                   || std::memcmp(points.data(), o.points.data(), points.size() * sizeof(PointLine)) == 0);
+    }
+};
+
+struct HeardInRuns : Heard {
+    void pointRun(const PointLine* begin, const PointLine* end) { points.insert(points.end(), begin, end); }
+};
+
+void checkThreadedScans(const RecordingFile& file)
+{
+    for (PointRule rule : {PointRule::Lenient, PointRule::Strict}) {
+        Heard one;
+        ProfileScanner scanner(file, rule, 0);
+        FUZZ_CHECK(scanner.run(one) == ScanEnd::EndOfFile);
+        for (qint64 block : {qint64(40), ParallelProfileScanner::kBlockBytes}) {
+            Heard threaded;
+            ParallelProfileScanner lines(file, rule, 0, 2, block);
+            FUZZ_CHECK(lines.run(threaded) == ScanEnd::EndOfFile);
+            FUZZ_CHECK(threaded == one);
+            HeardInRuns inRuns;
+            ParallelProfileScanner runs(file, rule, 0, 2, block);
+            FUZZ_CHECK(runs.run(inRuns) == ScanEnd::EndOfFile);
+            FUZZ_CHECK(inRuns == one);
+        }
+    }
 }
 
 } // namespace
@@ -70,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ProfileIndex all;
     FUZZ_CHECK(indexProfiles(*jumper.file(), PointRule::Lenient, all, -1) == ScanEnd::EndOfFile);
     FUZZ_CHECK(parts.entries() == all.entries() && parts.count() == all.count());
+    checkThreadedScans(*jumper.file());
     jumper.adoptIndex(index);
     FUZZ_CHECK(jumper.lastProfile() == int(seen.size()) - 1);
     for (size_t i = 0; i < size && i < 64; ++i) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,25 @@ struct Heard {
                       + QString::fromLatin1(line.begin, int(line.end - line.begin));
     }
 };
+
+// The same, taking points a run at a time where the scanner offers runs.
+struct HeardInRuns : Heard {
+    void pointRun(const PointLine* begin, const PointLine* end)
+    {
+        events << QStringLiteral("run of %1").arg(end - begin);
+        for (; begin != end; ++begin)
+            events << QStringLiteral("%1; %2; %3").arg(begin->x).arg(begin->profile).arg(begin->z);
+    }
+};
+
+// The events without the runs' own: what a visitor per point hears.
+QStringList pointEvents(QStringList events)
+{
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const QString& event) { return event.startsWith(QLatin1String("run of ")); }),
+                 events.end());
+    return events;
+}
 
 } // namespace
 
@@ -254,6 +274,9 @@ void RecordingScannerTest::numbersReadExactly_data()
     QTest::newRow("negative zeros") << QByteArray("-0.000") << QByteArray("-0") << QByteArray("-0.0");
     QTest::newRow("seven digits a side")
         << QByteArray("-9999999.9999999") << QByteArray("1234567") << QByteArray("0.0000001");
+    QTest::newRow("seven digits in all") << QByteArray("-1234.567") << QByteArray("7654321")
+                                         << QByteArray("0.000001");
+    QTest::newRow("eight digits in all") << QByteArray("1234.5678") << QByteArray("-1") << QByteArray("-0.0000001");
     QTest::newRow("eight digits a side")
         << QByteArray("12345678.125") << QByteArray("12345678") << QByteArray("-0.12345678");
     QTest::newRow("many digits") << QByteArray("0.1234567890123456789") << QByteArray("7")
@@ -544,6 +567,14 @@ void RecordingScannerTest::indexInParts_data()
         << QByteArray("\nresult 12.5\n1;0;1\n1;0;1\nangle 90\n\n1;1;1\nOK\n1;2;1\n1;2;1\nend\n");
     QTest::newRow("no line end at the end") << QByteArray("1;0;1\n1;1;1\n1;1;1\n1;2;1");
     QTest::newRow("CR LF") << QByteArray("1;0;1\r\n1;0;1\r\n1;1;1\r\n1;2;1\r\n1;3;1\r\n");
+    // The recorder's lines, each breaking the shape of the one before in
+    // one place: a letter, a blank, a second point or a sign where a digit
+    // stood, a digit more or less, a line end before the end.
+    QTest::newRow("recorder shapes broken")
+        << QByteArray("12.345; 0; -6.789;\n12.346; 0; -6.788;\n12.3a7; 0; -6.787;\n12.348; 0; -6.786;\n"
+                      "12.3 9; 1; -6.785;\n12.350; 1; -6.7.4;\n12.351; 1; -6.783;\n-2.352; 1; -6.782;\n"
+                      "-2.353; 1; --.781;\n-2.3540; 2; -6.780;\n-2.355; 2; -6.77;\n-2.356; 2; -6.778;\r\n"
+                      "-2.357; 2; -6.777;\n-2.358; 2;\n-2.359; 3; 6.776;\n-2.360; 3; 6.775; \n-2.361; 3; 6.774;\n");
 }
 
 void RecordingScannerTest::indexInParts()
@@ -616,6 +647,13 @@ void RecordingScannerTest::parallelScannerSeesWhatTheOneSees()
                     QVERIFY2(scanning.run(parallel) == oneEnd, where);
                     QVERIFY2(parallel.events == one.events, where);
                     QVERIFY2(oneEnd == ScanEnd::Stopped || reached == file->size(), where);
+                    // Taken in runs: the same points, and a run never holds
+                    // two profiles' points or an other line's place.
+                    HeardInRuns inRuns;
+                    inRuns.stopAt = stopAt;
+                    ParallelProfileScanner running(*file, rule, 0, readers, block);
+                    QVERIFY2(running.run(inRuns) == oneEnd, where);
+                    QVERIFY2(pointEvents(inRuns.events) == one.events, where);
                 }
             }
         }
