@@ -13,7 +13,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace {
 
 QString writeError(const QString& path, const QString& reason)

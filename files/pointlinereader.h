@@ -101,27 +101,6 @@ Q_ALWAYS_INLINE bool plainNumber(const char*& p, double& value)
     return true;
 }
 
-#ifdef __SSE2__
-// The bytes of p[0, 32) that equal c, as bits.
-Q_ALWAYS_INLINE quint32 bytesEqual(__m128i low, __m128i high, char c)
-{
-    const __m128i wanted = _mm_set1_epi8(c);
-    return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
-           | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
-}
-
-// The bytes of p[0, 32) that are digits, as bits: above '/' and below ':'
-// (bytes from 0x80 compare as negative).
-Q_ALWAYS_INLINE quint32 digitBytes(__m128i low, __m128i high)
-{
-    const __m128i belowZero = _mm_set1_epi8('0' - 1);
-    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
-    return quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(low, belowZero), _mm_cmplt_epi8(low, aboveNine))))
-           | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
-                 << 16;
-}
-#endif
-
 // Where a number of a line in the recorder's shape stands: its digits'
 // beginning, how many of them stand before and after its point, its sign.
 struct PieceShape {
@@ -145,6 +124,26 @@ struct LineShape {
     int length = 0;
     PieceShape pieces[3];
 };
+
+#ifdef __SSE2__
+// The bytes of p[0, 32) that equal c, as bits.
+Q_ALWAYS_INLINE quint32 bytesEqual(__m128i low, __m128i high, char c)
+{
+    const __m128i wanted = _mm_set1_epi8(c);
+    return quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)))
+           | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+}
+
+// The bytes of p[0, 32) that are digits, as bits: above '/' and below ':'
+// (bytes from 0x80 compare as negative).
+Q_ALWAYS_INLINE quint32 digitBytes(__m128i low, __m128i high)
+{
+    const __m128i belowZero = _mm_set1_epi8('0' - 1);
+    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+    return quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(low, belowZero), _mm_cmplt_epi8(low, aboveNine))))
+           | quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(high, belowZero), _mm_cmplt_epi8(high, aboveNine))))
+                 << 16;
+}
 
 // Where the piece [begin, end) of a line in recorderLine's shape has its
 // number; false when it has no digit before or after its point, or more
@@ -192,20 +191,15 @@ Q_ALWAYS_INLINE void shapedValues(const char* p, const PieceShape* pieces, Point
     const double number = pieceMantissa(p, pieces[1]);
     const double z = pieceMantissa(p, pieces[2]);
     // Each an exact integer over an exact power of ten: the quotient is the
-    // correctly rounded value of the text.
-#ifdef __SSE2__
-    // x and z in one instruction.
+    // correctly rounded value of the text. x and z in one instruction.
     double xz[2];
     _mm_storeu_pd(xz, _mm_div_pd(_mm_set_pd(z, x), _mm_set_pd(kPowersOfTen[pieces[2].fractionDigits],
                                                                  kPowersOfTen[pieces[0].fractionDigits])));
     point.x = xz[0];
     point.z = xz[1];
-#else
-    point.x = x / kPowersOfTen[pieces[0].fractionDigits];
-    point.z = z / kPowersOfTen[pieces[2].fractionDigits];
-#endif
     point.profile = pieces[1].fractionDigits ? number / kPowersOfTen[pieces[1].fractionDigits] : number;
 }
+#endif
 
 // A line of the shape given (recorderLine's last): its numbers, and true;
 // false for any other line, and while there is no shape. On success lineEnd
